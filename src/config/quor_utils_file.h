@@ -1,0 +1,59 @@
+#pragma once
+// File access of the whole program: open, read and write at a position with a
+// byte-range lock held across the transfer, size, truncate, and file tests.
+// No routine raises: each reports failure through its result.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace QuorUtils {
+
+// An open file. The "no file" value is -1, never descriptor 0.
+struct FileHandle {
+    int fd = -1;
+    explicit operator bool() const { return fd >= 0; }
+    bool operator==(const FileHandle&) const = default;
+};
+
+enum Origin : int { from_start = 0, from_current = 1, from_end = 2 };
+enum Access : int { access_read = 0, access_read_write = 1 };
+enum Share : int { share_none = 0, share_read = 1, share_read_write = 2 };
+
+// Opens `name`; read-write access creates the file (mode 0600) when absent,
+// read access never creates. Returns the no-file value on failure.
+FileHandle file_open(const std::string& name, int access, int share);
+// Flushes and closes; the handle becomes the no-file value.
+void file_close(FileHandle& h);
+int64_t file_size(FileHandle h);                               // -1 for no file
+int64_t file_truncate(FileHandle h, int64_t offset, int origin); // new end or -1
+// Writes every byte of `data` at origin + offset; false unless all were written.
+bool file_write(FileHandle h, std::span<const uint8_t> data, int64_t offset, int origin);
+bool file_write_string(FileHandle h, std::string_view text, int64_t offset, int origin);
+// Reads up to buffer.size() bytes at origin + offset; bytes read, or -1.
+int64_t file_read(FileHandle h, std::span<uint8_t> buffer, int64_t offset, int origin);
+// Reads `length` bytes (0 = the file size) into a text; empty when nothing was read.
+std::string file_read_string(FileHandle h, int64_t length, int64_t offset, int origin);
+
+// Local time of the last write as DOS date (high 16 bits) and time (low 16), or -1
+// when the name is absent or a folder. A date before 1980 clamps to 1980-01-01.
+int64_t file_age(const std::string& name);
+bool file_exists(const std::string& name);      // a regular file, from stat
+bool directory_exists(const std::string& name);
+
+// Closes a handle at the end of a scope.
+class ScopedFile {
+public:
+    explicit ScopedFile(FileHandle h) : h_(h) {}
+    ~ScopedFile() { file_close(h_); }
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+    FileHandle get() const { return h_; }
+    explicit operator bool() const { return bool(h_); }
+
+private:
+    FileHandle h_;
+};
+
+} // namespace QuorUtils

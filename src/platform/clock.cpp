@@ -1,0 +1,60 @@
+#include "platform/clock.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+SystemClock system_clock;
+std::atomic<Clock*> current{&system_clock};
+} // namespace
+
+uint32_t SystemClock::now_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+    return uint32_t(ms);
+}
+
+void SystemClock::sleep_ms(uint32_t ms)
+{
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+void SystemClock::wait_for_events(uint32_t max_ms)
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        sleep_ms(max_ms);
+        return;
+    }
+    // A zero-length wait still handles what is pending.
+    if (max_ms == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(int(max_ms));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void FakeClock::wait_for_events(uint32_t max_ms)
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    advance(max_ms);
+}
+
+Clock& program_clock() { return *current.load(); }
+
+void set_clock(Clock* c) { current.store(c ? c : &system_clock); }
+
+} // namespace platform

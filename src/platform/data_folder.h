@@ -1,0 +1,19 @@
+#pragma once
+// The program's data folder: $QUORDECK_HOME, else $XDG_DATA_HOME/quordeck, else
+// ~/.local/share/quordeck. It stands in for the folder of the program file.
+
+#include <string>
+
+namespace platform {
+
+std::string data_folder();                 // no trailing slash
+std::string data_path(const std::string& relative);
+std::string configs_folder();              // "<data>/Configs"
+std::string logs_folder();                 // "<data>/Logs"
+// Creates the data folder, Configs/ and Logs/; false when one cannot be made.
+bool ensure_data_folders();
+// Finds `name` in `folder` ignoring case (files carried over from Windows);
+// returns the full path of the match or "" when there is none.
+std::string find_case_insensitive(const std::string& folder, const std::string& name);
+
+} // namespace platform
