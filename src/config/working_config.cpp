@@ -4,6 +4,8 @@ namespace config {
 
 WorkingConfig::WorkingConfig()
 {
+    // Server, SCTE-18 and video overlay lists.
+    dvs168_config::set_defaults(dvs168.rec);
 }
 
 WorkingConfig& working_config()

@@ -2,6 +2,9 @@
 // The working configuration: the one program-wide instance of every
 // configuration record, each with its changed flag.
 
+// Server, SCTE-18 and video overlay lists.
+#include "config/dvs168_config.h"
+
 namespace config {
 
 template <class T>
@@ -18,6 +21,7 @@ struct WorkingConfig {
     // Records of the system, events, network board, SNMP and IP switches.
 
     // Server, SCTE-18 and video overlay lists.
+    WorkingRecord<tDvs168List> dvs168;
 };
 
 WorkingConfig& working_config();
