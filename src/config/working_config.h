@@ -4,6 +4,7 @@
 
 // Server, SCTE-18 and video overlay lists.
 #include "config/dvs168_config.h"
+#include "config/scte18_config.h"
 
 namespace config {
 
@@ -22,6 +23,7 @@ struct WorkingConfig {
 
     // Server, SCTE-18 and video overlay lists.
     WorkingRecord<tDvs168List> dvs168;
+    WorkingRecord<tScte18List> scte18;
 };
 
 WorkingConfig& working_config();
