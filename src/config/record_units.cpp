@@ -1,6 +1,7 @@
 #include "config/record_unit.h"
 
 #include "config/dvs168_config.h"
+#include "config/lumen_config.h"
 #include "config/scte18_config.h"
 
 #include <vector>
@@ -15,6 +16,7 @@ std::span<const RecordUnit> registered_units()
     // recipients, SNMP, IP switch devices.
     static const std::vector<RecordUnit> table = {
         dvs168_config::record_unit(),
+        lumen_config::record_unit(),
         scte18_config::record_unit(),
     };
     return table;

@@ -158,6 +158,8 @@ std::vector<uint8_t> to_device(int first, int entries, const tScte18List& rec)
     validate(*packed);
     compact(*packed);
     const paged_list::Page page = paged_list::page(uint32_t(first), uint32_t(entries), kEntries);
+    if (page.count == 0 && page.first != 0)
+        return {}; // nothing to send
     std::vector<uint8_t> body(size_t(page.count) * kEntrySize, 0);
     for (uint32_t i = 0; i < page.count; ++i)
         encode_entry(packed->entries[page.first + i], std::span(body).subspan(size_t(i) * kEntrySize, kEntrySize));

@@ -6,6 +6,7 @@ WorkingConfig::WorkingConfig()
 {
     // Server, SCTE-18 and video overlay lists.
     dvs168_config::set_defaults(dvs168.rec);
+    lumen_config::set_defaults(lumen.rec);
     scte18_config::set_defaults(scte18.rec);
 }
 

@@ -4,6 +4,7 @@
 
 // Server, SCTE-18 and video overlay lists.
 #include "config/dvs168_config.h"
+#include "config/lumen_config.h"
 #include "config/scte18_config.h"
 
 namespace config {
@@ -23,6 +24,7 @@ struct WorkingConfig {
 
     // Server, SCTE-18 and video overlay lists.
     WorkingRecord<tDvs168List> dvs168;
+    WorkingRecord<tLumenConfig> lumen;
     WorkingRecord<tScte18List> scte18;
 };
 

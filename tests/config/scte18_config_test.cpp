@@ -1,4 +1,5 @@
 #include "be_fixture.h"
+#include "config/byte_order.h"
 #include "config/qcall_config_file.h"
 #include "config/record_family.h"
 #include "config/record_text.h"
@@ -351,6 +352,7 @@ TEST(Scte18Device, LaterPageAndRequest)
     EXPECT_EQ(be16_at(p, 2), 2 * 972);
     EXPECT_EQ(be16_at(p, 6), 2 * 972 + 8);
     EXPECT_EQ(p[8 + 7], 3);
+    EXPECT_TRUE(to_device(64, 2, *rec).empty());
     const auto q = request(2, 2);
     EXPECT_EQ(be16_at(q, 2), 2 * 972);
     EXPECT_EQ(be16_at(q, 6), 2 * 972 + 8);
