@@ -4,6 +4,8 @@ namespace config {
 
 WorkingConfig::WorkingConfig()
 {
+    // System, events, network board, SNMP and IP switches.
+    system_config::set_defaults(system.rec);
 }
 
 WorkingConfig& working_config()

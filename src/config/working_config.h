@@ -2,6 +2,9 @@
 // The working configuration: the one program-wide instance of every
 // configuration record, each with its changed flag.
 
+// Records of the system, events, network board, SNMP and IP switches.
+#include "config/system_config.h"
+
 namespace config {
 
 template <class T>
@@ -16,6 +19,7 @@ struct WorkingConfig {
     // Records of the main board.
 
     // Records of the system, events, network board, SNMP and IP switches.
+    WorkingRecord<tSystemConfig> system;
 
     // Server, SCTE-18 and video overlay lists.
 };
