@@ -1,5 +1,6 @@
 #include "config/record_unit.h"
 
+#include "config/eas_config.h"
 #include "config/system_config.h"
 
 #include <vector>
@@ -14,6 +15,7 @@ std::span<const RecordUnit> registered_units()
     // recipients, SNMP, IP switch devices.
     static const std::vector<RecordUnit> table = {
         system_config::record_unit(),
+        eas_config::record_unit(),
     };
     return table;
 }

@@ -6,6 +6,7 @@ WorkingConfig::WorkingConfig()
 {
     // System, events, network board, SNMP and IP switches.
     system_config::set_defaults(system.rec);
+    eas_config::set_all_defaults(events.rec);
 }
 
 WorkingConfig& working_config()

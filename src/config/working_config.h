@@ -3,6 +3,7 @@
 // configuration record, each with its changed flag.
 
 // Records of the system, events, network board, SNMP and IP switches.
+#include "config/eas_config.h"
 #include "config/system_config.h"
 
 namespace config {
@@ -20,6 +21,8 @@ struct WorkingConfig {
 
     // Records of the system, events, network board, SNMP and IP switches.
     WorkingRecord<tSystemConfig> system;
+    WorkingRecord<tEventTable> events;
+    tEventTable event_work{}; // the event editor's work buffer
 
     // Server, SCTE-18 and video overlay lists.
 };
