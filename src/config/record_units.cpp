@@ -1,6 +1,7 @@
 #include "config/record_unit.h"
 
 #include "config/eas_config.h"
+#include "config/nic_config.h"
 #include "config/system_config.h"
 
 #include <vector>
@@ -16,6 +17,7 @@ std::span<const RecordUnit> registered_units()
     static const std::vector<RecordUnit> table = {
         system_config::record_unit(),
         eas_config::record_unit(),
+        nic_config::record_unit(),
     };
     return table;
 }

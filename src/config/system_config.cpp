@@ -42,11 +42,11 @@ const tSystemConfig& template_record()
     return t;
 }
 
+// Values in, values out: the record is packed, so no reference to a field.
 template <class T>
-void clamp_to(T& field, T low, T high, T fallback)
+T clamp_to(T value, T low, T high, T fallback)
 {
-    if (field < low || field > high)
-        field = fallback;
+    return value < low || value > high ? fallback : value;
 }
 
 // Call letters: eight characters, no quote or punctuation from '"' to '.'.
@@ -75,10 +75,10 @@ void validate_rwt_window(tSystemConfig& r)
         r.rwt_last_hour = d.rwt_last_hour;
         return;
     }
-    clamp_to<uint8_t>(r.rwt_first_day, 1, 5, d.rwt_first_day);
-    clamp_to<uint8_t>(r.rwt_last_day, 3, 7, d.rwt_last_day);
-    clamp_to<uint8_t>(r.rwt_first_hour, 0, 20, d.rwt_first_hour);
-    clamp_to<uint8_t>(r.rwt_last_hour, 3, 23, d.rwt_last_hour);
+    r.rwt_first_day = clamp_to<uint8_t>(r.rwt_first_day, 1, 5, d.rwt_first_day);
+    r.rwt_last_day = clamp_to<uint8_t>(r.rwt_last_day, 3, 7, d.rwt_last_day);
+    r.rwt_first_hour = clamp_to<uint8_t>(r.rwt_first_hour, 0, 20, d.rwt_first_hour);
+    r.rwt_last_hour = clamp_to<uint8_t>(r.rwt_last_hour, 3, 23, d.rwt_last_hour);
     if (r.rwt_last_day < r.rwt_first_day + 2)
         r.rwt_first_day = uint8_t(r.rwt_last_day - 2);
     if (r.rwt_last_hour < r.rwt_first_hour + 3)
@@ -116,7 +116,7 @@ void validate(tSystemConfig& r)
     r.reserved2 = d.reserved2;
     if (r.time_zone >= kTimeZoneCount)
         r.time_zone = d.time_zone;
-    clamp_to<int16_t>(r.clock_correction, -900, 900, d.clock_correction);
+    r.clock_correction = clamp_to<int16_t>(r.clock_correction, -900, 900, d.clock_correction);
     r.log_flags &= 3;
     if (r.printer_mode != 0 && (r.printer_mode < 60 || r.printer_mode > 120))
         r.printer_mode = 1;
@@ -128,8 +128,8 @@ void validate(tSystemConfig& r)
         r.rwt_mode = d.rwt_mode;
     validate_rwt_window(r);
     r.reserved27 = 0;
-    clamp_to<uint8_t>(r.language, 1, 3, 1);
-    clamp_to<uint8_t>(r.ean_audio_channel, 1, 6, d.ean_audio_channel);
+    r.language = clamp_to<uint8_t>(r.language, 1, 3, 1);
+    r.ean_audio_channel = clamp_to<uint8_t>(r.ean_audio_channel, 1, 6, d.ean_audio_channel);
     r.fixed32 = d.fixed32;
     r.fixed34 = d.fixed34;
     r.fixed35 = d.fixed35;

@@ -7,6 +7,7 @@ WorkingConfig::WorkingConfig()
     // System, events, network board, SNMP and IP switches.
     system_config::set_defaults(system.rec);
     eas_config::set_all_defaults(events.rec);
+    nic_config::set_defaults(nic.rec);
 }
 
 WorkingConfig& working_config()

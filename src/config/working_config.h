@@ -4,6 +4,7 @@
 
 // Records of the system, events, network board, SNMP and IP switches.
 #include "config/eas_config.h"
+#include "config/nic_config.h"
 #include "config/system_config.h"
 
 namespace config {
@@ -23,6 +24,7 @@ struct WorkingConfig {
     WorkingRecord<tSystemConfig> system;
     WorkingRecord<tEventTable> events;
     tEventTable event_work{}; // the event editor's work buffer
+    WorkingRecord<tNicConfig> nic;
 
     // Server, SCTE-18 and video overlay lists.
 };

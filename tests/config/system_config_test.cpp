@@ -64,7 +64,7 @@ tSystemConfig sample_record()
 TEST(SystemConfig, DefaultsAreValid)
 {
     tSystemConfig r = defaults();
-    EXPECT_EQ(r.time_zone, 1);
+    EXPECT_EQ(int(r.time_zone), 1);
     EXPECT_EQ(r.short_rwt_text, 1);
     EXPECT_EQ(text(r.station_id, 9), "QuorCALL");
     EXPECT_EQ(text(r.originator, 4), "EAS");
@@ -232,9 +232,9 @@ TEST(SystemConfig, OlderFirmwareReplies)
     tSystemConfig r{};
     ASSERT_TRUE(system_config::from_device_legacy(r, first, second));
     EXPECT_EQ(text(r.tune_to, 9), "258");
-    EXPECT_EQ(r.time_zone, 5);
-    EXPECT_EQ(r.clock_correction, 100);
-    EXPECT_EQ(r.reserved0, 0); // taken, then cleared by validation
+    EXPECT_EQ(int(r.time_zone), 5);
+    EXPECT_EQ(int(r.clock_correction), 100);
+    EXPECT_EQ(int(r.reserved0), 0); // taken, then cleared by validation
     EXPECT_EQ(r.playback_delay, 30);
     EXPECT_EQ(r.older_firmware_value, 0x42);
     EXPECT_EQ(text(r.originator, 4), "CIV");
@@ -248,8 +248,8 @@ TEST(SystemConfig, OlderFirmwareReplies)
     // Without bytes 16..18 the zone and correction keep their defaults.
     first.resize(18);
     ASSERT_TRUE(system_config::from_device_legacy(r, first, second));
-    EXPECT_EQ(r.time_zone, 1);
-    EXPECT_EQ(r.clock_correction, 0);
+    EXPECT_EQ(int(r.time_zone), 1);
+    EXPECT_EQ(int(r.clock_correction), 0);
 
     const tSystemConfig before = r;
     EXPECT_FALSE(system_config::from_device_legacy(r, Bytes(15, 0), second));
@@ -281,8 +281,8 @@ TEST(SystemConfig, OlderDatabaseSections)
     uint8_t flag = 9;
     system_config::convert_legacy(r, flag, sys, eas);
     EXPECT_EQ(flag, 1);
-    EXPECT_EQ(r.time_zone, 4);
-    EXPECT_EQ(r.clock_correction, -200);
+    EXPECT_EQ(int(r.time_zone), 4);
+    EXPECT_EQ(int(r.clock_correction), -200);
     EXPECT_EQ(text(r.tune_to, 9), "300");
     EXPECT_EQ(r.playback_delay, 12);
     EXPECT_EQ(r.older_firmware_value, 0x33);
@@ -352,7 +352,7 @@ TEST_F(SystemSiteFile, StoredVersions)
         config::reset_working_config();
         working().time_zone = 9;
         qcall_config_file::load_site_file(path);
-        EXPECT_EQ(working().time_zone, c.taken ? 3 : 1) << c.version;
+        EXPECT_EQ(int(working().time_zone), c.taken ? 3 : 1) << c.version;
         EXPECT_EQ(working().cap_alerts, c.cap) << c.version;
         EXPECT_EQ(working().ean_audio_channel, c.channel) << c.version;
         EXPECT_EQ(working().national_code, c.national) << c.version;
