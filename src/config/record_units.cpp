@@ -2,6 +2,7 @@
 
 #include "config/eas_config.h"
 #include "config/nic_config.h"
+#include "config/snmp_config.h"
 #include "config/system_config.h"
 
 #include <vector>
@@ -18,6 +19,7 @@ std::span<const RecordUnit> registered_units()
         system_config::record_unit(),
         eas_config::record_unit(),
         nic_config::record_unit(),
+        snmp_config::record_unit(),
     };
     return table;
 }

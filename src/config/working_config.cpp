@@ -8,6 +8,7 @@ WorkingConfig::WorkingConfig()
     system_config::set_defaults(system.rec);
     eas_config::set_all_defaults(events.rec);
     nic_config::set_defaults(nic.rec);
+    snmp_config::set_defaults(snmp.rec);
 }
 
 WorkingConfig& working_config()

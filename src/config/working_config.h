@@ -5,6 +5,7 @@
 // Records of the system, events, network board, SNMP and IP switches.
 #include "config/eas_config.h"
 #include "config/nic_config.h"
+#include "config/snmp_config.h"
 #include "config/system_config.h"
 
 namespace config {
@@ -25,6 +26,7 @@ struct WorkingConfig {
     WorkingRecord<tEventTable> events;
     tEventTable event_work{}; // the event editor's work buffer
     WorkingRecord<tNicConfig> nic;
+    WorkingRecord<tSnmpConfig> snmp;
 
     // Server, SCTE-18 and video overlay lists.
 };
