@@ -1,6 +1,7 @@
 #include "config/record_unit.h"
 
 #include "config/eas_config.h"
+#include "config/ipdev_config.h"
 #include "config/nic_config.h"
 #include "config/snmp_config.h"
 #include "config/system_config.h"
@@ -20,6 +21,7 @@ std::span<const RecordUnit> registered_units()
         eas_config::record_unit(),
         nic_config::record_unit(),
         snmp_config::record_unit(),
+        ipdev_config::record_unit(),
     };
     return table;
 }

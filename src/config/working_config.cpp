@@ -9,6 +9,7 @@ WorkingConfig::WorkingConfig()
     eas_config::set_all_defaults(events.rec);
     nic_config::set_defaults(nic.rec);
     snmp_config::set_defaults(snmp.rec);
+    ipdev_config::set_defaults(ipdevs.rec);
 }
 
 WorkingConfig& working_config()

@@ -4,6 +4,7 @@
 
 // Records of the system, events, network board, SNMP and IP switches.
 #include "config/eas_config.h"
+#include "config/ipdev_config.h"
 #include "config/nic_config.h"
 #include "config/snmp_config.h"
 #include "config/system_config.h"
@@ -27,6 +28,7 @@ struct WorkingConfig {
     tEventTable event_work{}; // the event editor's work buffer
     WorkingRecord<tNicConfig> nic;
     WorkingRecord<tSnmpConfig> snmp;
+    WorkingRecord<tIpDevList> ipdevs;
 
     // Server, SCTE-18 and video overlay lists.
 };
