@@ -11,7 +11,7 @@
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,12 +22,13 @@ namespace platform {
 namespace {
 
 constexpr uint32_t term_grace_ms = 500;
-// Without a pidfd the end of the process is only seen by looking.
+// Without a pidfd (old kernels) the end of the process is only seen by looking.
 constexpr uint32_t look_interval_ms = 100;
 
 class Child {
 public:
-    explicit Child(pid_t pid) : pid_(pid), pidfd_(pidfd_open(pid, 0)) {}
+    // Through syscall(): the libc wrapper's header lacks C linkage.
+    explicit Child(pid_t pid) : pid_(pid), pidfd_(int(syscall(SYS_pidfd_open, pid, 0))) {}
     ~Child()
     {
         if (pidfd_ >= 0)
@@ -121,8 +122,8 @@ bool spawn(const std::vector<std::string>& command, const std::string& working_f
     sigemptyset(&none);
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
-    ok = ok && posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0
-        && posix_spawnattr_setpgroup(&attr, 0) == 0 && posix_spawnattr_setsigmask(&attr, &none) == 0
+    const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    ok = ok && posix_spawnattr_setflags(&attr, flags) == 0 && posix_spawnattr_setpgroup(&attr, 0) == 0 && posix_spawnattr_setsigmask(&attr, &none) == 0
         && posix_spawnattr_setsigdefault(&attr, &defaults) == 0
         && posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ) == 0;
     posix_spawnattr_destroy(&attr);
