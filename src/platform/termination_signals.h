@@ -9,6 +9,7 @@ class QSocketNotifier;
 
 namespace platform {
 
+// One at a time: the handlers are process-wide.
 class TerminationSignals {
 public:
     // `on_signal` runs on the thread that made this object, with the signal number.

@@ -60,6 +60,7 @@ TEST_F(ProgramStart, MakesItsFoldersRefusesASecondStartAndEndsOnTerm)
     start(first);
     ASSERT_TRUE(wait_for_folders(first)) << first.readAllStandardError().toStdString();
 
+    fs::remove(home.file("Logs")); // a refused start must not make it again
     QProcess second;
     start(second);
     ASSERT_TRUE(second.waitForFinished(30000));
@@ -67,6 +68,7 @@ TEST_F(ProgramStart, MakesItsFoldersRefusesASecondStartAndEndsOnTerm)
     EXPECT_NE(second.exitCode(), 0);
     EXPECT_NE(second.readAllStandardError().indexOf("already running"), -1);
     EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(fs::exists(home.file("Logs")));
 
     stop(first);
 }
