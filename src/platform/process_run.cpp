@@ -116,15 +116,15 @@ bool spawn(const std::vector<std::string>& command, const std::string& working_f
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     bool ok = working_folder.empty() || posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str()) == 0;
-    // Own group, so a time-out reaches the helpers it starts; a clean signal
-    // state, since the program ignores SIGPIPE for its sockets.
+    // Own group, so a time-out reaches the helpers it starts. No blocked
+    // signals and SIGPIPE at its default, whatever this program set for itself.
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    ok = ok && posix_spawnattr_setflags(&attr, flags) == 0 && posix_spawnattr_setpgroup(&attr, 0) == 0 && posix_spawnattr_setsigmask(&attr, &none) == 0
-        && posix_spawnattr_setsigdefault(&attr, &defaults) == 0
+    ok = ok && posix_spawnattr_setflags(&attr, flags) == 0 && posix_spawnattr_setpgroup(&attr, 0) == 0
+        && posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &defaults) == 0
         && posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ) == 0;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
