@@ -23,7 +23,11 @@ void le32(Bytes& b, uint32_t v)
     for (int i = 0; i < 4; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
 }
-void id(Bytes& b, const char* four) { b.insert(b.end(), four, four + 4); }
+void id(Bytes& b, const char* four)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(four[i]));
+}
 
 // Builds a RIFF/WAVE file chunk by chunk.
 struct WavBuilder {
