@@ -43,11 +43,11 @@ inline constexpr SectionId kSection{0x4F644576, 0x49704770, 8808, 8808, 1}; // "
 
 // Device kinds of the general test request.
 enum DeviceKind : uint32_t {
-    kind_eac_server = 2,
+    kind_eac_server = 2,       // DNCS/Evertz
     kind_video_overlay = 3,
     kind_scte18 = 5,
-    kind_eac_server_b = 6,
-    kind_eac_server_c = 8,
+    kind_middleware_server = 6,
+    kind_dcm_splicer = 8,
 };
 
 void set_defaults(tIpDevList& list);
