@@ -1,5 +1,7 @@
 #include "config/record_unit.h"
 
+#include "config/audio_config.h"
+
 #include <vector>
 
 namespace {
@@ -11,6 +13,7 @@ std::span<const RecordUnit> registered_units()
     // counties, users, network board, DVS-168 servers, video overlay, SCTE-18
     // recipients, SNMP, IP switch devices.
     static const std::vector<RecordUnit> table = {
+        audio_config::record_unit(),
     };
     return table;
 }

@@ -4,6 +4,8 @@ namespace config {
 
 WorkingConfig::WorkingConfig()
 {
+    // Records of the main board.
+    audio_config::set_defaults(audio.rec);
 }
 
 WorkingConfig& working_config()

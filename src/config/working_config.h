@@ -2,6 +2,9 @@
 // The working configuration: the one program-wide instance of every
 // configuration record, each with its changed flag.
 
+// Records of the main board.
+#include "config/audio_config.h"
+
 namespace config {
 
 template <class T>
@@ -14,6 +17,7 @@ struct WorkingConfig {
     WorkingConfig(); // every record gets its initial content
 
     // Records of the main board.
+    WorkingRecord<tAudioConfig> audio;
 
     // Records of the system, events, network board, SNMP and IP switches.
 
