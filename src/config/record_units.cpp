@@ -1,6 +1,7 @@
 #include "config/record_unit.h"
 
 #include "config/audio_config.h"
+#include "config/device_config.h"
 
 #include <vector>
 
@@ -14,6 +15,8 @@ std::span<const RecordUnit> registered_units()
     // recipients, SNMP, IP switch devices.
     static const std::vector<RecordUnit> table = {
         audio_config::record_unit(),
+        device_config::record_unit(),
+        device_config::message_record_unit(),
     };
     return table;
 }

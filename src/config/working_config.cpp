@@ -6,6 +6,8 @@ WorkingConfig::WorkingConfig()
 {
     // Records of the main board.
     audio_config::set_defaults(audio.rec);
+    device.rec = device_config::initial_record();
+    device_config::message_set_defaults(message_settings.rec);
 }
 
 WorkingConfig& working_config()

@@ -4,6 +4,7 @@
 
 // Records of the main board.
 #include "config/audio_config.h"
+#include "config/device_config.h"
 
 namespace config {
 
@@ -18,6 +19,8 @@ struct WorkingConfig {
 
     // Records of the main board.
     WorkingRecord<tAudioConfig> audio;
+    WorkingRecord<tDeviceConfig> device;
+    WorkingRecord<tMessageSettings> message_settings;
 
     // Records of the system, events, network board, SNMP and IP switches.
 
