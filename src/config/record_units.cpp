@@ -2,6 +2,7 @@
 
 #include "config/audio_config.h"
 #include "config/device_config.h"
+#include "config/main_config.h"
 
 #include <vector>
 
@@ -14,6 +15,8 @@ std::span<const RecordUnit> registered_units()
     // counties, users, network board, DVS-168 servers, video overlay, SCTE-18
     // recipients, SNMP, IP switch devices.
     static const std::vector<RecordUnit> table = {
+        main_config::record_unit(),
+        main_config::board_info_record_unit(),
         audio_config::record_unit(),
         device_config::record_unit(),
         device_config::message_record_unit(),

@@ -5,6 +5,7 @@
 // Records of the main board.
 #include "config/audio_config.h"
 #include "config/device_config.h"
+#include "config/main_config.h"
 
 namespace config {
 
@@ -18,6 +19,8 @@ struct WorkingConfig {
     WorkingConfig(); // every record gets its initial content
 
     // Records of the main board.
+    WorkingRecord<tMainConfig> main;
+    WorkingRecord<tBoardInfo> board_info; // all zero at start
     WorkingRecord<tAudioConfig> audio;
     WorkingRecord<tDeviceConfig> device;
     WorkingRecord<tMessageSettings> message_settings;

@@ -1,5 +1,6 @@
 #include "config/audio_config.h"
 #include "config/working_config.h"
+#include "record_bytes.h"
 #include "support/temp_data_folder.h"
 
 #include <cstring>
@@ -8,7 +9,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace recordtest;
 
 // The default record as the device and the site file hold it.
 const Bytes kDefaultBytes = [] {
@@ -19,19 +20,6 @@ const Bytes kDefaultBytes = [] {
         b[32 + 8 * k + 3] = 4;
     return b;
 }();
-
-Bytes bytes_of(const tAudioConfig& r)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(&r);
-    return Bytes(p, p + sizeof r);
-}
-
-tAudioConfig from_bytes(const Bytes& b)
-{
-    tAudioConfig r{};
-    std::memcpy(&r, b.data(), sizeof r);
-    return r;
-}
 
 } // namespace
 
@@ -63,7 +51,7 @@ TEST(AudioConfig, ValidationAtTheEdges)
     for (const Case& c : cases) {
         Bytes b = kDefaultBytes;
         b[c.offset] = c.in;
-        tAudioConfig r = from_bytes(b);
+        auto r = from_bytes<tAudioConfig>(b);
         audio_config::validate(r);
         EXPECT_EQ(bytes_of(r)[c.offset], c.out) << "offset " << c.offset << " value " << int(c.in);
     }
@@ -79,10 +67,10 @@ TEST(AudioConfig, ChannelLimitFollowsTheBand)
         Bytes b = kDefaultBytes;
         b[41] = c.band;
         b[42] = c.channel;
-        tAudioConfig r = from_bytes(b);
+        auto r = from_bytes<tAudioConfig>(b);
         audio_config::validate(r);
         // A bad band falls back to AM, whose limit then applies.
-        EXPECT_EQ(r.receivers[1].channel, c.out) << int(c.band) << "/" << int(c.channel);
+        EXPECT_EQ(val(r.receivers[1].channel), c.out) << int(c.band) << "/" << int(c.channel);
     }
 }
 
@@ -98,11 +86,11 @@ TEST(AudioConfig, FromDeviceTakesTheReplyAndRefusesShortOnes)
     tAudioConfig r{};
     audio_config::set_defaults(r);
     ASSERT_TRUE(audio_config::from_device(r, reply));
-    EXPECT_EQ(r.speaker_source, 3);
-    EXPECT_EQ(r.speaker_volume, 20);
-    EXPECT_EQ(r.receivers[1].installed, 2);
-    EXPECT_EQ(r.receivers[1].band, 1);
-    EXPECT_EQ(r.receivers[1].channel, 100);
+    EXPECT_EQ(val(r.speaker_source), 3);
+    EXPECT_EQ(val(r.speaker_volume), 20);
+    EXPECT_EQ(val(r.receivers[1].installed), 2);
+    EXPECT_EQ(val(r.receivers[1].band), 1);
+    EXPECT_EQ(val(r.receivers[1].channel), 100);
 
     const tAudioConfig before = r;
     EXPECT_FALSE(audio_config::from_device(r, Bytes(63, 0)));
@@ -118,7 +106,7 @@ TEST(AudioConfig, ToDeviceKeepFlags)
 
     Bytes expected = kDefaultBytes;
     EXPECT_EQ(audio_config::to_device(r, false, false), expected);
-    EXPECT_EQ(r.speaker_source, 15);
+    EXPECT_EQ(val(r.speaker_source), 15);
 
     expected[0] = 255;
     EXPECT_EQ(audio_config::to_device(r, true, false), expected);
@@ -165,11 +153,11 @@ TEST(AudioConfig, OlderDatabaseSections)
     bool changed = true;
     audio_config::load_legacy(r, changed, audiodat, expaudio);
     EXPECT_FALSE(changed);
-    EXPECT_EQ(r.speaker_source, 2);
-    EXPECT_EQ(r.prompt_volume, 30);
-    EXPECT_EQ(r.phone_volume, 9);
-    EXPECT_EQ(r.level, 24);
-    EXPECT_EQ(r.receivers[0].channel, 10);
+    EXPECT_EQ(val(r.speaker_source), 2);
+    EXPECT_EQ(val(r.prompt_volume), 30);
+    EXPECT_EQ(val(r.phone_volume), 9);
+    EXPECT_EQ(val(r.level), 24);
+    EXPECT_EQ(val(r.receivers[0].channel), 10);
 
     audio_config::load_legacy(r, changed, audiodat, {});
     EXPECT_EQ(bytes_of(r), kDefaultBytes);
@@ -193,6 +181,6 @@ TEST_F(AudioSiteFile, SaveAndLoadCarryTheRecord)
 
     config::reset_working_config();
     ASSERT_TRUE(qcall_config_file::load_site_file(path));
-    EXPECT_EQ(w.rec.speaker_source, 15);
-    EXPECT_EQ(w.rec.level, 40);
+    EXPECT_EQ(val(w.rec.speaker_source), 15);
+    EXPECT_EQ(val(w.rec.level), 40);
 }

@@ -2,6 +2,7 @@
 #include "config/record_family.h"
 #include "config/record_text.h"
 #include "config/working_config.h"
+#include "record_bytes.h"
 #include "support/temp_data_folder.h"
 
 #include <cstring>
@@ -13,30 +14,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-Bytes bytes_of(const T& r)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(&r);
-    return Bytes(p, p + sizeof r);
-}
-
-template <class T>
-Bytes first_bytes(const T& r, size_t n)
-{
-    Bytes b = bytes_of(r);
-    b.resize(n);
-    return b;
-}
-
-template <class T>
-T from_bytes(const Bytes& b)
-{
-    T r{};
-    std::memcpy(&r, b.data(), sizeof r);
-    return r;
-}
+using namespace recordtest;
 
 void put(Bytes& b, size_t at, std::string_view s)
 {
@@ -63,12 +41,6 @@ tDeviceConfig defaults()
     tDeviceConfig r{};
     device_config::set_defaults(r);
     return r;
-}
-
-Bytes read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 
 } // namespace
@@ -122,8 +94,8 @@ TEST(DeviceConfig, ZoneRoutingNeedsBothValues)
         r.gpio.zone_routing_a = c.a;
         r.gpio.zone_routing_b = c.b;
         device_config::gpio_validate(r.gpio);
-        EXPECT_EQ(r.gpio.zone_routing_a, c.out_a);
-        EXPECT_EQ(r.gpio.zone_routing_b, c.out_b);
+        EXPECT_EQ(val(r.gpio.zone_routing_a), c.out_a);
+        EXPECT_EQ(val(r.gpio.zone_routing_b), c.out_b);
     }
 }
 
@@ -160,7 +132,7 @@ TEST(DeviceConfig, ToDeviceBlock)
     put(expected, 116, "START");
     put(expected, 140, "STOP");
     EXPECT_EQ(device_config::to_device(r), expected);
-    EXPECT_EQ(r.telco.phone_timeout, 35);
+    EXPECT_EQ(val(r.telco.phone_timeout), 35);
 }
 
 TEST(DeviceConfig, LongTagLengthStaysInsideItsField)
@@ -194,21 +166,21 @@ TEST(DeviceConfig, FromDeviceBlock)
     put(reply, 140, "TAIL");
     tDeviceConfig r = defaults();
     ASSERT_TRUE(device_config::from_device(r, reply));
-    EXPECT_EQ(r.gpio.reserved0, 0);
-    EXPECT_EQ(r.gpio.line_options[1], 6);
-    EXPECT_EQ(r.gpio.zone_routing_a, 1);
-    EXPECT_EQ(r.gpio.zone_routing_b, 2);
-    EXPECT_EQ(r.scg.enable, 2);
-    EXPECT_EQ(r.telco.phone_timeout, 60);
-    EXPECT_EQ(r.com.protocol, 6);
-    EXPECT_EQ(r.com.baud, 3);
+    EXPECT_EQ(val(r.gpio.reserved0), 0);
+    EXPECT_EQ(val(r.gpio.line_options[1]), 6);
+    EXPECT_EQ(val(r.gpio.zone_routing_a), 1);
+    EXPECT_EQ(val(r.gpio.zone_routing_b), 2);
+    EXPECT_EQ(val(r.scg.enable), 2);
+    EXPECT_EQ(val(r.telco.phone_timeout), 60);
+    EXPECT_EQ(val(r.com.protocol), 6);
+    EXPECT_EQ(val(r.com.baud), 3);
     EXPECT_EQ(record_text::peek(r.com.begin_tag), "HEAD");
     EXPECT_EQ(record_text::peek(r.com.end_tag), "TAIL");
 
     // Tags of another protocol are not taken.
     reply[113] = 2;
     ASSERT_TRUE(device_config::from_device(r, reply));
-    EXPECT_EQ(r.com.protocol, 2);
+    EXPECT_EQ(val(r.com.protocol), 2);
     EXPECT_EQ(bytes_of(r.com.begin_tag), Bytes(24, 0));
 
     const tDeviceConfig before = r;
@@ -226,11 +198,11 @@ TEST(DeviceConfig, OlderFirmwareReplies)
     EXPECT_FALSE(device_config::scg_from_device(r, Bytes{1, 2, 3, 4}));
 
     ASSERT_TRUE(device_config::telco_from_device(r, Bytes{1, 0, 90, 10, 0, 4, 0, 0, 0, 0}));
-    EXPECT_EQ(r.telco.phone_enabled, 0);
-    EXPECT_EQ(r.telco.modem_enabled, 1);
-    EXPECT_EQ(r.telco.phone_timeout, 90);
-    EXPECT_EQ(r.telco.modem_timeout, 10);
-    EXPECT_EQ(r.telco.rings, 4);
+    EXPECT_EQ(val(r.telco.phone_enabled), 0);
+    EXPECT_EQ(val(r.telco.modem_enabled), 1);
+    EXPECT_EQ(val(r.telco.phone_timeout), 90);
+    EXPECT_EQ(val(r.telco.modem_timeout), 10);
+    EXPECT_EQ(val(r.telco.rings), 4);
     const tDeviceConfig before = r;
     EXPECT_FALSE(device_config::telco_from_device(r, Bytes(9, 1)));
     EXPECT_EQ(bytes_of(r), bytes_of(before));
@@ -245,11 +217,11 @@ TEST(DeviceConfig, OlderDatabaseSections)
                                Bytes{0, 1, 200, 20, 0, 9, 0, 0, 0x5A, 0});
     const uint8_t scg[] = {3, 1, 2, 4, 3, 4, 3, 2, 0};
     EXPECT_EQ(first_bytes(r.scg, 9), Bytes(std::begin(scg), std::end(scg)));
-    EXPECT_EQ(r.telco.phone_enabled, 1);
-    EXPECT_EQ(r.telco.modem_enabled, 0);
-    EXPECT_EQ(r.telco.phone_timeout, 200);
-    EXPECT_EQ(r.telco.modem_timeout, 20);
-    EXPECT_EQ(r.telco.rings, 9);
+    EXPECT_EQ(val(r.telco.phone_enabled), 1);
+    EXPECT_EQ(val(r.telco.modem_enabled), 0);
+    EXPECT_EQ(val(r.telco.phone_timeout), 200);
+    EXPECT_EQ(val(r.telco.modem_timeout), 20);
+    EXPECT_EQ(val(r.telco.rings), 9);
     EXPECT_EQ(returned, 0x5A);
 
     device_config::load_legacy(r, returned, {}, {});
@@ -324,8 +296,8 @@ TEST_F(DeviceSiteFile, FullSaveCarriesTheDeviceRecordButNotTheMessages)
     config::reset_working_config();
     w.message_settings.modified = true;
     ASSERT_TRUE(qcall_config_file::load_site_file(path));
-    EXPECT_EQ(w.device.rec.telco.rings, 7);
-    EXPECT_EQ(w.message_settings.rec.mode, 0);
+    EXPECT_EQ(val(w.device.rec.telco.rings), 7);
+    EXPECT_EQ(val(w.message_settings.rec.mode), 0);
     EXPECT_FALSE(w.message_settings.modified);
 
     // The save of changed sections appends the messages to the current file.
