@@ -3,6 +3,7 @@
 #include "config/audio_config.h"
 #include "config/device_config.h"
 #include "config/main_config.h"
+#include "config/user_config.h"
 
 #include <vector>
 
@@ -20,6 +21,7 @@ std::span<const RecordUnit> registered_units()
         audio_config::record_unit(),
         device_config::record_unit(),
         device_config::message_record_unit(),
+        user_config::record_unit(),
     };
     return table;
 }

@@ -6,6 +6,7 @@
 #include "config/audio_config.h"
 #include "config/device_config.h"
 #include "config/main_config.h"
+#include "config/user_config.h"
 
 namespace config {
 
@@ -24,6 +25,7 @@ struct WorkingConfig {
     WorkingRecord<tAudioConfig> audio;
     WorkingRecord<tDeviceConfig> device;
     WorkingRecord<tMessageSettings> message_settings;
+    WorkingRecord<tUserTable> users; // its flag is kept by the users page and the users query alone
 
     // Records of the system, events, network board, SNMP and IP switches.
 
