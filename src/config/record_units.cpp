@@ -1,6 +1,7 @@
 #include "config/record_unit.h"
 
 #include "config/audio_config.h"
+#include "config/county_config.h"
 #include "config/device_config.h"
 #include "config/main_config.h"
 #include "config/user_config.h"
@@ -21,6 +22,7 @@ std::span<const RecordUnit> registered_units()
         audio_config::record_unit(),
         device_config::record_unit(),
         device_config::message_record_unit(),
+        county_config::record_unit(),
         user_config::record_unit(),
     };
     return table;

@@ -4,6 +4,7 @@
 
 // Records of the main board.
 #include "config/audio_config.h"
+#include "config/county_config.h"
 #include "config/device_config.h"
 #include "config/main_config.h"
 #include "config/user_config.h"
@@ -25,6 +26,7 @@ struct WorkingConfig {
     WorkingRecord<tAudioConfig> audio;
     WorkingRecord<tDeviceConfig> device;
     WorkingRecord<tMessageSettings> message_settings;
+    WorkingRecord<tCountyTable> counties; // all zero at start
     WorkingRecord<tUserTable> users; // its flag is kept by the users page and the users query alone
 
     // Records of the system, events, network board, SNMP and IP switches.
