@@ -97,7 +97,8 @@ std::string location_text(int count, std::span<const uint32_t> codes, const tCou
         const uint32_t code = codes[i];
         if (!valid_fips(code))
             continue;
-        const eas_fips::tFipsCounty row = entry_of(table, code) >= 0 ? find_county({}, code, 0) : eas_fips::tFipsCounty{};
+        const eas_fips::tFipsCounty row =
+            entry_of(table, code) >= 0 ? find_county({}, code, 0) : eas_fips::tFipsCounty{};
         append(text, row.fips ? std::string(row.name) : std::to_string(code));
     }
     return text.empty() ? kAllLocations : text;

@@ -199,9 +199,9 @@ TEST(CountyConfig, OlderFirmwarePage)
 TEST(CountyConfig, FipsLookups)
 {
     const auto row_of = [](uint32_t fips) { return county_config::find_county({}, fips, 0); };
-    EXPECT_EQ(county_config::find_state(51, ""), int(std::find_if(eas_fips::counties().begin(), eas_fips::counties().end(),
-                                                                  [](const auto& r) { return r.fips == 51000; }) -
-                                                     eas_fips::counties().begin()));
+    const auto rows = eas_fips::counties();
+    const auto virginia = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.fips == 51000; });
+    EXPECT_EQ(county_config::find_state(51, ""), int(virginia - rows.begin()));
     EXPECT_EQ(county_config::find_state(0, "va"), county_config::find_state(51, ""));
     EXPECT_EQ(county_config::find_state(0, "ZZ"), 0);
     EXPECT_EQ(county_config::find_state(3, ""), 0);

@@ -267,7 +267,8 @@ TEST(BoardInfo, ValidationAtTheEdges)
         size_t offset;
         uint8_t in, out;
     };
-    const ByteCase byte_cases[] = {{24, 5, 5}, {24, 6, 4}, {25, 1, 1}, {25, 2, 0}, {26, 3, 3}, {26, 4, 0}, {27, 200, 200}};
+    const ByteCase byte_cases[] = {{24, 5, 5}, {24, 6, 4}, {25, 1, 1}, {25, 2, 0},
+                                   {26, 3, 3}, {26, 4, 0}, {27, 200, 200}};
     for (const ByteCase& c : byte_cases) {
         tBoardInfo r{};
         reinterpret_cast<uint8_t*>(&r)[c.offset] = c.in;

@@ -274,7 +274,8 @@ TEST(UserConfig, PagesFromDevice)
 
 TEST(UserConfig, FindAndDuplicates)
 {
-    const tUserTable t = table_with({make_user(600, "1234", "alpha", "Alice"), make_user(601, "5678", "bravo", "Brian")});
+    const tUserTable t =
+        table_with({make_user(600, "1234", "alpha", "Alice"), make_user(601, "5678", "bravo", "Brian")});
     EXPECT_EQ(user_config::find_user(601, "", "", t, ""), 2);
     EXPECT_EQ(user_config::find_user(602, "Brian", "", t, ""), 2);
     EXPECT_EQ(user_config::find_user(0, "", "1234", t, ""), 1);
@@ -322,7 +323,8 @@ TEST(UserConfig, PutDeleteAndCompact)
 
 TEST(UserConfig, UserListText)
 {
-    const tUserTable t = table_with({make_user(600, "1234", "alpha", "Alice"), make_user(601, "5678", "bravo", "Brian")});
+    const tUserTable t =
+        table_with({make_user(600, "1234", "alpha", "Alice"), make_user(601, "5678", "bravo", "Brian")});
     const uint32_t none[] = {0};
     const uint32_t some[] = {601, 5, 600, 700};
     EXPECT_EQ(user_config::user_list_text(0, some, t), "All Users");
