@@ -195,7 +195,7 @@ bool convert_legacy_entries(std::span<const uint8_t> rows, tEventTable& rec)
     return true;
 }
 
-void convert_legacy(tEventTable& rec, std::span<const uint8_t> eventsdb)
+void load_legacy(tEventTable& rec, std::span<const uint8_t> eventsdb)
 {
     set_all_defaults(rec);
     convert_legacy_entries(eventsdb, rec);

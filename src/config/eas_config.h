@@ -86,7 +86,7 @@ bool event_from_device(int index, std::span<const uint8_t> reply, tEventTable& r
 // when fewer than 62 rows are there.
 bool convert_legacy_entries(std::span<const uint8_t> rows, tEventTable& rec);
 // Defaults, then the rows when the section is there.
-void convert_legacy(tEventTable& rec, std::span<const uint8_t> eventsdb);
+void load_legacy(tEventTable& rec, std::span<const uint8_t> eventsdb);
 
 // The event editor's work buffer.
 void clear_work_buffer(tEventTable& work);

@@ -154,7 +154,7 @@ void reset_comm_tail(tNicComm& c)
     record_text::set(c.remote_host, "");
 }
 
-void convert_legacy(tNicConfig& rec, uint32_t database_version, std::span<const uint8_t> qlanmain,
+void load_legacy(tNicConfig& rec, uint32_t database_version, std::span<const uint8_t> qlanmain,
                     std::span<const uint8_t> digtleas, uint16_t time_zone)
 {
     set_defaults(rec);

@@ -124,7 +124,7 @@ void set_network_addresses(tNicNetwork& net, std::span<const uint8_t> src);
 
 // Older database: "QLANMAIN" (436 bytes, the same layout) from version 6.90
 // on, else "DIGTLEAS" (32 bytes); an empty or short span is an absent section.
-void convert_legacy(tNicConfig& rec, uint32_t database_version, std::span<const uint8_t> qlanmain,
+void load_legacy(tNicConfig& rec, uint32_t database_version, std::span<const uint8_t> qlanmain,
                     std::span<const uint8_t> digtleas, uint16_t time_zone);
 
 const RecordUnit& record_unit();

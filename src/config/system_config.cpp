@@ -228,7 +228,7 @@ std::vector<uint8_t> clock_to_device(uint32_t device_seconds, uint16_t time_zone
     return out;
 }
 
-void convert_legacy(tSystemConfig& rec, uint8_t& out_flag, std::span<const uint8_t> sys,
+void load_legacy(tSystemConfig& rec, uint8_t& out_flag, std::span<const uint8_t> sys,
                     std::span<const uint8_t> eas)
 {
     set_defaults(rec);

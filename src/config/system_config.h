@@ -94,7 +94,7 @@ std::vector<uint8_t> clock_to_device(uint32_t device_seconds, uint16_t time_zone
 // Older database sections "SYSTEMRC" (57 bytes) and "EAS CNFG" (33 bytes); an
 // empty or short span is an absent section. `out_flag` tells whether the older
 // program had either output switch on.
-void convert_legacy(tSystemConfig& rec, uint8_t& out_flag, std::span<const uint8_t> systemrc,
+void load_legacy(tSystemConfig& rec, uint8_t& out_flag, std::span<const uint8_t> systemrc,
                     std::span<const uint8_t> eas_cnfg);
 
 const RecordUnit& record_unit();

@@ -245,7 +245,7 @@ TEST(EventTable, OlderDatabaseRows)
     row(60)[48] = 3;
     tEventTable t{};
     t.entries[62].mode = 9;
-    convert_legacy(t, rows);
+    load_legacy(t, rows);
     EXPECT_EQ(code_of(t.entries[3]), "RWT");
     EXPECT_EQ(t.entries[3].mode, 3);
     EXPECT_EQ(t.entries[3].display_mode, 1);
@@ -258,7 +258,7 @@ TEST(EventTable, OlderDatabaseRows)
 
     // A short section is absent: the table keeps its defaults.
     rows.resize(6075);
-    convert_legacy(t, rows);
+    load_legacy(t, rows);
     EXPECT_TRUE(same(t, defaults()));
 }
 

@@ -323,7 +323,7 @@ TEST(NicConfig, OlderDatabase)
     dig[24] = 9;
     dig[25] = 10;
     tNicConfig r{};
-    convert_legacy(r, 0x00060050, {}, dig, 2);
+    load_legacy(r, 0x00060050, {}, dig, 2);
     EXPECT_EQ(uint32_t(r.network.address), ip(10, 0, 0, 7));
     EXPECT_EQ(uint32_t(r.network.mask), ip(255, 0, 0, 0));
     EXPECT_EQ(uint32_t(r.comm.control_port), 9000u);
@@ -336,12 +336,12 @@ TEST(NicConfig, OlderDatabase)
     image.comm.ttl = 0; // invalid, fixed on the way in
     Bytes qlan(436);
     std::memcpy(qlan.data(), &image, 436);
-    convert_legacy(r, 0x0006005A, qlan, dig, 2);
+    load_legacy(r, 0x0006005A, qlan, dig, 2);
     EXPECT_EQ(uint32_t(r.wav.volume), 77u);
     EXPECT_EQ(uint32_t(r.comm.ttl), 127u);
 
     qlan.pop_back(); // short: the defaults stay
-    convert_legacy(r, 0x0006005A, qlan, dig, 2);
+    load_legacy(r, 0x0006005A, qlan, dig, 2);
     EXPECT_TRUE(same(r, defaults()));
 }
 

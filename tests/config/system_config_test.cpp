@@ -279,7 +279,7 @@ TEST(SystemConfig, OlderDatabaseSections)
     eas[28] = 1, eas[29] = 3, eas[30] = 9, eas[31] = 5, eas[32] = 17;
     tSystemConfig r{};
     uint8_t flag = 9;
-    system_config::convert_legacy(r, flag, sys, eas);
+    system_config::load_legacy(r, flag, sys, eas);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(int(r.time_zone), 4);
     EXPECT_EQ(int(r.clock_correction), -200);
@@ -295,7 +295,7 @@ TEST(SystemConfig, OlderDatabaseSections)
     EXPECT_EQ(r.rwt_last_hour, 17);
 
     // Either section missing: defaults and no flag.
-    system_config::convert_legacy(r, flag, sys, Bytes(32, 0));
+    system_config::load_legacy(r, flag, sys, Bytes(32, 0));
     EXPECT_EQ(flag, 0);
     const tSystemConfig d = defaults();
     EXPECT_EQ(std::memcmp(&r, &d, sizeof r), 0);
