@@ -107,14 +107,18 @@ std::optional<coms::ReplyFrame> DeviceClient::transact(const coms::Bytes& frame,
     return read_reply(parser, timeout_ms);
 }
 
-std::string DeviceClient::read_text_until(char stop, int timeout_ms)
+std::string DeviceClient::read_text_until(std::string_view stops, int timeout_ms)
 {
     const auto end = steady::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::find(received.begin(), received.end(), uint8_t(stop)) == received.end()) {
+    const auto find_stop = [&] {
+        return std::find_if(received.begin(), received.end(),
+                            [&](uint8_t b) { return stops.find(char(b)) != std::string_view::npos; });
+    };
+    while (find_stop() == received.end()) {
         if (!read_some(left_ms(end)) && (eof_ || left_ms(end) == 0))
             break;
     }
-    const auto at = std::find(received.begin(), received.end(), uint8_t(stop));
+    const auto at = find_stop();
     const auto cut = at == received.end() ? at : at + 1;
     std::string text(received.begin(), cut);
     received.erase(received.begin(), cut);

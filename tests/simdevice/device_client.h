@@ -19,8 +19,9 @@ public:
     std::optional<coms::ReplyFrame> transact(const coms::Bytes& frame, int timeout_ms = 2000);
     // Reads until the parser accepts a reply or the time runs out.
     std::optional<coms::ReplyFrame> read_reply(coms::ReplyParser& parser, int timeout_ms);
-    // Reads text until `stop` arrives or the time runs out.
-    std::string read_text_until(char stop, int timeout_ms = 2000);
+    // Reads text up to and including the first of `stops`, or what came in time.
+    std::string read_text_until(std::string_view stops, int timeout_ms = 2000);
+    bool write(std::string_view text) { return write(coms::Bytes(text.begin(), text.end())); }
     // True when the peer closed the link within the time.
     bool closed_within(int timeout_ms);
 
