@@ -47,7 +47,16 @@ Reply DeviceModel::handle(const Request& r)
     std::lock_guard lock(mutex_);
     requests_.push_back(r);
     recorded_.notify_all();
-    return dispatch(r);
+    Reply reply = dispatch(r);
+    if (observer_)
+        observer_(r, reply);
+    return reply;
+}
+
+void DeviceModel::set_observer(std::function<void(const Request&, const Reply&)> f)
+{
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(f);
 }
 
 Reply DeviceModel::dispatch(const Request& r)

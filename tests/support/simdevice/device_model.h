@@ -53,6 +53,9 @@ public:
     // Blocks until `count` requests were recorded or `timeout_ms` passed.
     bool wait_for_requests(size_t count, int timeout_ms) const;
 
+    // Called with every request and its answer, on the device's thread.
+    void set_observer(std::function<void(const Request&, const Reply&)> f);
+
     void inject(Fault f);
     // The fault that applies to this request, counting it down.
     std::optional<Fault> take_fault(const Request& r);
@@ -67,6 +70,7 @@ private:
     std::vector<LineRow> lines_;
     std::vector<Request> requests_;
     std::vector<Fault> faults_;
+    std::function<void(const Request&, const Reply&)> observer_;
 };
 
 // Standard tables; each adds its rows to the model.

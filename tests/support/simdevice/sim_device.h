@@ -23,8 +23,8 @@ public:
 
     DeviceModel& model() { return model_; }
 
-    // Listens on 127.0.0.1 at a port the system picks; returns the port.
-    uint16_t listen_tcp();
+    // Listens on 127.0.0.1 at `port`, or at a port the system picks; returns the port.
+    uint16_t listen_tcp(uint16_t port = 0);
     uint16_t tcp_port() const { return port_; }
     // Makes a pseudo-terminal and serves its master side; returns the slave path.
     std::string open_serial();
