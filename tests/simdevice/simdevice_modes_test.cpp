@@ -160,3 +160,20 @@ TEST(SimDeviceBoot, SerialLinesAndS2Records)
     EXPECT_FALSE(boot_commands::dump_reply_failed(dump));
     EXPECT_EQ(hex_data(dump), (Bytes{0x0A, 0x0B, 0xFF}));
 }
+
+TEST(SimDeviceSerial, KeepsAnsweringWhenThePortIsClosedAndOpenedAgain)
+{
+    SimDevice device;
+    const std::string path = device.open_serial();
+    for (int round = 0; round < 3; ++round) {
+        DeviceClient client = DeviceClient::serial(path);
+        EXPECT_TRUE(client.transact(coms::build_frame(coms::CMD_PING, {}, 0, 0))) << round;
+    }
+    // Without the spare slave nobody holds the line between two opens.
+    device.pty()->release_spare_slave();
+    for (int round = 0; round < 2; ++round) {
+        DeviceClient client = DeviceClient::serial(path);
+        EXPECT_TRUE(client.transact(coms::build_frame(coms::CMD_PING, {}, 0, 0))) << round;
+        client.closed_within(100); // the device sees the hang-up meanwhile
+    }
+}

@@ -148,8 +148,10 @@ void SimDevice::drop(Link& link)
 void SimDevice::answer(Link& link, const Request& r)
 {
     const Reply reply = model_.handle(r);
-    const auto fault = model_.take_fault(r);
-    if (reply.silent || (fault && fault->kind == Fault::Kind::silence))
+    if (reply.silent)
+        return;
+    const auto fault = model_.take_fault(r); // only answered requests use up a fault
+    if (fault && fault->kind == Fault::Kind::silence)
         return;
 
     const bool binary = r.form == Request::Form::binary;
