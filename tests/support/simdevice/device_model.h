@@ -2,6 +2,10 @@
 // The simulated device's behaviour: a table of command rows and a table of
 // boot-loader line rows, dispatched under one lock. Transports feed it
 // requests and send what it answers.
+//
+// New commands come as new tables: a handlers_<topic>.cpp with an
+// add_<topic>_rows(DeviceModel&) called from the constructor, or rows added by
+// a test for itself. A row replaces an earlier one of the same command and mode.
 
 #include "support/simdevice/device_state.h"
 
