@@ -215,3 +215,43 @@ TEST(SimDeviceTcp, ServesOneConnectionAtATimeAndTheNextAfterIt)
     DeviceClient third = DeviceClient::tcp(port);
     EXPECT_TRUE(third.transact(coms::build_frame(coms::CMD_PING, {}, 0, 0)));
 }
+
+TEST(SimDeviceUsers, UploadedUserTableIsReadBackByPageAndDecidesLogons)
+{
+    SimDevice device;
+    DeviceClient client = DeviceClient::tcp(device.listen_tcp());
+    const auto logon = [&](const std::string& password) {
+        const auto r = client.transact(
+            coms::build_frame(coms::CMD_LOGON, coms::build_login_block(0, "/nonexistent", password), 0, 1));
+        return r ? r->result : -101;
+    };
+    const int32_t session = logon("Quartermaster");
+    ASSERT_GE(session, 1000);
+
+    // Page 0..15 with its 4-byte head, then page 16..31; one account in slot 17.
+    Bytes first{0, 0, 0, 16, 0, 1, 4, 4};
+    first.resize(8 + 16 * 128, 0);
+    Bytes second{0, 16, 0, 16};
+    second.resize(4 + 16 * 128, 0);
+    const size_t slot = 4 + 1 * 128;
+    second[slot] = 0x01, second[slot + 1] = 0xF5; // id 501
+    const std::string password = "Newpass1";
+    std::copy(password.begin(), password.end(), second.begin() + std::ptrdiff_t(slot + 18));
+    for (const Bytes& page : {first, second}) {
+        const auto r = client.transact(coms::build_frame(0x4000f, page, session, 1));
+        ASSERT_TRUE(r);
+        EXPECT_GE(r->result, 1);
+    }
+
+    const auto back = client.transact(coms::build_frame(0x50011, Bytes{0, 16, 0, 16}, session, 1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->plain_payload(), Bytes(second.begin() + 4, second.end()));
+    const auto head = client.transact(coms::build_frame(0x50011, Bytes{0, 0, 0, 16}, session, 1));
+    ASSERT_TRUE(head);
+    const Bytes head_page = head->plain_payload();
+    ASSERT_EQ(head_page.size(), 4u + 16 * 128);
+    EXPECT_EQ(Bytes(head_page.begin(), head_page.begin() + 4), (Bytes{0, 1, 4, 4}));
+
+    EXPECT_EQ(logon("Quartermaster"), -6); // no longer in the device's table
+    EXPECT_GE(logon("Newpass1"), 1000);
+}

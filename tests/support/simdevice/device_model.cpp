@@ -26,6 +26,7 @@ DeviceModel::DeviceModel()
     add_core_rows(*this);
     add_store_rows(*this);
     add_boot_rows(*this);
+    add_user_rows(*this);
 }
 
 void DeviceModel::add(CommandRow row)

@@ -81,6 +81,10 @@ private:
 void add_core_rows(DeviceModel& m);
 void add_store_rows(DeviceModel& m);
 void add_boot_rows(DeviceModel& m);
+void add_user_rows(DeviceModel& m);
+
+// The passwords a logon may use: those of an uploaded user table, else the built-in users.
+std::vector<std::string> logon_passwords(const DeviceState& s);
 
 // A set command without a row of its own: its payload is kept as it came.
 Reply store_unlisted_block(DeviceState& s, const Request& r);

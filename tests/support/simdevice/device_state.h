@@ -54,6 +54,7 @@ struct DeviceState {
     BoardInfo board;
     Bytes version_record; // 12 bytes of older firmware; empty: built from `board`
 
+    // Built-in accounts, used until a user table is uploaded.
     std::vector<DeviceUser> users{{500, "Quartermaster"}};
     std::set<int32_t> sessions;
     int32_t next_session = 1000;

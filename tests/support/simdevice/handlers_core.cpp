@@ -62,8 +62,9 @@ Reply logon(DeviceState& s, const Request& r)
             break;
         password += char(r.payload[pos]);
     }
-    const bool known = std::any_of(s.users.begin(), s.users.end(),
-                                   [&](const DeviceUser& u) { return !u.password.empty() && u.password == password; });
+    const auto passwords = logon_passwords(s);
+    const bool known = std::any_of(passwords.begin(), passwords.end(),
+                                   [&](const std::string& p) { return !p.empty() && p == password; });
     if (!known)
         return Reply::error(-6);
     if (s.sessions.size() >= s.max_sessions)
