@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -230,6 +231,16 @@ void SimDevice::serve(Link& link)
 }
 
 void SimDevice::run()
+{
+    try {
+        loop();
+    } catch (const std::exception& e) {
+        // A fault in a handler must not take the test process down with it.
+        std::fprintf(stderr, "simulated device stopped: %s\n", e.what());
+    }
+}
+
+void SimDevice::loop()
 {
     while (!stopping_) {
         if (const int fd = new_listen_fd_.exchange(-1); fd >= 0) {

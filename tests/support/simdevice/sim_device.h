@@ -35,6 +35,7 @@ public:
 private:
     struct Link;
     void run();
+    void loop();
     void serve(Link& link);
     void answer(Link& link, const Request& r);
     bool pause_ms(int ms); // false when stopping
