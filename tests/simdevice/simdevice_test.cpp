@@ -1,5 +1,6 @@
 #include "config/crypto_tables.h"
 #include "device_client.h"
+#include "platform/clock.h"
 #include "support/simdevice/sim_device.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,9 @@ TEST_P(SimDeviceLink, BadPayloadChecksumIsRecordedAndRefused)
 
 TEST_P(SimDeviceLink, FaultsBreakTheNextReplyOnly)
 {
+    // A fixed, non-zero sequence: a zero one would accept any reply.
+    platform::FakeClock clock(0x12345);
+    platform::ScopedClock scoped(clock);
     auto& m = device.model();
     const Bytes ping = coms::build_frame(coms::CMD_PING, {}, 0, 0);
 
