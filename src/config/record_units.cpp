@@ -1,5 +1,11 @@
 #include "config/record_unit.h"
 
+#include "config/audio_config.h"
+#include "config/county_config.h"
+#include "config/device_config.h"
+#include "config/main_config.h"
+#include "config/user_config.h"
+
 #include <vector>
 
 namespace {
@@ -11,6 +17,13 @@ std::span<const RecordUnit> registered_units()
     // counties, users, network board, DVS-168 servers, video overlay, SCTE-18
     // recipients, SNMP, IP switch devices.
     static const std::vector<RecordUnit> table = {
+        main_config::record_unit(),
+        main_config::board_info_record_unit(),
+        audio_config::record_unit(),
+        device_config::record_unit(),
+        device_config::message_record_unit(),
+        county_config::record_unit(),
+        user_config::record_unit(),
     };
     return table;
 }

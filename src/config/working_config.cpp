@@ -4,6 +4,12 @@ namespace config {
 
 WorkingConfig::WorkingConfig()
 {
+    // Records of the main board.
+    main_config::set_defaults(main.rec);
+    audio_config::set_defaults(audio.rec);
+    device.rec = device_config::initial_record();
+    device_config::message_set_defaults(message_settings.rec);
+    user_config::set_defaults(users.rec);
 }
 
 WorkingConfig& working_config()

@@ -2,6 +2,13 @@
 // The working configuration: the one program-wide instance of every
 // configuration record, each with its changed flag.
 
+// Records of the main board.
+#include "config/audio_config.h"
+#include "config/county_config.h"
+#include "config/device_config.h"
+#include "config/main_config.h"
+#include "config/user_config.h"
+
 namespace config {
 
 template <class T>
@@ -14,6 +21,13 @@ struct WorkingConfig {
     WorkingConfig(); // every record gets its initial content
 
     // Records of the main board.
+    WorkingRecord<tMainConfig> main;
+    WorkingRecord<tBoardInfo> board_info; // all zero at start
+    WorkingRecord<tAudioConfig> audio;
+    WorkingRecord<tDeviceConfig> device;
+    WorkingRecord<tMessageSettings> message_settings;
+    WorkingRecord<tCountyTable> counties; // all zero at start
+    WorkingRecord<tUserTable> users; // its flag is kept by the users page and the users query alone
 
     // Records of the system, events, network board, SNMP and IP switches.
 
