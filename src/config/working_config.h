@@ -2,6 +2,20 @@
 // The working configuration: the one program-wide instance of every
 // configuration record, each with its changed flag.
 
+// Records of the main board.
+#include "config/audio_config.h"
+#include "config/county_config.h"
+#include "config/device_config.h"
+#include "config/main_config.h"
+#include "config/user_config.h"
+
+// Records of the system, events, network board, SNMP and IP switches.
+#include "config/eas_config.h"
+#include "config/ipdev_config.h"
+#include "config/nic_config.h"
+#include "config/snmp_config.h"
+#include "config/system_config.h"
+
 // Server, SCTE-18 and video overlay lists.
 #include "config/dvs168_config.h"
 #include "config/lumen_config.h"
@@ -19,8 +33,21 @@ struct WorkingConfig {
     WorkingConfig(); // every record gets its initial content
 
     // Records of the main board.
+    WorkingRecord<tMainConfig> main;
+    WorkingRecord<tBoardInfo> board_info; // all zero at start
+    WorkingRecord<tAudioConfig> audio;
+    WorkingRecord<tDeviceConfig> device;
+    WorkingRecord<tMessageSettings> message_settings;
+    WorkingRecord<tCountyTable> counties; // all zero at start
+    WorkingRecord<tUserTable> users; // its flag is kept by the users page and the users query alone
 
     // Records of the system, events, network board, SNMP and IP switches.
+    WorkingRecord<tSystemConfig> system;
+    WorkingRecord<tEventTable> events;
+    tEventTable event_work{}; // the event editor's work buffer
+    WorkingRecord<tNicConfig> nic;
+    WorkingRecord<tSnmpConfig> snmp;
+    WorkingRecord<tIpDevList> ipdevs;
 
     // Server, SCTE-18 and video overlay lists.
     WorkingRecord<tDvs168List> dvs168;
