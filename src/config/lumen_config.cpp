@@ -209,7 +209,8 @@ int store_device(tLumenConfig& rec, const tLumenDevice& device, int slot)
     int at = slot >= 0 && slot < kDevices ? slot : find_duplicate_address(device.address, rec, -1);
     if (at < 0) {
         const auto slots = used_slots(rec);
-        const auto free = std::find_if(slots.begin(), slots.end(), [](const tLumenDevice& d) { return d.address == 0; });
+        const auto free =
+            std::find_if(slots.begin(), slots.end(), [](const tLumenDevice& d) { return d.address == 0; });
         if (free == slots.end())
             return -1;
         at = int(free - slots.begin());

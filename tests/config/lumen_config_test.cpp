@@ -273,6 +273,24 @@ TEST(LumenDevice, DecodeFirstPage)
     EXPECT_EQ(rec->display.port, 0u);
 }
 
+TEST(LumenDevice, DecodeLaterPage)
+{
+    testfixture::Bytes r(2 * 864);
+    device_entry(r, 0, 5, 2, 120);
+    device_entry(r, 864, 6, 2, 120);
+    auto rec = defaults();
+    rec->count = 6;
+    ASSERT_TRUE(from_device(4, 2, r.b, *rec));
+    EXPECT_EQ(rec->count, 6u);
+    EXPECT_EQ(rec->devices[4].address, ip_value(10, 0, 0, 5));
+    EXPECT_EQ(rec->devices[5].address, ip_value(10, 0, 0, 6));
+    EXPECT_EQ(rec->devices[5].crawl_speed, 2u) << "120 at resolution 2";
+    EXPECT_EQ(rec->display.static_position, 400u) << "only the first device brings the display settings";
+    // Devices beyond slot 7 are not read.
+    EXPECT_TRUE(from_device(7, 2, std::vector<uint8_t>(2 * 864), *rec));
+    EXPECT_EQ(rec->devices[8].port, 59901u);
+}
+
 TEST(LumenDevice, DecodeFaultsMended)
 {
     // A bad resolution divides by nothing; an empty slot 0 keeps the display colours.

@@ -463,6 +463,26 @@ TEST(Scte18Device, DecodeHandWrittenReply)
     EXPECT_EQ(be32_at(up, 16) & 0x40, 0x40u);
 }
 
+TEST(Scte18Device, DecodeLaterPage)
+{
+    // A later page has no head: entries from byte 0, placed by slot number.
+    testfixture::Bytes r(2 * 972);
+    r.ip(4, 10, 0, 0, 9).be32(8, 5060).text(12, "third").be32(180, 300).be32(196, 1000);
+    r.ip(972 + 4, 10, 0, 0, 10).be32(972 + 8, 5061);
+    auto rec = empty_list();
+    rec->count = 4;
+    ASSERT_TRUE(from_device(2, 2, r.b, *rec));
+    EXPECT_EQ(rec->count, 4u) << "only the first page carries the head";
+    EXPECT_EQ(rec->entries[2].address, ip_value(10, 0, 0, 9));
+    EXPECT_EQ(rec->entries[2].port, 5060);
+    EXPECT_EQ(rec->entries[2].pid, 300);
+    EXPECT_EQ(record_text::peek(rec->entries[2].name), "third");
+    EXPECT_EQ(rec->entries[3].port, 5061);
+    EXPECT_EQ(rec->entries[0].port, 5050) << "untouched";
+    // The last page may ask beyond entry 63: nothing is written past the list.
+    EXPECT_TRUE(from_device(63, 2, std::vector<uint8_t>(2 * 972), *rec));
+}
+
 TEST(Scte18Device, RefusedAndBoundedReplies)
 {
     auto rec = empty_list();
