@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Input in(data, size);
     const int first = in.take() % 70;
     const int entries = in.take() % 3;
-    const uint32_t descriptor_count = uint32_t(in.take()) << 2 | in.take();
+    const uint32_t count_high = in.take();
+    const uint32_t descriptor_count = count_high << 2 | in.take(); // up to 1023: beyond the field too
     const auto rest = in.rest();
 
     tScte18Entry entry{};
