@@ -20,6 +20,7 @@ Bytes reply(uint32_t sequence, int32_t result, Bytes payload = {}, uint32_t code
 {
     payload.resize((payload.size() + 3) / 4 * 4, 0);
     Bytes f(32, 0);
+    f.reserve(32 + payload.size()); // keeps GCC 12 at -O2 from a false array-bounds alarm
     f[0] = 0x9A, f[1] = 0x45, f[2] = 0x7A, f[3] = 0x1B;
     f[4] = 0x00, f[5] = 0x00, f[6] = 0x11, f[7] = 0x43;
     put32(f, 8, sequence);
