@@ -3,7 +3,7 @@
 #include "config/list_rules.h"
 #include "config/record_family.h"
 #include "config/record_text.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -198,18 +198,9 @@ void load_legacy(tDvs168List& rec, std::span<const uint8_t> section)
 
 const RecordUnit& record_unit()
 {
-    static const RecordUnit unit{
-        "DVS-168 servers", &kSection,
-        [] { set_defaults(config::working_config().dvs168.rec); },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().dvs168;
-            load_from_site_file(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().dvs168;
-            return save_to_site_file(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tDvs168List, &config::WorkingConfig::dvs168, set_defaults,
+                            load_from_site_file, save_to_site_file>("DVS-168 servers", kSection);
     return unit;
 }
 

@@ -4,7 +4,7 @@
 #include "config/list_rules.h"
 #include "config/record_family.h"
 #include "config/record_text.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -285,18 +285,9 @@ void load_legacy(tLumenConfig& rec, std::span<const uint8_t> display_in, std::sp
 
 const RecordUnit& record_unit()
 {
-    static const RecordUnit unit{
-        "video overlay", &kSection,
-        [] { set_defaults(config::working_config().lumen.rec); },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().lumen;
-            load_from_site_file(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().lumen;
-            return save_to_site_file(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tLumenConfig, &config::WorkingConfig::lumen, set_defaults,
+                            load_from_site_file, save_to_site_file>("video overlay", kSection);
     return unit;
 }
 

@@ -4,7 +4,7 @@
 #include "config/list_rules.h"
 #include "config/record_family.h"
 #include "config/record_text.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -244,18 +244,9 @@ void pack_exceptions(tScte18Entry& e)
 
 const RecordUnit& record_unit()
 {
-    static const RecordUnit unit{
-        "SCTE-18 recipients", &kSection,
-        [] { set_defaults(config::working_config().scte18.rec); },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().scte18;
-            load_from_site_file(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().scte18;
-            return save_to_site_file(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tScte18List, &config::WorkingConfig::scte18, set_defaults,
+                            load_from_site_file, save_to_site_file>("SCTE-18 recipients", kSection);
     return unit;
 }
 
