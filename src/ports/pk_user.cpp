@@ -1,0 +1,683 @@
+// Opening, closing, the line and the data path of the dispatcher.
+#include "ports/pk_user.h"
+
+#include "platform/clock.h"
+#include "ports/pk_except.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace PkUser {
+
+namespace PortList {
+void Enter(TPkBaseDispatcher* d, int32_t& index, uint32_t& generation);
+void Leave(int32_t index);
+} // namespace PortList
+
+using namespace PkExcept;
+
+TPkBaseDispatcher::TPkBaseDispatcher(void* owner) : owner_(owner)
+{
+    PortList::Enter(this, port_index_, generation_);
+    in_queue_.SetOnPush([this] { Wake(); });
+}
+
+TPkBaseDispatcher::~TPkBaseDispatcher()
+{
+    KillThreads();
+    JoinEventThread();
+    PortList::Leave(port_index_);
+}
+
+int32_t TPkBaseDispatcher::InitPort(const std::string& name, uint32_t baud, uint32_t options, uint32_t in_size,
+                                    uint32_t out_size, uint8_t parity, uint8_t data_bits, uint8_t stop_bits)
+{
+    notifying_ = false;
+    handlers_deleted_ = false;
+    close_pending_ = false;
+    kill_ = false;
+    device_lost_ = false;
+    done_ = false;
+    const int32_t handle = OpenCom(name, in_size, out_size);
+    if (handle < 0)
+        return handle;
+    DeviceHandle = handle;
+    if (int32_t r = SetupBuffers(in_size, out_size); r < 0) {
+        ShutdownPort();
+        return r;
+    }
+    {
+        std::lock_guard d(dispatch_lock_);
+        dbuf_.assign(kDispatchBufferSize, 0);
+        head_ = tail_ = check_pos_ = last_avail_pos_ = 0;
+        peek_mode_ = false;
+        peek_count_ = peek_max_ = 0;
+    }
+    {
+        std::lock_guard o(output_lock_);
+        out_ring_.assign(out_size, 0);
+        out_head_ = out_tail_ = 0;
+        out_full_ = false;
+    }
+    in_size_ = in_size;
+    out_size_ = out_size;
+    line_errors_ = 0;
+    output_sent_pending_ = false;
+    rs485_ = false;
+    {
+        std::lock_guard l(data_lock_);
+        GetComState(line_);
+        dtr_flow_ = (options & 16) != 0;
+        dtr_state_ = dtr_flow_ || (options & 1) != 0;
+        rts_flow_ = (options & 32) != 0;
+        rts_state_ = rts_flow_ || (options & 2) != 0;
+    }
+    ClearTriggers();
+    ResetStatusHits();
+    {
+        std::lock_guard l(data_lock_);
+        modem_status_ = ReadModemLines() & 0xF0;
+        last_baud_ = 115200;
+    }
+    if (int32_t r = SetLine(baud, parity, data_bits, stop_bits); r < 0) {
+        ShutdownPort();
+        return r;
+    }
+    RefreshStatus();
+    {
+        std::lock_guard l(data_lock_);
+        trace_.Abort();
+        log_.Abort();
+        log_.SetTimeBase(PkMisc::MilliTime());
+    }
+    StartDispatcher();
+    return 0;
+}
+
+int32_t TPkBaseDispatcher::SetupBuffers(uint32_t in_size, uint32_t out_size)
+{
+    return SetupCom(in_size, out_size) ? 0 : (last_system_error_ ? -last_system_error_ : ecBadArgument);
+}
+
+void TPkBaseDispatcher::ShutdownPort()
+{
+    if (done_)
+        return;
+    if (DeviceHandle >= 0) {
+        FlushOutBuffer();
+        FlushInBuffer();
+    }
+    if (InsideHandler()) {
+        {
+            std::lock_guard l(data_lock_);
+            close_pending_ = true;
+            if (thread_count_ == 0)
+                completion_waiting_ = true;
+        }
+        KillThreads();
+        return;
+    }
+    CloseCom();
+    DonePort();
+}
+
+void TPkBaseDispatcher::CompleteDeferredClose()
+{
+    if (done_)
+        return;
+    CloseCom();
+    DonePort();
+}
+
+void TPkBaseDispatcher::DonePort()
+{
+    if (threads_active_)
+        StopDispatcher();
+    std::scoped_lock l(dispatch_lock_, data_lock_, output_lock_);
+    out_ring_.clear();
+    out_ring_.shrink_to_fit();
+    out_head_ = out_tail_ = 0;
+    out_full_ = false;
+    dbuf_.clear();
+    dbuf_.shrink_to_fit();
+    head_ = tail_ = check_pos_ = last_avail_pos_ = 0;
+    done_ = true;
+}
+
+// ---- worker threads ----
+
+void TPkBaseDispatcher::ThreadStarted() { ++thread_count_; }
+
+void TPkBaseDispatcher::ThreadGone(int32_t result)
+{
+    if (result == ecDeviceWrite || result == ecDeviceRead)
+        MarkDeviceLost(last_system_error_);
+    std::lock_guard l(data_lock_);
+    if (--thread_count_ == 0) {
+        threads_active_ = false;
+        if (close_pending_) {
+            if (handler_depth_ > 0)
+                completion_waiting_ = true;
+            else if (OnThreadsGone)
+                OnThreadsGone();
+        }
+    }
+}
+
+void TPkBaseDispatcher::MarkDeviceLost(int32_t system_error)
+{
+    if (system_error)
+        last_system_error_ = system_error;
+    {
+        std::lock_guard l(data_lock_);
+        line_errors_ = kDeviceLost;
+    }
+    device_lost_ = true;
+    AddDispatchEntry(3, 10, uint32_t(system_error));
+    Wake();
+}
+
+void TPkBaseDispatcher::StartEventThread()
+{
+    threads_active_ = true;
+    ThreadStarted(); // counted before it runs, so an early death of another thread cannot end the count
+    event_thread_ = std::thread([this] { EventThreadLoop(); });
+}
+
+void TPkBaseDispatcher::KillThreads()
+{
+    {
+        std::lock_guard t(ticket_mutex_);
+        kill_ = true;
+        if (current_ticket_)
+            current_ticket_->abandon();
+    }
+    WakeIoThreads();
+    Wake();
+}
+
+void TPkBaseDispatcher::JoinEventThread()
+{
+    if (event_thread_.joinable() && event_thread_.get_id() != std::this_thread::get_id())
+        event_thread_.join();
+}
+
+void TPkBaseDispatcher::Wake()
+{
+    {
+        std::lock_guard l(wake_mutex_);
+        wake_pending_ = true;
+    }
+    wake_cv_.notify_all();
+}
+
+bool TPkBaseDispatcher::NeedsTimerWake()
+{
+    std::lock_guard l(data_lock_);
+    for (const auto& t : timer_triggers_)
+        if (t.Active)
+            return true;
+    for (const auto& s : status_triggers_)
+        if (s.Armed && (s.Kind == stOutBuffFree || s.Kind == stOutBuffUsed || s.Kind == stOutSent))
+            return true;
+    return false;
+}
+
+void TPkBaseDispatcher::WaitForWork()
+{
+    bool input_ready;
+    {
+        std::lock_guard d(dispatch_lock_);
+        input_ready = !in_queue_.Empty() && !dbuf_.empty() && head_ - tail_ < kDispatchBufferSize;
+    }
+    const bool timed = NeedsTimerWake();
+    std::unique_lock l(wake_mutex_);
+    auto ready = [&] { return wake_pending_ || kill_ || close_pending_; };
+    if (!input_ready && !ready()) {
+        if (timed)
+            wake_cv_.wait_for(l, std::chrono::milliseconds(kEventThreadTimerWakeMs), ready);
+        else
+            wake_cv_.wait(l, ready);
+    }
+    wake_pending_ = false;
+}
+
+void TPkBaseDispatcher::EventThreadLoop()
+{
+    while (!kill_ && !close_pending_) {
+        WaitForWork();
+        if (kill_ || close_pending_)
+            break;
+        try {
+            ProcessInput();
+            ProcessTimers();
+        } catch (...) {
+            // Nothing may leave a thread; a failing step ends the port's dispatching.
+            AddDispatchEntry(3, 10, 0);
+            break;
+        }
+    }
+    ThreadGone(0);
+}
+
+// ---- line ----
+
+namespace {
+uint32_t bits_per_char(const LineState& s)
+{
+    return s.ByteSize + 2 + (s.Parity != 0 ? 1 : 0) + (s.StopBits == LineState::TwoStopBits ? 1 : 0);
+}
+} // namespace
+
+void TPkBaseDispatcher::WaitForOutputDrain()
+{
+    auto& clock = platform::program_clock();
+    for (int i = 0; i < 5000 && OutBufUsed() != 0 && !device_lost_; ++i)
+        clock.sleep_ms(2);
+    LineState s;
+    GetComState(s);
+    const double baud = s.BaudRate ? double(s.BaudRate) : 9600.0;
+    const double t = (10000000.0 / baud) * bits_per_char(s) * 2; // 100 ns units
+    const double wait = (t * 0.9 < 10000.0) ? t * 1.8 : t * 0.9;
+    clock.sleep_ms(uint32_t(std::ceil(wait / 10000.0)));
+}
+
+int32_t TPkBaseDispatcher::SetCommStateFix(LineState& state)
+{
+    std::lock_guard l(data_lock_);
+    if (!dtr_flow_)
+        state.SetDtrControl(dtr_state_ ? LineState::ControlEnable : LineState::ControlDisable);
+    if (!rts_flow_)
+        state.SetRtsControl(rts_state_ ? LineState::ControlEnable : LineState::ControlDisable);
+    const int32_t r = SetComState(state);
+    if (r == 0) {
+        line_ = state;
+        last_baud_ = state.BaudRate;
+    }
+    if (!dtr_flow_)
+        EscapeComFunction(dtr_state_ ? SETDTR : CLRDTR);
+    if (!rs485_ && !rts_flow_)
+        EscapeComFunction(rts_state_ ? SETRTS : CLRRTS);
+    return r;
+}
+
+int32_t TPkBaseDispatcher::SetLine(uint32_t baud, uint8_t parity, uint8_t data_bits, uint8_t stop_bits)
+{
+    LineState current, wanted;
+    {
+        std::lock_guard l(data_lock_);
+        if (GetComState(current) != 0)
+            current = line_;
+        wanted = current;
+        wanted.Flags &= ~(LineState::fParity | LineState::fDsrSensitivity | LineState::fNull);
+        wanted.Flags |= LineState::fBinary | LineState::fTXContinueOnXoff;
+        if (baud != 0)
+            wanted.BaudRate = baud;
+        if (parity != 5)
+            wanted.Parity = parity;
+        if (data_bits != 9)
+            wanted.ByteSize = data_bits;
+        if (stop_bits != 3) {
+            const uint8_t sb = stop_bits == 0 ? 1 : stop_bits > 2 ? 2 : stop_bits;
+            wanted.StopBits = sb == 1 ? LineState::OneStopBit : LineState::TwoStopBits;
+        }
+        if (wanted.ByteSize == 5)
+            wanted.StopBits = LineState::One5StopBits;
+        if (wanted == current)
+            return 0;
+    }
+    WaitForOutputDrain();
+    return SetCommStateFix(wanted);
+}
+
+int32_t TPkBaseDispatcher::GetLine(uint32_t& baud, uint8_t& parity, uint8_t& data_bits, uint8_t& stop_bits)
+{
+    std::lock_guard l(data_lock_);
+    LineState s;
+    if (GetComState(s) != 0)
+        s = line_;
+    baud = s.BaudRate;
+    parity = s.Parity;
+    data_bits = s.ByteSize;
+    stop_bits = s.StopBits == LineState::TwoStopBits ? 2 : 1;
+    return 0;
+}
+
+int32_t TPkBaseDispatcher::SetDTR(bool on)
+{
+    std::lock_guard l(data_lock_);
+    if (dtr_flow_)
+        return 1;
+    dtr_state_ = on;
+    line_.SetDtrControl(on ? LineState::ControlEnable : LineState::ControlDisable);
+    return EscapeComFunction(on ? SETDTR : CLRDTR) < 0 ? ecBadArgument : 0;
+}
+
+int32_t TPkBaseDispatcher::SetRTS(bool on)
+{
+    std::lock_guard l(data_lock_);
+    if (rts_flow_)
+        return 1;
+    rts_state_ = on;
+    line_.SetRtsControl(on ? LineState::ControlEnable : LineState::ControlDisable);
+    return EscapeComFunction(on ? SETRTS : CLRRTS) < 0 ? ecBadArgument : 0;
+}
+
+int32_t TPkBaseDispatcher::SetHWFlowOptions(uint32_t buffer_full, uint32_t buffer_resume, uint32_t options)
+{
+    if (buffer_full < buffer_resume || buffer_full > in_size_)
+        return ecBadArgument;
+    std::lock_guard l(data_lock_);
+    LineState s = line_;
+    s.Flags &= ~(LineState::fOutxCtsFlow | LineState::fOutxDsrFlow);
+    dtr_flow_ = rts_flow_ = false;
+    if (options & 1) {
+        s.SetDtrControl(LineState::ControlHandshake);
+        dtr_flow_ = true;
+    }
+    if (options & 2) {
+        s.SetRtsControl(LineState::ControlHandshake);
+        rts_flow_ = true;
+    }
+    if (rs485_) {
+        s.SetRtsControl(LineState::RtsToggle);
+        rts_flow_ = true;
+    }
+    s.XoffLim = uint16_t(in_size_ - buffer_full);
+    s.XonLim = uint16_t(buffer_resume);
+    if (options & 4)
+        s.Flags |= LineState::fOutxDsrFlow;
+    if (options & 8)
+        s.Flags |= LineState::fOutxCtsFlow;
+    return SetCommStateFix(s);
+}
+
+int32_t TPkBaseDispatcher::SetSWFlowOptions(uint32_t buffer_full, uint32_t buffer_resume, uint32_t options)
+{
+    if (buffer_full < buffer_resume || buffer_full > in_size_)
+        return ecBadArgument;
+    std::lock_guard l(data_lock_);
+    LineState s = line_;
+    s.Flags &= ~(LineState::fInX | LineState::fOutX);
+    if (options & 2) {
+        s.Flags |= LineState::fInX;
+        s.XoffLim = uint16_t(in_size_ - buffer_full);
+        s.XonLim = uint16_t(buffer_resume);
+    }
+    if (options & 1)
+        s.Flags |= LineState::fOutX;
+    if (options & 3) {
+        s.XonChar = 0x11;
+        s.XoffChar = 0x13;
+    }
+    return SetCommStateFix(s);
+}
+
+int32_t TPkBaseDispatcher::SWFlowDisable()
+{
+    std::lock_guard l(data_lock_);
+    LineState s = line_;
+    s.Flags &= ~(LineState::fInX | LineState::fOutX);
+    return SetCommStateFix(s);
+}
+
+int32_t TPkBaseDispatcher::SetXOnXOffChars(uint8_t xon, uint8_t xoff)
+{
+    std::lock_guard l(data_lock_);
+    LineState s = line_;
+    s.XonChar = xon;
+    s.XoffChar = xoff;
+    return SetCommStateFix(s);
+}
+
+void TPkBaseDispatcher::GetFlowOptions(uint32_t& hw, uint32_t& sw, uint8_t& xon, uint8_t& xoff)
+{
+    std::lock_guard l(data_lock_);
+    const LineState& s = line_;
+    hw = (s.DtrControl() == LineState::ControlHandshake ? 1 : 0) |
+         (s.RtsControl() == LineState::ControlHandshake ? 2 : 0) | ((s.Flags & LineState::fOutxDsrFlow) ? 4 : 0) |
+         ((s.Flags & LineState::fOutxCtsFlow) ? 8 : 0);
+    sw = ((s.Flags & LineState::fInX) ? 2 : 0) | ((s.Flags & LineState::fOutX) ? 1 : 0);
+    xon = s.XonChar;
+    xoff = s.XoffChar;
+}
+
+void TPkBaseDispatcher::SetRS485Mode(bool on)
+{
+    std::lock_guard l(data_lock_);
+    rs485_ = on;
+}
+
+uint8_t TPkBaseDispatcher::GetModemStatus(uint8_t mask)
+{
+    std::lock_guard l(data_lock_);
+    modem_status_ = uint8_t((ReadModemLines() & 0xF0) | (modem_status_ & 0x0F));
+    if (ring_flag_.exchange(false))
+        modem_status_ |= 0x04;
+    const uint8_t value = modem_status_;
+    modem_status_ &= mask;
+    return value;
+}
+
+void TPkBaseDispatcher::UpdateModemStatus()
+{
+    std::lock_guard l(data_lock_);
+    const uint8_t lines = ReadModemLines() & 0xF0;
+    const uint8_t changed = uint8_t((lines ^ modem_status_) & 0xF0);
+    modem_status_ = uint8_t(lines | (modem_status_ & 0x0F) | (changed >> 4));
+}
+
+int32_t TPkBaseDispatcher::GetLineError()
+{
+    std::lock_guard l(data_lock_);
+    const int32_t e = line_errors_;
+    if (e == kDeviceLost) {
+        line_errors_ = 0;
+        return 10;
+    }
+    struct Bit {
+        int32_t bit, code;
+    };
+    static constexpr Bit order[] = {{leOverflow, 1}, {leOverrun, 2}, {leParity, 3}, {leFraming, 4}, {leBreak, 9}};
+    for (const Bit& b : order)
+        if (e & b.bit) {
+            line_errors_ = e & ~0xF;
+            return b.code;
+        }
+    return 0;
+}
+
+bool TPkBaseDispatcher::GetLineBreak()
+{
+    std::lock_guard l(data_lock_);
+    const int32_t e = line_errors_;
+    if (e == kDeviceLost || !(e & leBreak))
+        return false;
+    line_errors_ = e & ~leBreak;
+    return true;
+}
+
+void TPkBaseDispatcher::SetDispatcherFlag(uint32_t flag)
+{
+    std::lock_guard l(data_lock_);
+    option_flags_ |= flag;
+}
+
+void TPkBaseDispatcher::ClearDispatcherFlag(uint32_t flag)
+{
+    std::lock_guard l(data_lock_);
+    option_flags_ &= ~flag;
+}
+
+void TPkBaseDispatcher::RefreshStatus()
+{
+    std::lock_guard l(data_lock_);
+    const int32_t bits = GetComError(status_);
+    if (line_errors_ != kDeviceLost)
+        line_errors_ = line_errors_ | bits;
+}
+
+// ---- data ----
+
+// The dispatcher whose notification handler runs on this thread: its reads
+// inside the handler look ahead instead of taking bytes.
+thread_local const TPkBaseDispatcher* tls_peek_owner = nullptr;
+
+bool TPkBaseDispatcher::PeekActive() const
+{
+    return peek_mode_ && tls_peek_owner == this;
+}
+
+uint32_t TPkBaseDispatcher::InBuffUsed()
+{
+    std::lock_guard d(dispatch_lock_);
+    uint64_t used = head_ - tail_;
+    if (PeekActive())
+        used -= std::min(used, peek_count_);
+    return uint32_t(used);
+}
+
+bool TPkBaseDispatcher::CharReady()
+{
+    std::lock_guard d(dispatch_lock_);
+    return PeekActive() ? tail_ + peek_count_ < head_ : head_ > tail_;
+}
+
+int32_t TPkBaseDispatcher::PeekChar(uint8_t& c, uint32_t offset)
+{
+    std::lock_guard d(dispatch_lock_);
+    if (offset == 0 || head_ - tail_ < offset || dbuf_.empty())
+        return ecBufferIsEmpty;
+    c = dbuf_[(tail_ + offset - 1) % kDispatchBufferSize];
+    return 0;
+}
+
+void TPkBaseDispatcher::Consume(uint64_t count)
+{
+    count = std::min(count, head_ - tail_);
+    tail_ += count;
+    if (count)
+        Wake();
+}
+
+int32_t TPkBaseDispatcher::GetChar(uint8_t& c)
+{
+    const int32_t r = GetBlock(&c, 1);
+    return r < 0 ? r : 0;
+}
+
+int32_t TPkBaseDispatcher::PeekBlock(uint8_t* block, uint32_t len)
+{
+    std::lock_guard d(dispatch_lock_);
+    const uint64_t skip = PeekActive() ? peek_count_ : 0;
+    if (dbuf_.empty() || head_ - tail_ < skip + len)
+        return ecBufferIsEmpty;
+    for (uint32_t i = 0; i < len; ++i)
+        block[i] = dbuf_[(tail_ + skip + i) % kDispatchBufferSize];
+    return int32_t(len);
+}
+
+int32_t TPkBaseDispatcher::GetBlock(uint8_t* block, uint32_t len)
+{
+    std::lock_guard d(dispatch_lock_);
+    const int32_t r = PeekBlock(block, len);
+    if (r < 0)
+        return r;
+    if (PeekActive())
+        peek_count_ += len;
+    else
+        Consume(len);
+    AddTraceBytes('R', block, len);
+    return int32_t(len);
+}
+
+int32_t TPkBaseDispatcher::PutBlock(const uint8_t* block, uint32_t len)
+{
+    if (len == 0)
+        return 0;
+    bool written;
+    {
+        std::lock_guard o(output_lock_);
+        if (len > out_size_ - std::min(out_size_, OutBufUsed()))
+            return ecOutputBufferTooSmall;
+        written = WriteCom(block, len) >= 1;
+    }
+    if (!written) {
+        RefreshStatus(); // the data lock is never taken under the output lock
+        return ecPutBlockFail;
+    }
+    output_sent_pending_ = true;
+    AddDispatchEntry(1, 2, len, block, len);
+    AddTraceBytes('T', block, len);
+    Wake();
+    return 0;
+}
+
+uint32_t TPkBaseDispatcher::OutBuffUsed()
+{
+    RefreshStatus();
+    return OutBufUsed();
+}
+
+uint32_t TPkBaseDispatcher::OutBuffFree() { return out_size_ - std::min(out_size_, OutBuffUsed()); }
+
+int32_t TPkBaseDispatcher::FlushInBuffer()
+{
+    const int32_t r = FlushCom(1);
+    {
+        std::lock_guard d(dispatch_lock_);
+        if (PeekActive()) {
+            peek_max_ = head_ - tail_;
+        } else {
+            Consume(head_ - tail_);
+            peek_count_ = 0;
+        }
+        std::lock_guard l(data_lock_);
+        for (auto& t : data_triggers_)
+            t.Reset();
+    }
+    return r;
+}
+
+int32_t TPkBaseDispatcher::FlushOutBuffer() { return FlushCom(0); }
+
+int32_t TPkBaseDispatcher::ReadCom(uint8_t* buffer, uint32_t size)
+{
+    return int32_t(in_queue_.ReadData(buffer, size));
+}
+
+uint32_t TPkBaseDispatcher::InQueueHeadBytes() { return in_queue_.HeadDataBytes(); }
+
+bool TPkBaseDispatcher::FillDispatchBuffer()
+{
+    std::lock_guard d(dispatch_lock_);
+    if (dbuf_.empty())
+        return false;
+    if (head_ - tail_ >= kDispatchBufferSize) {
+        AddDispatchEntry(1, 8, 0, reinterpret_cast<const uint8_t*>("Dispatch buffer full."), 21);
+        return true;
+    }
+    uint32_t n = InQueueHeadBytes();
+    status_.InQue = n;
+    if (n == 0)
+        return false;
+    n = std::min<uint32_t>(n, uint32_t(kDispatchBufferSize - (head_ - tail_)));
+    const uint32_t at = uint32_t(head_ % kDispatchBufferSize);
+    const uint32_t first = std::min(n, kDispatchBufferSize - at);
+    int32_t got = ReadCom(&dbuf_[at], first);
+    if (got < 0)
+        got = 0;
+    AddDispatchEntry(1, 1, uint32_t(got), &dbuf_[at], uint32_t(got));
+    head_ += uint32_t(got);
+    if (uint32_t(got) == first && n > first) {
+        int32_t more = ReadCom(&dbuf_[0], n - first);
+        if (more < 0)
+            more = 0;
+        AddDispatchEntry(1, 1, uint32_t(more), &dbuf_[0], uint32_t(more));
+        head_ += uint32_t(more);
+    }
+    return true;
+}
+
+} // namespace PkUser
