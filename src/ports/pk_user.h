@@ -219,7 +219,7 @@ public:
     void AbortTracing();
     int32_t DumpTrace(const std::string& file, bool in_hex, bool all_hex);
     int32_t AppendTrace(const std::string& file, bool in_hex, bool all_hex);
-    void InitLogging(uint32_t size_bytes);
+    int32_t InitLogging(uint32_t size_bytes);
     void StartLogging();
     void StopLogging();
     void ClearLogging();
@@ -275,6 +275,7 @@ protected:
     void MarkDeviceLost(int32_t system_error);
     virtual void WakeIoThreads() {}
     bool Killed() const { return kill_.load(); }
+    bool PortDone() const { return done_; }
     void AddDispatchEntry(uint8_t type, uint16_t subtype, uint32_t data, const uint8_t* bytes = nullptr,
                           uint32_t count = 0, uint32_t other = 0);
 

@@ -81,10 +81,11 @@ int32_t TPkBaseDispatcher::AppendTrace(const std::string& file, bool in_hex, boo
     return r;
 }
 
-void TPkBaseDispatcher::InitLogging(uint32_t size_bytes)
+int32_t TPkBaseDispatcher::InitLogging(uint32_t size_bytes)
 {
     std::lock_guard l(data_lock_);
     log_.Init(size_bytes);
+    return 0;
 }
 
 void TPkBaseDispatcher::StartLogging()

@@ -1,0 +1,952 @@
+#include "ports/pk_port.h"
+
+#include "ports/com_path.h"
+#include "ports/lns_posix.h"
+#include "ports/pk_except.h"
+#include "ports/pk_trace.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QtDebug>
+
+namespace PkPort {
+
+using namespace PkUser;
+using PkExcept::RaiseForErrorCode;
+
+std::function<uint16_t()> TPkCustomComPort::ComSelectPrompt;
+
+namespace {
+struct LoadFailure {};
+} // namespace
+
+// The port's receiver of trigger messages and of the close completion.
+class TPkCustomComPort::ComWindow final : public TriggerWindow {
+public:
+    explicit ComWindow(TPkCustomComPort& port) : port_(port) { setObjectName("pkComWindow"); }
+    void TriggerMessage(uint32_t msg, uint32_t wparam, int32_t lparam) override
+    {
+        port_.ComWindowProc(msg, wparam, lparam);
+    }
+
+private:
+    TPkCustomComPort& port_;
+};
+
+// The dispatcher operations behind the Tracing or the Logging property.
+struct TPkCustomComPort::TraceLogOps {
+    int32_t (TPkBaseDispatcher::*init)(uint32_t);
+    void (TPkBaseDispatcher::*start)();
+    void (TPkBaseDispatcher::*stop)();
+    void (TPkBaseDispatcher::*clear)();
+    void (TPkBaseDispatcher::*abort)();
+    int32_t (TPkBaseDispatcher::*dump)(const std::string&, bool, bool);
+    int32_t (TPkBaseDispatcher::*append)(const std::string&, bool, bool);
+};
+
+TPkCustomComPort::TPkCustomComPort(QObject* owner) : QObject(owner)
+{
+    trace_.name = "PKIT.TRC";
+    log_.name = "PKIT.LOG";
+}
+
+TPkCustomComPort::~TPkCustomComPort()
+{
+    destroying_ = true;
+    try {
+        if (port_state_ == psOpen)
+            ClosePort();
+        if (port_state_ == psClosing && dispatcher_) {
+            dispatcher_->CompleteDeferredClose();
+            FinishClose();
+        }
+    } catch (...) {
+        qWarning("closing the port failed: %s", PkExcept::DescribeCurrentException().c_str());
+    }
+    RegisterComWindow(false);
+}
+
+int32_t TPkCustomComPort::Raise(int32_t code) { return RaiseForErrorCode(this, code); }
+
+// ---- dispatcher access ----
+
+TPkBaseDispatcher* TPkCustomComPort::DispatcherOrAutoOpen()
+{
+    if (!dispatcher_ && !Loading() && port_state_ != psOpen && auto_open_)
+        SetOpen(true);
+    return dispatcher_.get();
+}
+
+TPkBaseDispatcher& TPkCustomComPort::RequireDispatcher()
+{
+    TPkBaseDispatcher* d = DispatcherOrAutoOpen();
+    if (!d)
+        PkExcept::ThrowForCode(PkExcept::ecNotOpen);
+    return *d;
+}
+
+// ---- open and close ----
+
+void TPkCustomComPort::SetOpen(bool v)
+{
+    // Open stays true until a close completes; asking for it again meanwhile
+    // is a request to reopen.
+    if (port_state_ == psClosing && !Loading()) {
+        reopen_requested_ = v;
+        return;
+    }
+    if (v == open_)
+        return;
+    if (Loading()) {
+        open_ = v;
+        open_requested_during_load_ = v;
+        return;
+    }
+    if (v) {
+        if (port_state_ == psClosed)
+            InitPort();
+        else
+            reopen_requested_ = true;
+    } else {
+        ClosePort();
+    }
+}
+
+std::unique_ptr<TPkBaseDispatcher> TPkCustomComPort::CreateDispatcher()
+{
+    if (DispatcherFactory)
+        return DispatcherFactory(*this);
+    if (device_layer_ != dlWin32)
+        PkExcept::ThrowForCode(PkExcept::ecNullApi);
+    if (tapi_mode_ == tmOn)
+        return std::make_unique<LnsPosix::TPkTapiDispatcher>(this, HandedOverHandle);
+    return std::make_unique<LnsPosix::TPkPosixDispatcher>(this);
+}
+
+void TPkCustomComPort::EnsureComNumber()
+{
+    if (com_number_ != 0)
+        return;
+    if (prompt_for_port_ && ComSelectPrompt) {
+        if (uint16_t chosen = ComSelectPrompt(); chosen != 0) {
+            com_number_ = chosen;
+            return;
+        }
+    }
+    PkExcept::ThrowForCode(PkExcept::ecNoPortSelected);
+}
+
+int32_t TPkCustomComPort::OpenDevice()
+{
+    uint32_t options = (dtr_ ? 1 : 0) | (rts_ ? 2 : 0) | ((hw_flow_ & hwfUseDTR) ? 16 : 0) |
+                       ((hw_flow_ & hwfUseRTS) ? 32 : 0);
+    const std::string name = tapi_mode_ == tmOn ? std::string() : ComPath::DevicePathForCom(com_number_);
+    if (tapi_mode_ != tmOn && name.empty())
+        return PkExcept::ecBadId;
+    return dispatcher_->InitPort(name, uint32_t(baud_), options, in_size_, out_size_, parity_, uint8_t(data_bits_),
+                                 uint8_t(stop_bits_));
+}
+
+void TPkCustomComPort::RegisterComWindow(bool reg)
+{
+    if (reg) {
+        if (!window_)
+            window_ = new ComWindow(*this);
+        if (dispatcher_)
+            dispatcher_->RegisterWndTriggerHandler(window_);
+        return;
+    }
+    if (dispatcher_ && window_)
+        dispatcher_->DeregisterWndTriggerHandler(window_);
+    delete window_;
+    window_ = nullptr;
+}
+
+void TPkCustomComPort::InitPort()
+{
+    if (tapi_mode_ != tmOn)
+        EnsureComNumber();
+    dispatcher_ = CreateDispatcher();
+    dispatcher_->DeviceName = tapi_mode_ == tmOn ? std::string() : ComPath::DevicePathForCom(com_number_);
+    try {
+        if (tapi_mode_ == tmOn && HandedOverHandle < 0)
+            PkExcept::ThrowForCode(PkExcept::ecNotOpenedByTapi);
+        // The receiver is in place before the dispatcher's threads start.
+        RegisterComWindow(true);
+        QPointer<QObject> window(window_);
+        dispatcher_->OnThreadsGone = [window] {
+            if (window)
+                QMetaObject::invokeMethod(window, [window] {
+                    if (auto* w = static_cast<ComWindow*>(window.data()))
+                        w->TriggerMessage(PortClosingMessage, 0, 0);
+                }, Qt::QueuedConnection);
+        };
+        int32_t r = OpenDevice();
+        if (r == -5)
+            r = PkExcept::ecAlreadyOpen;
+        else if (r == -2 || r == -3)
+            r = PkExcept::ecBadId;
+        if (r != 0) {
+            Raise(r);
+            throw LoadFailure{}; // being loaded: the failure is not raised
+        }
+        if (tapi_mode_ == tmOn) {
+            uint32_t baud;
+            uint8_t parity, data_bits, stop_bits;
+            dispatcher_->GetLine(baud, parity, data_bits, stop_bits);
+            baud_ = int32_t(baud);
+            parity_ = TParity(parity);
+            data_bits_ = data_bits;
+            stop_bits_ = stop_bits;
+            uint32_t hw, sw;
+            uint8_t xon, xoff;
+            dispatcher_->GetFlowOptions(hw, sw, xon, xoff);
+            hw_flow_ = THWFlowOptionSet(hw);
+            sw_flow_ = sw == 3 ? swfBoth : sw == 2 ? swfReceive : sw == 1 ? swfTransmit : swfNone;
+            xon_ = char(xon);
+            xoff_ = char(xoff);
+        }
+        port_state_ = psOpen;
+        UpdateTriggerHandlers();
+        force_ = true;
+        SetTracing(trace_.state);
+        SetLogging(log_.state);
+        SetHWFlowOptions(hw_flow_);
+        SetSWFlowOptions(sw_flow_);
+        SetXOnChar(xon_);
+        SetXOffChar(xoff_);
+        SetTriggerLength(trigger_length_);
+        SetDTR(dtr_);
+        SetRTS(rts_);
+        SetUseEventWord(use_event_word_);
+        SetRS485Mode(rs485_);
+        SetThreadBoost(thread_boost_);
+        force_ = false;
+        open_ = true;
+        if (saved_triggers_flag_) {
+            saved_triggers_flag_ = false;
+            dispatcher_->RestoreTriggers(saved_triggers_);
+            dispatcher_->SetTriggerLength(trigger_length_);
+        }
+    } catch (const LoadFailure&) {
+        AbandonOpen();
+        return;
+    } catch (...) {
+        AbandonOpen();
+        throw;
+    }
+    NotifyPortOpen();
+}
+
+void TPkCustomComPort::AbandonOpen()
+{
+    force_ = false;
+    open_ = false;
+    port_state_ = psClosed;
+    RegisterComWindow(false);
+    dispatcher_.reset();
+}
+
+void TPkCustomComPort::ClosePort()
+{
+    if (port_state_ != psOpen)
+        return;
+    SetTracing(tlDump);
+    SetLogging(tlDump);
+    port_state_ = psClosing;
+    NotifyPortClosing();
+    dispatcher_->SaveTriggers(saved_triggers_);
+    saved_triggers_flag_ = true;
+    dispatcher_->ShutdownPort();
+    // Closed from inside one of its own events: the dispatcher finishes once the
+    // event has returned and its threads are gone (PortClosingMessage).
+    if (!dispatcher_->ClosePending())
+        FinishClose();
+    NotifyPortClose();
+}
+
+void TPkCustomComPort::FinishClose()
+{
+    RegisterComWindow(false);
+    dispatcher_.reset();
+    port_state_ = psClosed;
+    open_ = false;
+}
+
+void TPkCustomComPort::CompleteDeferredClose()
+{
+    if (port_state_ != psClosing || !dispatcher_)
+        return;
+    dispatcher_->CompleteDeferredClose();
+    FinishClose();
+    if (reopen_requested_) {
+        reopen_requested_ = false;
+        InitPort();
+    }
+}
+
+void TPkCustomComPort::ComWindowProc(uint32_t msg, uint32_t wparam, int32_t lparam)
+{
+    if (msg == PortClosingMessage) {
+        // Posted by the last worker thread; nothing may leave the event loop.
+        try {
+            CompleteDeferredClose();
+        } catch (...) {
+            qWarning("reopening the port failed: %s", PkExcept::DescribeCurrentException().c_str());
+        }
+        return;
+    }
+    const uint16_t handle = uint16_t(wparam);
+    const uint16_t data = msg == TriggerAvailMessage ? uint16_t(wparam) : uint16_t(uint32_t(lparam) & 0xFFFF);
+    DoTrigger(msg, handle, data);
+    switch (msg) {
+    case TriggerAvailMessage: DoTriggerAvail(uint16_t(wparam)); break;
+    case TriggerDataMessage: DoTriggerData(handle); break;
+    case TriggerTimerMessage: DoTriggerTimer(handle); break;
+    case TriggerStatusMessage:
+        DoTriggerStatus(handle);
+        switch (wparam & 7) {
+        case stModem: DoTriggerModemStatus(); break;
+        case stLine: {
+            const bool brk = LineBreak();
+            DoTriggerLineError(LineError(), brk);
+            break;
+        }
+        case stOutBuffFree: DoTriggerOutbuffFree(); break;
+        case stOutBuffUsed: DoTriggerOutbuffUsed(); break;
+        case stOutSent: DoTriggerOutSent(); break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+// ---- notifications and triggers ----
+
+void TPkCustomComPort::NotifyPortOpen()
+{
+    for (auto it = callbacks_.rbegin(); it != callbacks_.rend(); ++it)
+        it->callback(*this, 0);
+    if (OnPortOpen)
+        OnPortOpen(*this);
+}
+
+void TPkCustomComPort::NotifyPortClose()
+{
+    for (auto it = callbacks_.rbegin(); it != callbacks_.rend(); ++it)
+        it->callback(*this, 2);
+    if (OnPortClose)
+        OnPortClose(*this);
+}
+
+void TPkCustomComPort::NotifyPortClosing()
+{
+    for (auto it = callbacks_.rbegin(); it != callbacks_.rend(); ++it)
+        it->callback(*this, 1);
+}
+
+void TPkCustomComPort::RegisterUserCallbackEx(TPortCallbackEx cb, const void* key)
+{
+    callbacks_.push_back({key, std::move(cb)});
+}
+
+void TPkCustomComPort::DeregisterUserCallbackEx(const void* key)
+{
+    if (destroying_)
+        return;
+    std::erase_if(callbacks_, [key](const UserCallback& c) { return c.key == key; });
+}
+
+void TPkCustomComPort::UpdateTriggerHandlers()
+{
+    if (port_state_ != psOpen || !dispatcher_)
+        return;
+    const bool any = on_trigger_ || on_trigger_avail_ || on_trigger_data_ || on_trigger_status_ ||
+                     on_trigger_timer_ || on_line_error_ || on_modem_status_ || on_outbuff_free_ ||
+                     on_outbuff_used_ || on_out_sent_;
+    dispatcher_->UpdateHandlerFlags(any ? 1 : 2);
+}
+
+void TPkCustomComPort::DoTrigger(uint32_t msg, uint16_t handle, uint16_t data)
+{
+    if (on_trigger_)
+        on_trigger_(*this, uint16_t(msg), handle, data);
+}
+void TPkCustomComPort::DoTriggerAvail(uint16_t count)
+{
+    if (on_trigger_avail_)
+        on_trigger_avail_(*this, count);
+}
+void TPkCustomComPort::DoTriggerData(uint16_t handle)
+{
+    if (on_trigger_data_)
+        on_trigger_data_(*this, handle);
+}
+void TPkCustomComPort::DoTriggerStatus(uint16_t handle)
+{
+    if (on_trigger_status_)
+        on_trigger_status_(*this, handle);
+}
+void TPkCustomComPort::DoTriggerTimer(uint16_t handle)
+{
+    if (on_trigger_timer_)
+        on_trigger_timer_(*this, handle);
+}
+void TPkCustomComPort::DoTriggerLineError(uint16_t error, bool line_break)
+{
+    if (on_line_error_)
+        on_line_error_(*this, error, line_break);
+}
+void TPkCustomComPort::DoTriggerModemStatus()
+{
+    if (on_modem_status_)
+        on_modem_status_(*this);
+}
+void TPkCustomComPort::DoTriggerOutbuffFree()
+{
+    if (on_outbuff_free_)
+        on_outbuff_free_(*this);
+}
+void TPkCustomComPort::DoTriggerOutbuffUsed()
+{
+    if (on_outbuff_used_)
+        on_outbuff_used_(*this);
+}
+void TPkCustomComPort::DoTriggerOutSent()
+{
+    if (on_out_sent_)
+        on_out_sent_(*this);
+}
+void TPkCustomComPort::DoWaitChar(char c)
+{
+    if (OnWaitChar)
+        OnWaitChar(*this, c);
+}
+
+// ---- byte operations ----
+
+void TPkCustomComPort::PutString(const std::string& s)
+{
+    if (Closing())
+        return;
+    TPkBaseDispatcher& d = RequireDispatcher();
+    if (!s.empty())
+        Raise(d.PutBlock(reinterpret_cast<const uint8_t*>(s.data()), uint32_t(s.size())));
+}
+
+void TPkCustomComPort::PutChar(char c)
+{
+    if (Closing())
+        return;
+    Raise(RequireDispatcher().PutChar(uint8_t(c)));
+}
+
+bool TPkCustomComPort::CharReady()
+{
+    if (Closing())
+        return false;
+    return RequireDispatcher().CharReady();
+}
+
+char TPkCustomComPort::GetChar()
+{
+    if (Closing())
+        return 0;
+    uint8_t c = 0;
+    if (Raise(RequireDispatcher().GetChar(c)) < 0)
+        return 0;
+    return char(c);
+}
+
+void TPkCustomComPort::FlushInBuffer()
+{
+    if (Closing())
+        return;
+    Raise(RequireDispatcher().FlushInBuffer());
+}
+
+void TPkCustomComPort::FlushOutBuffer()
+{
+    if (Closing())
+        return;
+    Raise(RequireDispatcher().FlushOutBuffer());
+}
+
+uint16_t TPkCustomComPort::OutBuffUsed()
+{
+    return port_state_ == psOpen ? uint16_t(dispatcher_->OutBuffUsed()) : 0;
+}
+
+uint16_t TPkCustomComPort::OutBuffFree()
+{
+    return port_state_ == psOpen ? uint16_t(dispatcher_->OutBuffFree()) : out_size_;
+}
+
+uint16_t TPkCustomComPort::LineError()
+{
+    if (port_state_ != psOpen)
+        return 0;
+    return uint16_t(Raise(dispatcher_->GetLineError()));
+}
+
+bool TPkCustomComPort::LineBreak() { return port_state_ == psOpen && dispatcher_->GetLineBreak(); }
+
+void TPkCustomComPort::ProcessCommunications()
+{
+    if (Closing())
+        return;
+    Raise(RequireDispatcher().ProcessCommunications());
+}
+
+uint16_t TPkCustomComPort::AddTimerTrigger()
+{
+    if (Closing())
+        return 0;
+    return uint16_t(Raise(RequireDispatcher().AddTimerTrigger()));
+}
+
+void TPkCustomComPort::SetTimerTrigger(uint16_t handle, int32_t ticks, bool activate)
+{
+    if (Closing())
+        return;
+    Raise(RequireDispatcher().SetTimerTrigger(handle, ticks, activate));
+}
+
+// ---- setters ----
+
+void TPkCustomComPort::ApplyLine()
+{
+    if (port_state_ == psOpen)
+        Raise(dispatcher_->SetLine(uint32_t(baud_), parity_, uint8_t(data_bits_), uint8_t(stop_bits_)));
+}
+
+void TPkCustomComPort::SetBaud(int32_t v)
+{
+    if (v == baud_)
+        return;
+    baud_ = v;
+    ApplyLine();
+}
+
+void TPkCustomComPort::SetParity(TParity v)
+{
+    if (v == parity_)
+        return;
+    parity_ = v;
+    ApplyLine();
+}
+
+void TPkCustomComPort::SetDataBits(uint16_t v)
+{
+    if (v == data_bits_)
+        return;
+    data_bits_ = v;
+    ApplyLine();
+}
+
+void TPkCustomComPort::SetStopBits(uint16_t v)
+{
+    if (v == stop_bits_)
+        return;
+    stop_bits_ = v;
+    ApplyLine();
+}
+
+void TPkCustomComPort::SetInSize(uint16_t v)
+{
+    if (v == in_size_)
+        return;
+    in_size_ = v;
+    if (port_state_ == psOpen)
+        dispatcher_->SetupBuffers(in_size_, out_size_);
+}
+
+void TPkCustomComPort::SetOutSize(uint16_t v)
+{
+    if (v == out_size_)
+        return;
+    out_size_ = v;
+    if (port_state_ == psOpen)
+        dispatcher_->SetupBuffers(in_size_, out_size_);
+}
+
+void TPkCustomComPort::SetDTR(bool v)
+{
+    if (!Applies(v != dtr_))
+        return;
+    if (port_state_ == psOpen && Raise(dispatcher_->SetDTR(v)) == 1)
+        return; // under hardware flow control
+    dtr_ = v;
+}
+
+void TPkCustomComPort::SetRTS(bool v)
+{
+    if (!Applies(v != rts_))
+        return;
+    if (port_state_ == psOpen && Raise(dispatcher_->SetRTS(v)) == 1)
+        return;
+    rts_ = v;
+}
+
+void TPkCustomComPort::SetXOnChar(char v)
+{
+    if (!Applies(v != xon_))
+        return;
+    xon_ = v;
+    if (port_state_ == psOpen)
+        Raise(dispatcher_->SetXOnXOffChars(uint8_t(xon_), uint8_t(xoff_)));
+}
+
+void TPkCustomComPort::SetXOffChar(char v)
+{
+    if (!Applies(v != xoff_))
+        return;
+    xoff_ = v;
+    if (port_state_ == psOpen)
+        Raise(dispatcher_->SetXOnXOffChars(uint8_t(xon_), uint8_t(xoff_)));
+}
+
+void TPkCustomComPort::ApplyFlowLimits(double full_ratio, double resume_ratio)
+{
+    if (buffer_full_ == 0 || buffer_full_ > in_size_)
+        buffer_full_ = uint16_t(in_size_ * full_ratio);
+    if (buffer_resume_ == 0 || buffer_resume_ > buffer_full_)
+        buffer_resume_ = uint16_t(in_size_ * resume_ratio);
+}
+
+void TPkCustomComPort::SetHWFlowOptions(THWFlowOptionSet v)
+{
+    if (!Applies(v != hw_flow_))
+        return;
+    const uint32_t options = v & 0x0F;
+    if (options != 0)
+        ApplyFlowLimits(0.9, 0.1);
+    if (port_state_ == psOpen)
+        Raise(dispatcher_->SetHWFlowOptions(buffer_full_, buffer_resume_, options));
+    hw_flow_ = v;
+    if (v & (hwfUseRTS | hwfRequireCTS))
+        rs485_ = false;
+}
+
+void TPkCustomComPort::SetSWFlowOptions(TSWFlowOptions v)
+{
+    if (!Applies(v != sw_flow_))
+        return;
+    static constexpr uint32_t kOption[] = {0, 2, 1, 3};
+    const uint32_t option = kOption[v & 3];
+    if (option != 0)
+        ApplyFlowLimits(0.75, 0.25);
+    if (port_state_ == psOpen)
+        Raise(option ? dispatcher_->SetSWFlowOptions(buffer_full_, buffer_resume_, option)
+                     : dispatcher_->SWFlowDisable());
+    sw_flow_ = v;
+}
+
+void TPkCustomComPort::SetBufferFull(uint16_t v)
+{
+    buffer_full_ = v > in_size_ ? uint16_t(in_size_ * 0.9) : v;
+    const bool was = force_;
+    force_ = true;
+    SetHWFlowOptions(hw_flow_);
+    SetSWFlowOptions(sw_flow_);
+    force_ = was;
+}
+
+void TPkCustomComPort::SetBufferResume(uint16_t v)
+{
+    buffer_resume_ = v > buffer_full_ ? uint16_t(buffer_full_ * 0.1) : v;
+    const bool was = force_;
+    force_ = true;
+    SetHWFlowOptions(hw_flow_);
+    SetSWFlowOptions(sw_flow_);
+    force_ = was;
+}
+
+void TPkCustomComPort::SetUseEventWord(bool v)
+{
+    if (!Applies(v != use_event_word_))
+        return;
+    use_event_word_ = v;
+    if (port_state_ == psOpen) {
+        if (v)
+            dispatcher_->SetDispatcherFlag(4);
+        else
+            dispatcher_->ClearDispatcherFlag(4);
+    }
+}
+
+void TPkCustomComPort::SetRS485Mode(bool v)
+{
+    if (!Applies(v != rs485_))
+        return;
+    rs485_ = v;
+    if (port_state_ == psOpen)
+        dispatcher_->SetRS485Mode(v);
+    if (v) {
+        SetHWFlowOptions(THWFlowOptionSet(hw_flow_ & ~(hwfUseRTS | hwfRequireCTS)));
+        rs485_ = true;
+        SetRTS(false);
+        rts_ = false; // RTS now follows the transmitter
+    }
+}
+
+void TPkCustomComPort::SetTriggerLength(uint16_t v)
+{
+    if (!Applies(v != trigger_length_))
+        return;
+    trigger_length_ = v;
+    if (port_state_ == psOpen)
+        Raise(dispatcher_->SetTriggerLength(v));
+}
+
+void TPkCustomComPort::SetThreadBoost(uint8_t v)
+{
+    if (!Applies(v != thread_boost_))
+        return;
+    thread_boost_ = v;
+    if (port_state_ == psOpen)
+        dispatcher_->SetThreadBoost(v);
+}
+
+void TPkCustomComPort::SetDeviceLayer(TDeviceLayer v)
+{
+    if (port_state_ != psClosed || v != dlWin32 || v == device_layer_)
+        return;
+    device_layer_ = v;
+    DeviceLayerChanged();
+}
+
+void TPkCustomComPort::SetComNumber(uint16_t v)
+{
+    if (v == com_number_)
+        return;
+    const bool was_open = port_state_ == psOpen;
+    TTraceLogState tracing = trace_.state, logging = log_.state;
+    PkUser::SavedTriggers saved;
+    if (was_open) {
+        dispatcher_->SaveTriggers(saved);
+        ClosePort();
+    }
+    com_number_ = v;
+    if (was_open && port_state_ == psClosed) {
+        trace_.state = tracing;
+        log_.state = logging;
+        saved_triggers_ = saved;
+        saved_triggers_flag_ = true;
+        SetOpen(true);
+    }
+}
+
+// ---- trace and log ----
+
+void TPkCustomComPort::ApplyTraceLog(TraceLogSide& side, const TraceLogOps& ops, TTraceLogState v)
+{
+    if (!Applies(v != side.state))
+        return;
+    if (port_state_ != psOpen) {
+        side.state = (v == tlOn) ? tlOn : tlOff;
+        return;
+    }
+    TPkBaseDispatcher& d = *dispatcher_;
+    const bool running = side.state == tlOn || side.state == tlPause;
+    switch (v) {
+    case tlOff:
+        if (running) {
+            (d.*ops.abort)();
+            side.state = tlOff;
+        }
+        break;
+    case tlOn:
+        if (side.state == tlPause)
+            (d.*ops.start)();
+        else
+            (d.*ops.init)(side.size);
+        side.state = tlOn;
+        break;
+    case tlDump:
+        if (running) {
+            (d.*ops.start)();
+            (d.*ops.dump)(side.name, side.hex, side.all_hex);
+            side.state = tlOff;
+        }
+        break;
+    case tlAppend:
+        if (running) {
+            (d.*ops.start)();
+            (d.*ops.append)(side.name, side.hex, side.all_hex);
+            (d.*ops.abort)();
+            side.state = tlOff;
+        }
+        break;
+    case tlClear:
+        if (running)
+            (d.*ops.clear)();
+        break;
+    case tlPause:
+        if (side.state == tlOn) {
+            (d.*ops.stop)();
+            side.state = tlPause;
+        }
+        break;
+    case tlAppendAndContinue:
+        if (running) {
+            const TTraceLogState keep = side.state;
+            (d.*ops.start)();
+            (d.*ops.append)(side.name, side.hex, side.all_hex);
+            if (keep == tlPause)
+                (d.*ops.stop)();
+        }
+        break;
+    }
+}
+
+namespace {
+
+const TPkCustomComPort::TraceLogOps& TraceOps()
+{
+    static const TPkCustomComPort::TraceLogOps ops{
+        &TPkBaseDispatcher::InitTracing, &TPkBaseDispatcher::StartTracing, &TPkBaseDispatcher::StopTracing,
+        &TPkBaseDispatcher::ClearTracing, &TPkBaseDispatcher::AbortTracing, &TPkBaseDispatcher::DumpTrace,
+        &TPkBaseDispatcher::AppendTrace};
+    return ops;
+}
+
+const TPkCustomComPort::TraceLogOps& LogOps()
+{
+    static const TPkCustomComPort::TraceLogOps ops{
+        &TPkBaseDispatcher::InitLogging, &TPkBaseDispatcher::StartLogging, &TPkBaseDispatcher::StopLogging,
+        &TPkBaseDispatcher::ClearLogging, &TPkBaseDispatcher::AbortLogging, &TPkBaseDispatcher::DumpLog,
+        &TPkBaseDispatcher::AppendLog};
+    return ops;
+}
+
+} // namespace
+
+void TPkCustomComPort::SetTracing(TTraceLogState v) { ApplyTraceLog(trace_, TraceOps(), v); }
+void TPkCustomComPort::SetLogging(TTraceLogState v) { ApplyTraceLog(log_, LogOps(), v); }
+
+void TPkCustomComPort::ResizeTraceLog(TraceLogSide& side, const TraceLogOps& ops, uint32_t v, uint32_t limit)
+{
+    if (v == side.size)
+        return;
+    side.size = std::min(v, limit);
+    if (port_state_ == psOpen && (side.state == tlOn || side.state == tlPause)) {
+        const TTraceLogState keep = side.state;
+        (dispatcher_.get()->*ops.abort)();
+        side.state = tlOff;
+        ApplyTraceLog(side, ops, tlOn);
+        if (keep == tlPause)
+            ApplyTraceLog(side, ops, tlPause);
+    }
+}
+
+void TPkCustomComPort::SetTraceSize(uint32_t v) { ResizeTraceLog(trace_, TraceOps(), v, PkTrace::kMaxTraceEntries); }
+void TPkCustomComPort::SetLogSize(uint32_t v) { ResizeTraceLog(log_, LogOps(), v, PkTrace::kMaxLogBytes); }
+
+void TPkCustomComPort::InitTracing(uint32_t size)
+{
+    if (Closing())
+        return;
+    if (size != 0)
+        trace_.size = size;
+    SetTracing(tlOn);
+}
+void TPkCustomComPort::DumpTrace(const std::string& file, bool in_hex)
+{
+    if (Closing())
+        return;
+    trace_.name = file;
+    trace_.hex = in_hex;
+    SetTracing(tlDump);
+}
+void TPkCustomComPort::AppendTrace(const std::string& file, bool in_hex, TTraceLogState new_state)
+{
+    if (Closing())
+        return;
+    trace_.name = file;
+    trace_.hex = in_hex;
+    SetTracing(tlAppendAndContinue);
+    SetTracing(new_state);
+}
+void TPkCustomComPort::ClearTracing()
+{
+    if (!Closing())
+        SetTracing(tlClear);
+}
+void TPkCustomComPort::AbortTracing()
+{
+    if (!Closing())
+        SetTracing(tlOff);
+}
+void TPkCustomComPort::StartTracing()
+{
+    if (!Closing())
+        SetTracing(tlOn);
+}
+void TPkCustomComPort::StopTracing()
+{
+    if (!Closing())
+        SetTracing(tlPause);
+}
+void TPkCustomComPort::InitLogging(uint32_t size)
+{
+    if (Closing())
+        return;
+    if (size != 0)
+        log_.size = size;
+    SetLogging(tlOn);
+}
+void TPkCustomComPort::DumpLog(const std::string& file, bool in_hex)
+{
+    if (Closing())
+        return;
+    log_.name = file;
+    log_.hex = in_hex;
+    SetLogging(tlDump);
+}
+void TPkCustomComPort::AppendLog(const std::string& file, bool in_hex, TTraceLogState new_state)
+{
+    if (Closing())
+        return;
+    log_.name = file;
+    log_.hex = in_hex;
+    SetLogging(tlAppendAndContinue);
+    SetLogging(new_state);
+}
+void TPkCustomComPort::ClearLogging()
+{
+    if (!Closing())
+        SetLogging(tlClear);
+}
+void TPkCustomComPort::AbortLogging()
+{
+    if (!Closing())
+        SetLogging(tlOff);
+}
+void TPkCustomComPort::StartLogging()
+{
+    if (!Closing())
+        SetLogging(tlOn);
+}
+void TPkCustomComPort::StopLogging()
+{
+    if (!Closing())
+        SetLogging(tlPause);
+}
+
+TPkCustomComPort* SearchComPort(QObject* component)
+{
+    if (!component)
+        return nullptr;
+    if (auto* port = dynamic_cast<TPkCustomComPort*>(component))
+        return port;
+    for (QObject* child : component->children())
+        if (auto* found = SearchComPort(child))
+            return found;
+    return nullptr;
+}
+
+TPkCustomComPort* FindComPort(QObject* owner) { return owner ? SearchComPort(owner) : nullptr; }
+
+} // namespace PkPort
