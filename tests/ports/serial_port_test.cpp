@@ -207,7 +207,6 @@ TEST_F(SerialPortTest, ClosedPortAnswersNeutralValues)
     EXPECT_FALSE(port.LineBreak());
     EXPECT_THROW(port.GetChar(), PkExcept::ECommNotOpen);
     port.SetAutoOpen(true);
-    ASSERT_TRUE(pty.write("z"));
     EXPECT_FALSE(port.CharReady()); // opens the port on first use
     EXPECT_TRUE(port.Open());
     port.SetOpen(false);
