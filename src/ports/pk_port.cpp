@@ -238,6 +238,67 @@ void TPkCustomComPort::InitPort()
     NotifyPortOpen();
 }
 
+void TPkCustomComPort::Loaded()
+{
+    SetLoading(false);
+    if (open_requested_during_load_)
+        open_ = true;
+    open_requested_during_load_ = false;
+    if (!open_)
+        return;
+    open_ = false;
+    try {
+        InitPort();
+    } catch (...) {
+        open_ = false;
+        qWarning("opening the port failed: %s", PkExcept::DescribeCurrentException().c_str());
+    }
+}
+
+void TPkCustomComPort::Assign(const TPkCustomComPort& source)
+{
+    callbacks_ = source.callbacks_;
+    if (source.port_state_ == psOpen && source.dispatcher_) {
+        source.dispatcher_->SaveTriggers(saved_triggers_);
+        saved_triggers_flag_ = true;
+    }
+    force_ = source.force_;
+    device_layer_ = source.device_layer_;
+    com_number_ = source.com_number_;
+    baud_ = source.baud_;
+    parity_ = source.parity_;
+    data_bits_ = source.data_bits_;
+    stop_bits_ = source.stop_bits_;
+    in_size_ = source.in_size_;
+    out_size_ = source.out_size_;
+    auto_open_ = source.auto_open_;
+    prompt_for_port_ = source.prompt_for_port_;
+    rs485_ = source.rs485_;
+    thread_boost_ = source.thread_boost_;
+    dtr_ = source.dtr_;
+    rts_ = source.rts_;
+    buffer_full_ = source.buffer_full_;
+    buffer_resume_ = source.buffer_resume_;
+    hw_flow_ = source.hw_flow_;
+    sw_flow_ = source.sw_flow_;
+    xon_ = source.xon_;
+    xoff_ = source.xoff_;
+    trace_ = source.trace_;
+    log_ = source.log_;
+    trigger_length_ = source.trigger_length_;
+    tapi_mode_ = source.tapi_mode_;
+    on_trigger_ = source.on_trigger_;
+    on_trigger_avail_ = source.on_trigger_avail_;
+    on_trigger_data_ = source.on_trigger_data_;
+    on_trigger_status_ = source.on_trigger_status_;
+    on_trigger_timer_ = source.on_trigger_timer_;
+    UpdateTriggerHandlers();
+    OnPortOpen = source.OnPortOpen;
+    OnPortClose = source.OnPortClose;
+    if (port_state_ == psClosed)
+        open_ = false;
+}
+
 void TPkCustomComPort::AbandonOpen()
 {
     force_ = false;

@@ -175,6 +175,12 @@ public:
 
     struct TraceLogOps; // the dispatcher operations behind Tracing or Logging
 
+    // After the component was filled from a stored description: opens the port
+    // when that asked for it. A failure is reported, not raised.
+    void Loaded();
+    // Copies the settings, events and callbacks of another port (which may be open).
+    void Assign(const TPkCustomComPort& source);
+
     PkUser::TPkBaseDispatcher* DispatcherOrAutoOpen();
     PkUser::TPkBaseDispatcher& RequireDispatcher();
 

@@ -95,6 +95,42 @@ int32_t TPkBaseDispatcher::InitPort(const std::string& name, uint32_t baud, uint
     return 0;
 }
 
+int32_t TPkBaseDispatcher::InitSocketPort(uint32_t in_size, uint32_t out_size)
+{
+    notifying_ = false;
+    handlers_deleted_ = false;
+    close_pending_ = false;
+    kill_ = false;
+    device_lost_ = false;
+    done_ = false;
+    const int32_t handle = OpenCom(std::string(), in_size, out_size);
+    if (handle < 0)
+        return handle;
+    DeviceHandle = handle;
+    if (int32_t r = SetupBuffers(in_size, out_size); r < 0) {
+        ShutdownPort();
+        return r;
+    }
+    {
+        std::lock_guard d(dispatch_lock_);
+        dbuf_.assign(kDispatchBufferSize, 0);
+        head_ = tail_ = check_pos_ = last_avail_pos_ = 0;
+        peek_mode_ = false;
+        peek_count_ = peek_max_ = 0;
+    }
+    in_size_ = in_size;
+    out_size_ = out_size;
+    line_errors_ = 0;
+    ClearTriggers();
+    ResetStatusHits();
+    {
+        std::lock_guard l(data_lock_);
+        log_.SetTimeBase(PkMisc::MilliTime());
+    }
+    StartDispatcher();
+    return 0;
+}
+
 int32_t TPkBaseDispatcher::SetupBuffers(uint32_t in_size, uint32_t out_size)
 {
     return SetupCom(in_size, out_size) ? 0 : (last_system_error_ ? -last_system_error_ : ecBadArgument);
@@ -118,6 +154,7 @@ void TPkBaseDispatcher::ShutdownPort()
         KillThreads();
         return;
     }
+    KillThreads();
     CloseCom();
     DonePort();
 }

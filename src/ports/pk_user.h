@@ -149,6 +149,8 @@ public:
     // ---- opening and closing ----
     int32_t InitPort(const std::string& name, uint32_t baud, uint32_t options, uint32_t in_size,
                      uint32_t out_size, uint8_t parity, uint8_t data_bits, uint8_t stop_bits);
+    // The socket form: no line, no output ring.
+    int32_t InitSocketPort(uint32_t in_size, uint32_t out_size);
     int32_t SetupBuffers(uint32_t in_size, uint32_t out_size);
     // Flushes and closes the device. Called from inside a handler of this port it
     // only asks the threads to end; `ClosePending()` then holds until they have.
@@ -257,6 +259,8 @@ public:
 
     std::string DeviceName;
     int32_t DeviceHandle = -1;
+    // How long the event thread waits for a handler on another thread.
+    uint32_t NotifyLimitMs = kNotifyLimitMs;
     uint8_t ThreadBoost = 0;
 
 protected:

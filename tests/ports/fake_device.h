@@ -81,6 +81,7 @@ public:
         ProcessTimers();
     }
     void LoseDevice() { MarkDeviceLost(5); }
+    void Kill() { KillThreads(); }
     int Open() { return InitPort("fake", 9600, 3, 4096, 4096, 0, 8, 1); }
 
     PkUser::LineState line;

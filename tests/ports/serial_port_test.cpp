@@ -281,3 +281,29 @@ TEST(ComPath, FixedTableBehindTheLinks)
     for (const Case& c : cases)
         EXPECT_EQ(ComPath::DevicePathForCom(c.com), c.path) << c.com;
 }
+
+TEST_F(SerialPortTest, OpenDuringLoadingWaitsForLoaded)
+{
+    port.SetLoading(true);
+    port.SetOpen(true);
+    EXPECT_EQ(port.PortState(), psClosed);
+    port.Loaded();
+    EXPECT_EQ(port.PortState(), psOpen);
+    EXPECT_TRUE(port.Open());
+
+    TPkComPort copy;
+    copy.Assign(port);
+    EXPECT_EQ(copy.ComNumber(), kCom);
+    EXPECT_EQ(copy.Baud(), 9600);
+    EXPECT_FALSE(copy.Open());
+}
+
+TEST_F(SerialPortTest, LoadingReturnsFailuresInsteadOfRaising)
+{
+    port.SetComNumber(0);
+    port.SetLoading(true);
+    port.SetOpen(true);
+    EXPECT_NO_THROW(port.Loaded());
+    EXPECT_FALSE(port.Open());
+    EXPECT_EQ(port.PortState(), psClosed);
+}
