@@ -1,7 +1,42 @@
+#include "platform/data_folder.h"
+#include "platform/prompts.h"
+#include "platform/qt_prompts.h"
+#include "platform/single_instance.h"
+#include "platform/termination_signals.h"
+#include "ui/qdeck.h"
+
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // One program per data folder; a second start leaves the first alone and creates nothing.
+    platform::InstanceLock lock;
+    if (!lock.held()) {
+        std::fprintf(stderr, "quordeck: %s\n", lock.error().c_str());
+        return 1;
+    }
+
     QApplication app(argc, argv);
-    return 0;
+    platform::QtPrompts dialogs(qdeck::application_title);
+    platform::ScopedPrompts use_dialogs(dialogs);
+
+    // Termination by the session or `kill` goes through the window's own close.
+    // Installed before anything is created, so no signal finds the program half made.
+    TQuorDeckWnd* main_window = nullptr;
+    platform::TerminationSignals on_termination([&](int) {
+        if (!main_window || main_window->close())
+            QApplication::quit();
+    });
+
+    // Nothing stops here: the file operations that need a missing folder fail on their own.
+    if (!platform::ensure_data_folders())
+        std::fprintf(stderr, "quordeck: cannot create the folders under %s\n", platform::data_folder().c_str());
+
+    TQuorDeckWnd window;
+    main_window = &window;
+    window.show();
+    const int status = app.exec();
+    main_window = nullptr;
+    return status;
 }

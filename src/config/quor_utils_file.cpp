@@ -1,0 +1,224 @@
+#include "config/quor_utils_file.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QuorUtils {
+
+namespace {
+
+// Lock failures that mean "this file system has no locks": the I/O goes ahead.
+bool locks_unsupported(int err) { return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS; }
+
+// Holds an open-file-description byte-range lock over [start, start + length).
+class RangeLock {
+public:
+    RangeLock(int fd, int64_t start, int64_t length, bool write) : fd_(fd), start_(start), length_(length)
+    {
+        struct flock fl {};
+        fl.l_type = short(write ? F_WRLCK : F_RDLCK);
+        fl.l_whence = SEEK_SET;
+        fl.l_start = start;
+        fl.l_len = length;
+        if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+            held_ = true;
+        else
+            ok_ = locks_unsupported(errno);
+    }
+    ~RangeLock()
+    {
+        if (!held_)
+            return;
+        struct flock fl {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = start_;
+        fl.l_len = length_;
+        fcntl(fd_, F_OFD_SETLK, &fl);
+    }
+    RangeLock(const RangeLock&) = delete;
+    RangeLock& operator=(const RangeLock&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    int fd_;
+    int64_t start_, length_;
+    bool held_ = false;
+    bool ok_ = true;
+};
+
+int whence_of(int origin)
+{
+    switch (origin) {
+    case from_start: return SEEK_SET;
+    case from_current: return SEEK_CUR;
+    case from_end: return SEEK_END;
+    default: return -1;
+    }
+}
+
+// Moves to origin + offset; the absolute position or -1.
+int64_t seek(FileHandle h, int64_t offset, int origin)
+{
+    const int whence = whence_of(origin);
+    if (!h || whence < 0)
+        return -1;
+    const off_t pos = lseek(h.fd, off_t(offset), whence);
+    return pos < 0 ? -1 : int64_t(pos);
+}
+
+uint32_t dos_date_time(time_t t)
+{
+    struct tm lt {};
+    localtime_r(&t, &lt);
+    if (lt.tm_year < 80) // DOS dates start in 1980
+        return (1u << 5 | 1u) << 16;
+    const uint32_t date = uint32_t(lt.tm_year - 80) << 9 | uint32_t(lt.tm_mon + 1) << 5 | uint32_t(lt.tm_mday);
+    const uint32_t time = uint32_t(lt.tm_hour) << 11 | uint32_t(lt.tm_min) << 5 | uint32_t(lt.tm_sec / 2);
+    return date << 16 | time;
+}
+
+} // namespace
+
+FileHandle file_open(const std::string& name, int access, int share)
+{
+    if (name.empty() || (access != access_read && access != access_read_write) || share < 0 || share > 2)
+        return {};
+    const int flags = (access == access_read ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC;
+    const int fd = ::open(name.c_str(), flags, 0600);
+    if (fd < 0)
+        return {};
+    // Sharing: "none" keeps every other opener out, "read" lets readers share.
+    if (share != share_read_write) {
+        const int op = (share == share_none ? LOCK_EX : LOCK_SH) | LOCK_NB;
+        if (flock(fd, op) != 0 && !locks_unsupported(errno)) {
+            ::close(fd);
+            return {};
+        }
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    return FileHandle{fd};
+}
+
+void file_close(FileHandle& h)
+{
+    if (h) {
+        fsync(h.fd);
+        ::close(h.fd);
+    }
+    h = {};
+}
+
+int64_t file_size(FileHandle h)
+{
+    struct stat st {};
+    if (!h || fstat(h.fd, &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+int64_t file_truncate(FileHandle h, int64_t offset, int origin)
+{
+    const int64_t pos = seek(h, offset, origin);
+    if (pos < 0 || ftruncate(h.fd, off_t(pos)) != 0)
+        return -1;
+    return pos;
+}
+
+bool file_write(FileHandle h, std::span<const uint8_t> data, int64_t offset, int origin)
+{
+    if (data.empty())
+        return false;
+    const int64_t pos = seek(h, offset, origin);
+    if (pos < 0)
+        return false;
+    RangeLock lock(h.fd, pos, int64_t(data.size()), true);
+    if (!lock.ok())
+        return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(h.fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool file_write_string(FileHandle h, std::string_view text, int64_t offset, int origin)
+{
+    return file_write(h, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), offset, origin);
+}
+
+int64_t file_read(FileHandle h, std::span<uint8_t> buffer, int64_t offset, int origin)
+{
+    const int64_t size = file_size(h);
+    if (size <= 0 || buffer.empty() || whence_of(origin) < 0)
+        return -1;
+    if ((origin == from_start && offset < 0) || (origin == from_end && offset > 0))
+        return -1;
+    if ((offset < 0 ? -offset : offset) > size)
+        return -1;
+    const int64_t pos = seek(h, offset, origin);
+    if (pos < 0)
+        return -1;
+    RangeLock lock(h.fd, pos, int64_t(buffer.size()), false);
+    if (!lock.ok())
+        return -1;
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(h.fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return done == 0 ? -1 : int64_t(done);
+}
+
+std::string file_read_string(FileHandle h, int64_t length, int64_t offset, int origin)
+{
+    if (length < 0)
+        return {};
+    if (length == 0)
+        length = file_size(h);
+    if (length <= 0)
+        return {};
+    std::string text(size_t(length), '\0');
+    const int64_t n = file_read(h, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()), offset, origin);
+    if (n <= 0)
+        return {};
+    text.resize(size_t(n));
+    return text;
+}
+
+int64_t file_age(const std::string& name)
+{
+    struct stat st {};
+    if (name.empty() || stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return -1;
+    return int64_t(dos_date_time(st.st_mtime));
+}
+
+bool file_exists(const std::string& name) { return file_age(name) != -1; }
+
+bool directory_exists(const std::string& name)
+{
+    struct stat st {};
+    return !name.empty() && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace QuorUtils

@@ -1,0 +1,21 @@
+#pragma once
+// Starting another program and waiting for it within a bounded time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RunOutcome { not_started, ended, timed_out };
+
+// Starts `command` (the program, found on PATH, then its arguments; no shell)
+// in `working_folder` (empty: the current folder) in a process group of its
+// own, and waits up to `timeout_ms` on the program clock. On the GUI thread the
+// wait turns the event loop; elsewhere it blocks. A program that outlives the
+// wait is ended (SIGTERM to its group, SIGKILL after a short grace) and reaped
+// before the call returns, so nothing keeps writing files its caller reads.
+RunOutcome run_process(const std::vector<std::string>& command, const std::string& working_folder,
+                       uint32_t timeout_ms);
+
+} // namespace platform

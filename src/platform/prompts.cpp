@@ -1,0 +1,108 @@
+#include "platform/prompts.h"
+
+#include "platform/qt_prompts.h"
+
+#include <atomic>
+#include <sstream>
+#include <vector>
+
+namespace platform {
+
+namespace {
+Prompts& real_prompts()
+{
+    static QtPrompts real;
+    return real;
+}
+std::atomic<Prompts*> installed{nullptr};
+
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, sep))
+        parts.push_back(part);
+    return parts;
+}
+} // namespace
+
+Prompts& prompts()
+{
+    Prompts* p = installed.load();
+    return p ? *p : real_prompts();
+}
+
+void set_prompts(Prompts* p) { installed.store(p); }
+
+ScopedPrompts::ScopedPrompts(Prompts& p) : previous_(installed.load()) { set_prompts(&p); }
+
+ScopedPrompts::~ScopedPrompts() { set_prompts(previous_); }
+
+ButtonSet buttons_of(PromptButtons kind)
+{
+    using A = PromptAnswer;
+    switch (kind) {
+    case PromptButtons::ok: return {{A::ok}, 1};
+    case PromptButtons::ok_cancel: return {{A::ok, A::cancel}, 2};
+    case PromptButtons::yes_no: return {{A::yes, A::no}, 2};
+    case PromptButtons::yes_no_cancel: return {{A::yes, A::no, A::cancel}, 3};
+    }
+    return {{A::ok}, 1};
+}
+
+bool offers(PromptButtons kind, PromptAnswer answer)
+{
+    const ButtonSet set = buttons_of(kind);
+    for (int i = 0; i < set.count; ++i)
+        if (set.buttons[i] == answer)
+            return true;
+    return false;
+}
+
+PromptAnswer safe_answer(PromptButtons kind)
+{
+    for (PromptAnswer a : {PromptAnswer::cancel, PromptAnswer::no})
+        if (offers(kind, a))
+            return a;
+    return PromptAnswer::ok;
+}
+
+void show_message(const std::string& text) { prompts().message_box({{}, text}); }
+
+void inform(const std::string& title, const std::string& text, PromptIcon icon)
+{
+    prompts().message_box({title, text, PromptButtons::ok, icon});
+}
+
+bool ask_ok_cancel(const std::string& title, const std::string& text, PromptIcon icon)
+{
+    return prompts().message_box({title, text, PromptButtons::ok_cancel, icon}) == PromptAnswer::ok;
+}
+
+bool ask_yes_no(const std::string& title, const std::string& text, PromptIcon icon)
+{
+    return prompts().message_box({title, text, PromptButtons::yes_no, icon}) == PromptAnswer::yes;
+}
+
+std::string dialog_filter_to_qt(const std::string& filter)
+{
+    const std::vector<std::string> parts = split(filter, '|');
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        for (const std::string& p : split(parts[i + 1], ';')) {
+            if (p.empty())
+                continue;
+            if (!patterns.empty())
+                patterns += ' ';
+            patterns += p;
+        }
+        if (!out.empty())
+            out += ";;";
+        out += parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+} // namespace platform

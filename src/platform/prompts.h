@@ -1,0 +1,91 @@
+#pragma once
+// Message boxes and file dialogs. The whole program asks the operator through
+// `prompts()` only, so that tests can install a scripted stand-in and no real
+// modal box can hang a headless run.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class PromptButtons { ok, ok_cancel, yes_no, yes_no_cancel };
+enum class PromptIcon { none, information, warning, error, question };
+enum class PromptAnswer { ok, cancel, yes, no };
+
+struct MessageRequest {
+    MessageRequest(std::string title_, std::string text_, PromptButtons buttons_ = PromptButtons::ok,
+                   PromptIcon icon_ = PromptIcon::none, std::optional<PromptAnswer> default_answer_ = {})
+        : title(std::move(title_)), text(std::move(text_)), buttons(buttons_), icon(icon_),
+          default_answer(default_answer_)
+    {
+    }
+    MessageRequest() = default;
+
+    std::string title; // empty: the program's own title, as for a plain message
+    std::string text;
+    PromptButtons buttons = PromptButtons::ok;
+    PromptIcon icon = PromptIcon::none;
+    std::optional<PromptAnswer> default_answer; // none: the first button
+};
+
+struct FileRequest {
+    FileRequest(std::string title_, std::string filter_, std::string folder_ = {}, std::string file_name_ = {})
+        : title(std::move(title_)), filter(std::move(filter_)), folder(std::move(folder_)),
+          file_name(std::move(file_name_))
+    {
+    }
+    FileRequest() = default;
+
+    std::string title;
+    std::string filter;    // "Text File|*.txt|Any File|*.*": description and patterns in pairs
+    std::string folder;    // where the dialog starts; empty: the current folder
+    std::string file_name; // proposed name; may be empty
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual PromptAnswer message_box(const MessageRequest& request) = 0;
+    // The chosen path, or "" when the operator cancelled.
+    virtual std::string open_file(const FileRequest& request) = 0;
+    virtual std::string save_file(const FileRequest& request) = 0;
+};
+
+Prompts& prompts();
+// Installs `p` as the program's prompts; nullptr restores the real dialogs.
+void set_prompts(Prompts* p);
+
+// Installs prompts for the lifetime of a scope and puts the previous ones back.
+class ScopedPrompts {
+public:
+    explicit ScopedPrompts(Prompts& p);
+    ~ScopedPrompts();
+    ScopedPrompts(const ScopedPrompts&) = delete;
+    ScopedPrompts& operator=(const ScopedPrompts&) = delete;
+
+private:
+    Prompts* previous_;
+};
+
+// The buttons a box of this kind offers, in display order (at most three).
+struct ButtonSet {
+    PromptAnswer buttons[3];
+    int count;
+};
+ButtonSet buttons_of(PromptButtons kind);
+bool offers(PromptButtons kind, PromptAnswer answer);
+// What a box answers when nobody can choose: Cancel, else No, else OK.
+PromptAnswer safe_answer(PromptButtons kind);
+
+// Short forms of the usual questions.
+void show_message(const std::string& text); // plain message under the program's title
+void inform(const std::string& title, const std::string& text, PromptIcon icon = PromptIcon::none);
+bool ask_ok_cancel(const std::string& title, const std::string& text, PromptIcon icon = PromptIcon::none);
+bool ask_yes_no(const std::string& title, const std::string& text, PromptIcon icon = PromptIcon::none);
+
+// "Text File|*.txt|Any File|*.*" -> "Text File (*.txt);;Any File (*.*)". Several
+// patterns in one entry are separated by ';'. A trailing description without
+// patterns is dropped.
+std::string dialog_filter_to_qt(const std::string& filter);
+
+} // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/qt_prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::StandardButton to_qt(PromptAnswer a)
+{
+    switch (a) {
+    case PromptAnswer::ok: return QMessageBox::Ok;
+    case PromptAnswer::cancel: return QMessageBox::Cancel;
+    case PromptAnswer::yes: return QMessageBox::Yes;
+    case PromptAnswer::no: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon to_qt(PromptIcon i)
+{
+    switch (i) {
+    case PromptIcon::none: return QMessageBox::NoIcon;
+    case PromptIcon::information: return QMessageBox::Information;
+    case PromptIcon::warning: return QMessageBox::Warning;
+    case PromptIcon::error: return QMessageBox::Critical;
+    case PromptIcon::question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString start_path(const FileRequest& r)
+{
+    if (r.file_name.empty())
+        return q(r.folder);
+    if (r.folder.empty())
+        return q(r.file_name);
+    return q(r.folder) + '/' + q(r.file_name);
+}
+
+void report_unanswered(const char* kind, const std::string& title, const std::string& text)
+{
+    std::fprintf(stderr, "quordeck: %s not shown (no display): %s: %s\n", kind, title.c_str(), text.c_str());
+}
+
+} // namespace
+
+bool prompts_unanswerable()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+PromptAnswer QtPrompts::message_box(const MessageRequest& request)
+{
+    const std::string& title = request.title.empty() ? program_title_ : request.title;
+    if (prompts_unanswerable()) {
+        report_unanswered("message", title, request.text);
+        return safe_answer(request.buttons);
+    }
+    QMessageBox box(to_qt(request.icon), q(title), q(request.text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const ButtonSet set = buttons_of(request.buttons);
+    for (int i = 0; i < set.count; ++i)
+        box.addButton(to_qt(set.buttons[i]));
+    const PromptAnswer preferred =
+        request.default_answer && offers(request.buttons, *request.default_answer) ? *request.default_answer
+                                                                                   : set.buttons[0];
+    box.setDefaultButton(to_qt(preferred));
+    // Closing the box by its frame or Escape counts as the safe answer.
+    box.setEscapeButton(to_qt(safe_answer(request.buttons)));
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (int i = 0; i < set.count; ++i)
+        if (to_qt(set.buttons[i]) == clicked)
+            return set.buttons[i];
+    return safe_answer(request.buttons);
+}
+
+std::string QtPrompts::open_file(const FileRequest& request)
+{
+    if (prompts_unanswerable()) {
+        report_unanswered("open dialog", request.title, request.folder);
+        return {};
+    }
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), q(request.title), start_path(request),
+                                        q(dialog_filter_to_qt(request.filter)))
+        .toStdString();
+}
+
+std::string QtPrompts::save_file(const FileRequest& request)
+{
+    if (prompts_unanswerable()) {
+        report_unanswered("save dialog", request.title, request.folder);
+        return {};
+    }
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), q(request.title), start_path(request),
+                                        q(dialog_filter_to_qt(request.filter)))
+        .toStdString();
+}
+
+} // namespace platform

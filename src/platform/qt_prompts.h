@@ -1,0 +1,25 @@
+#pragma once
+// The real message boxes and file dialogs, on Qt Widgets.
+
+#include "platform/prompts.h"
+
+namespace platform {
+
+class QtPrompts final : public Prompts {
+public:
+    // `program_title` captions boxes that have no title of their own.
+    explicit QtPrompts(std::string program_title = {}) : program_title_(std::move(program_title)) {}
+
+    PromptAnswer message_box(const MessageRequest& request) override;
+    std::string open_file(const FileRequest& request) override;
+    std::string save_file(const FileRequest& request) override;
+
+private:
+    std::string program_title_;
+};
+
+// True when no operator can answer a modal window (no widget application, or a
+// display-less platform such as offscreen); the real prompts then answer safely.
+bool prompts_unanswerable();
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#include "platform/single_instance.h"
+
+#include "platform/data_folder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string instance_lock_path() { return data_path("quordeck.lock"); }
+
+InstanceLock::InstanceLock(const std::string& path)
+{
+    std::error_code ec;
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    // Close-on-exec: programs we start (the audio converter) must not keep the lock.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        error_ = "cannot open " + path + ": " + std::strerror(errno);
+        return;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        state_ = State::held;
+        return;
+    }
+    const int err = errno;
+    state_ = err == EWOULDBLOCK ? State::taken_elsewhere : State::failed;
+    error_ = state_ == State::taken_elsewhere ? "already running (" + path + " is locked)"
+                                              : "cannot lock " + path + ": " + std::strerror(err);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+} // namespace platform

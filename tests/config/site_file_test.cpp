@@ -1,0 +1,333 @@
+#include "config/qcall_config_file.h"
+#include "config/record_family.h"
+#include "config/record_unit.h"
+#include "support/temp_data_folder.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace qcall_config_file;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_file(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void write_file(const std::string& path, const Bytes& b)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// Little-endian words written by hand, so that a byte-order mistake in the
+// code under test cannot cancel itself out.
+void le32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes golden_header(uint32_t version = 0x00060060, uint32_t count = 17)
+{
+    Bytes b{23};
+    for (char c : std::string("QuorEncDecConfiguration"))
+        b.push_back(uint8_t(c));
+    le32(b, version);
+    le32(b, count);
+    return b;
+}
+
+Bytes golden_section(uint32_t a, uint32_t b_magic, uint32_t version, const Bytes& data)
+{
+    Bytes b;
+    le32(b, a);
+    le32(b, b_magic);
+    le32(b, version);
+    le32(b, uint32_t(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Two small records stand in for the real ones.
+struct Rec {
+    uint8_t b[40];
+};
+constexpr SectionId kA{0x436F6E46, 0x4D61694E, 40, 40, 1};  // "ConF" "MaiN"
+constexpr SectionId kB{0x54694573, 0x436F556E, 40, 8, 1};   // "TiEs" "CoUn", short sections allowed
+
+Rec rec_a, rec_b;
+bool mod_a, mod_b;
+
+Bytes pattern(uint8_t start, size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(start + i);
+    return b;
+}
+
+void defaults(Rec& r) { std::memset(r.b, 0xD0, sizeof r.b); }
+void validate(Rec&) {}
+
+const RecordUnit kUnits[] = {
+    {"a", &kA, [] { defaults(rec_a); },
+     [](const tConfigFileContext& c) { record_family::load_record(rec_a, mod_a, c, kA, defaults, validate); },
+     [](const tConfigFileContext& c, const std::string& f, bool u) {
+         return record_family::save_record(rec_a, mod_a, c, f, u, kA, validate);
+     },
+     true},
+    {"b", &kB, [] { defaults(rec_b); },
+     [](const tConfigFileContext& c) { record_family::load_record(rec_b, mod_b, c, kB, defaults, validate); },
+     [](const tConfigFileContext& c, const std::string& f, bool u) {
+         return record_family::save_record(rec_b, mod_b, c, f, u, kB, validate);
+     },
+     true},
+};
+
+class SiteFile : public ::testing::Test {
+protected:
+    testsupport::TempDataFolder dir;
+    ScopedRecordUnits units{kUnits};
+    std::string path = dir.file("site.cfg");
+
+    void SetUp() override
+    {
+        const Bytes a = pattern(1, 40), b = pattern(101, 40);
+        std::memcpy(rec_a.b, a.data(), 40);
+        std::memcpy(rec_b.b, b.data(), 40);
+        mod_a = mod_b = true;
+    }
+};
+
+} // namespace
+
+TEST_F(SiteFile, FullSaveWritesTheGoldenBytes)
+{
+    ASSERT_TRUE(save_site_file(path));
+    const Bytes expected = golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)) +
+        golden_section(0x54694573, 0x436F556E, 1, pattern(101, 40));
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_FALSE(mod_a);
+    EXPECT_FALSE(mod_b);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SiteFile, LoadReadsGoldenBytes)
+{
+    write_file(path, golden_header() + golden_section(0x54694573, 0x436F556E, 1, pattern(7, 40)) +
+                         golden_section(0x436F6E46, 0x4D61694E, 1, pattern(9, 40)));
+    ASSERT_TRUE(load_site_file(path));
+    EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), pattern(9, 40));
+    EXPECT_EQ(Bytes(rec_b.b, rec_b.b + 40), pattern(7, 40));
+}
+
+TEST_F(SiteFile, HeaderVariants)
+{
+    struct Case {
+        const char* what;
+        Bytes header;
+        bool accepted;
+    };
+    Bytes wrong_text = golden_header();
+    wrong_text[5] = 'x';
+    Bytes wrong_length = golden_header();
+    wrong_length[0] = 22;
+    const Case cases[] = {
+        {"current", golden_header(), true},
+        {"newer version", golden_header(0x00070000), true},
+        {"older version", golden_header(0x0006005F), false},
+        {"version with the sign bit", golden_header(0x80000000u), false},
+        {"count 1", golden_header(0x00060060, 1), true},
+        {"count 0", golden_header(0x00060060, 0), false},
+        {"negative count", golden_header(0x00060060, 0xFFFFFFFFu), false},
+        {"wrong text", wrong_text, false},
+        {"wrong length byte", wrong_length, false},
+    };
+    for (const Case& c : cases) {
+        write_file(path, c.header + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(0, 40)));
+        tConfigFileContext ctx;
+        open_for_update(path, ctx);
+        EXPECT_EQ(ctx.is_open(), c.accepted) << c.what;
+        close(ctx);
+    }
+    // A file of 64 bytes or less is never accepted, even with a good header.
+    write_file(path, golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(0, 16)));
+    tConfigFileContext ctx;
+    open_for_update(path, ctx);
+    EXPECT_FALSE(ctx.is_open());
+}
+
+TEST_F(SiteFile, DamagedChainEndsTheSearch)
+{
+    struct Case {
+        const char* what;
+        uint32_t version, size;
+        size_t data;
+    };
+    const Case cases[] = {
+        {"version 0", 0, 40, 40},
+        {"size 0", 1, 0, 0},
+        {"size above 1 MiB", 1, 0x100001, 40},
+        {"runs past the end", 1, 400, 40},
+    };
+    for (const Case& c : cases) {
+        Bytes bad;
+        le32(bad, 0x11111111);
+        le32(bad, 0x22222222);
+        le32(bad, c.version);
+        le32(bad, c.size);
+        bad.resize(bad.size() + c.data, 0);
+        write_file(path, golden_header() + golden_section(0x54694573, 0x436F556E, 1, pattern(5, 40)) + bad +
+                             golden_section(0x436F6E46, 0x4D61694E, 1, pattern(9, 40)));
+        ASSERT_TRUE(load_site_file(path)) << c.what;
+        EXPECT_EQ(Bytes(rec_b.b, rec_b.b + 40), pattern(5, 40)) << c.what;
+        EXPECT_EQ(rec_a.b[0], 0xD0) << c.what << ": a section behind the damage counts as absent";
+    }
+}
+
+TEST_F(SiteFile, ShortSectionLeavesNothingOfThePreviousSite)
+{
+    write_file(path, golden_header() + golden_section(0x54694573, 0x436F556E, 1, pattern(50, 8)) +
+                         golden_section(0x436F6E46, 0x4D61694E, 1, pattern(9, 40)));
+    ASSERT_TRUE(load_site_file(path));
+    EXPECT_EQ(Bytes(rec_b.b, rec_b.b + 8), pattern(50, 8));
+    EXPECT_EQ(Bytes(rec_b.b + 8, rec_b.b + 40), Bytes(32, 0));
+}
+
+TEST_F(SiteFile, SectionShorterThanTheMinimumCountsAsAbsent)
+{
+    write_file(path, golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(9, 39)) +
+                         golden_section(0x54694573, 0x436F556E, 1, pattern(5, 40)));
+    ASSERT_TRUE(load_site_file(path));
+    EXPECT_EQ(rec_a.b[0], 0xD0);
+}
+
+TEST_F(SiteFile, FirstOfTwoEqualSectionsWinsForReadAndUpdate)
+{
+    write_file(path, golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)) +
+                         golden_section(0x436F6E46, 0x4D61694E, 1, pattern(2, 40)));
+    tConfigFileContext ctx;
+    open_for_update(path, ctx);
+    ASSERT_TRUE(ctx.is_open());
+    std::array<uint8_t, 40> buf{};
+    EXPECT_EQ(read_section(40, buf, 0x4D61694E, 0x436F6E46, ctx), 1u);
+    EXPECT_EQ(buf[0], 1);
+    const Bytes fresh = pattern(200, 40);
+    EXPECT_EQ(write_section(fresh, 1, 0x4D61694E, 0x436F6E46, ctx, true), WriteResult::written);
+    close(ctx);
+    EXPECT_EQ(read_file(path), golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, fresh) +
+                                   golden_section(0x436F6E46, 0x4D61694E, 1, pattern(2, 40)));
+}
+
+TEST_F(SiteFile, UpdateModeAppendsAnAbsentSectionAndRefusesADifferentSize)
+{
+    write_file(path, golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)));
+    tConfigFileContext ctx;
+    open_for_update(path, ctx);
+    ASSERT_TRUE(ctx.is_open());
+    EXPECT_EQ(write_section(pattern(3, 41), 1, 0x4D61694E, 0x436F6E46, ctx, true), WriteResult::no_room);
+    EXPECT_EQ(write_section(pattern(3, 39), 1, 0x4D61694E, 0x436F6E46, ctx, true), WriteResult::no_room);
+    EXPECT_EQ(write_section(pattern(4, 12), 1, 0x436F556E, 0x54694573, ctx, true), WriteResult::written);
+    close(ctx);
+    EXPECT_EQ(read_file(path), golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)) +
+                                   golden_section(0x54694573, 0x436F556E, 1, pattern(4, 12)));
+}
+
+TEST_F(SiteFile, RecordSaveKeepsTheChangedFlagWhenTheWriteFails)
+{
+    write_file(path, golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 30)) +
+                         golden_section(0x54694573, 0x436F556E, 1, pattern(1, 40)));
+    // The stored main section is shorter than the record: no room in update mode.
+    EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, path, true), WriteResult::no_room);
+    EXPECT_TRUE(mod_a);
+    EXPECT_EQ(kUnits[1].save(tConfigFileContext{}, path, true), WriteResult::written);
+    EXPECT_FALSE(mod_b);
+    EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, dir.file("missing/x.cfg"), true), WriteResult::failed);
+    EXPECT_TRUE(mod_a);
+}
+
+TEST_F(SiteFile, SectionSearchRules)
+{
+    write_file(path, golden_header() + golden_section(0, 0x4D61694E, 1, pattern(1, 40)));
+    tConfigFileContext ctx;
+    open_for_update(path, ctx);
+    tConfigSectionHeader h{};
+    find_section(ctx, false, h, 0x4D61694E, 0);
+    EXPECT_EQ(h.size, 40u) << "magic A 0 with magic B set still searches";
+    find_section(ctx, false, h, 0, 0);
+    EXPECT_EQ(h.size, 0u) << "a pair of zeros is refused";
+    std::array<uint8_t, 40> buf{};
+    EXPECT_EQ(read_section(41, buf, 0x4D61694E, 0, ctx), 0u) << "min above the buffer is refused";
+    close(ctx);
+    find_section(ctx, false, h, 0x4D61694E, 0);
+    EXPECT_EQ(h.size, 0u) << "a closed context finds nothing";
+}
+
+TEST_F(SiteFile, CreateLeavesAHeaderThatOpenForUpdateRefuses)
+{
+    write_file(path, pattern(0, 500));
+    tConfigFileContext ctx;
+    create(path, ctx);
+    ASSERT_TRUE(ctx.handle);
+    EXPECT_EQ(ctx.file_size, 32);
+    close(ctx);
+    EXPECT_EQ(read_file(path), golden_header());
+    open_for_update(path, ctx);
+    EXPECT_FALSE(ctx.is_open());
+}
+
+TEST_F(SiteFile, UnrecognisedFileIsMovedAsideNotOverwritten)
+{
+    const Bytes junk = pattern(33, 200);
+    write_file(path, junk);
+    write_file(path + ".bad", Bytes{1, 2, 3}); // an earlier casualty stays too
+    EXPECT_FALSE(load_site_file(path));
+    EXPECT_EQ(rec_a.b[0], 0xD0) << "defaults";
+    EXPECT_EQ(read_file(path + ".bad.1"), junk);
+    EXPECT_EQ(read_file(path + ".bad"), (Bytes{1, 2, 3}));
+    ASSERT_TRUE(save_site_file(path));
+    EXPECT_EQ(read_file(path + ".bad.1"), junk);
+}
+
+TEST_F(SiteFile, FailedFullSaveLeavesThePreviousFileWhole)
+{
+    ASSERT_TRUE(save_site_file(path));
+    const Bytes before = read_file(path);
+    const RecordUnit failing[] = {kUnits[0], {"fails", &kB, [] {}, [](const tConfigFileContext&) {},
+                                              [](const tConfigFileContext&, const std::string&, bool) {
+                                                  return WriteResult::failed;
+                                              },
+                                              true}};
+    ScopedRecordUnits use(failing);
+    EXPECT_FALSE(save_site_file(path));
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_FALSE(std::ifstream(path + ".new").good());
+}
+
+TEST_F(SiteFile, AbsentOrEmptyNameGivesDefaults)
+{
+    EXPECT_FALSE(load_site_file(""));
+    EXPECT_EQ(rec_a.b[0], 0xD0);
+    std::memset(rec_a.b, 1, 40);
+    EXPECT_FALSE(load_site_file(dir.file("nothing.cfg")));
+    EXPECT_EQ(rec_b.b[0], 0xD0);
+    EXPECT_FALSE(save_site_file(""));
+}

@@ -1,0 +1,128 @@
+#include "platform/process_run.h"
+
+#include "platform/clock.h"
+#include "support/qt_app.h"
+#include "support/temp_data_folder.h"
+
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+class ProcessRun : public testing::Test {
+protected:
+    void SetUp() override { testsupport::qt_app(); }
+
+    testsupport::TempDataFolder dir;
+
+    std::string read_text(const char* name) const
+    {
+        std::ifstream f(dir.file(name));
+        std::string s;
+        std::getline(f, s);
+        return s;
+    }
+    pid_t read_pid(const char* name) const { return pid_t(std::stol("0" + read_text(name))); }
+};
+
+// Neither running nor left as a zombie.
+bool gone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+bool dead_or_zombie(pid_t pid)
+{
+    if (gone(pid))
+        return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+// A grandchild dies asynchronously after the signal, and its reaping is up to
+// the system's init: give it a moment, then it must at least not run.
+bool stops_running(pid_t pid)
+{
+    for (int i = 0; i < 200 && !dead_or_zombie(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return dead_or_zombie(pid);
+}
+
+uint32_t real_ms_since(uint32_t start) { return program_clock().now_ms() - start; }
+
+} // namespace
+
+TEST_F(ProcessRun, StartFailures)
+{
+    EXPECT_EQ(run_process({"quordeck-no-such-program"}, "", 5000), RunOutcome::not_started);
+    EXPECT_EQ(run_process({"/nonexistent/program"}, "", 5000), RunOutcome::not_started);
+    EXPECT_EQ(run_process({}, "", 5000), RunOutcome::not_started);
+    EXPECT_EQ(run_process({""}, "", 5000), RunOutcome::not_started);
+    EXPECT_EQ(run_process({"true"}, dir.file("no-such-folder"), 5000), RunOutcome::not_started);
+}
+
+TEST_F(ProcessRun, QuickProgramEndsAndIsReaped)
+{
+    EXPECT_EQ(run_process({"true"}, "", 5000), RunOutcome::ended);
+    EXPECT_EQ(run_process({"sh", "-c", "echo $$ > pid; pwd > where"}, dir.path(), 5000), RunOutcome::ended);
+    EXPECT_TRUE(gone(read_pid("pid")));
+    EXPECT_EQ(read_text("where"), dir.path());
+}
+
+TEST_F(ProcessRun, ArgumentsReachTheProgramUnchanged)
+{
+    const std::vector<std::string> command{"sh", "-c", "printf '%s|' \"$@\" > args", "sh", "a b", "$HOME", "*", "'q'"};
+    EXPECT_EQ(run_process(command, dir.path(), 5000), RunOutcome::ended);
+    EXPECT_EQ(read_text("args"), "a b|$HOME|*|'q'|");
+}
+
+TEST_F(ProcessRun, ProgramThatOutlivesTheTimeOutIsStoppedAndReaped)
+{
+    const uint32_t start = program_clock().now_ms();
+    EXPECT_EQ(run_process({"sh", "-c", "echo $$ > pid; exec sleep 5"}, dir.path(), 200), RunOutcome::timed_out);
+    EXPECT_LT(real_ms_since(start), 3000u);
+    EXPECT_TRUE(gone(read_pid("pid")));
+}
+
+TEST_F(ProcessRun, ProgramIgnoringTerminationIsKilledWithItsHelpers)
+{
+    const std::vector<std::string> command{"sh", "-c", "trap '' TERM; echo $$ > pid; sleep 5 & echo $! > helper; wait"};
+    EXPECT_EQ(run_process(command, dir.path(), 200), RunOutcome::timed_out);
+    EXPECT_TRUE(gone(read_pid("pid")));
+    EXPECT_TRUE(stops_running(read_pid("helper")));
+}
+
+TEST_F(ProcessRun, EventLoopTurnsWhileWaiting)
+{
+    bool fired = false;
+    QTimer::singleShot(20, [&] { fired = true; });
+    EXPECT_EQ(run_process({"sleep", "0.3"}, "", 5000), RunOutcome::ended);
+    EXPECT_TRUE(fired);
+}
+
+TEST_F(ProcessRun, TimeOutReadsTheProgramClock)
+{
+    FakeClock clock;
+    ScopedClock use(clock);
+    const auto real_start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_process({"sleep", "5"}, "", 3600000), RunOutcome::timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(3));
+}
+
+TEST_F(ProcessRun, OffTheGuiThreadTheWaitBlocks)
+{
+    RunOutcome quick{}, slow{};
+    std::thread worker([&] {
+        quick = run_process({"true"}, "", 5000);
+        slow = run_process({"sleep", "5"}, "", 200);
+    });
+    worker.join();
+    EXPECT_EQ(quick, RunOutcome::ended);
+    EXPECT_EQ(slow, RunOutcome::timed_out);
+}

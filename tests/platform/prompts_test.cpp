@@ -1,0 +1,133 @@
+#include "platform/prompts.h"
+#include "platform/qt_prompts.h"
+#include "support/fake_prompts.h"
+#include "support/qt_app.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using platform::PromptAnswer;
+using platform::PromptButtons;
+using testsupport::FakePrompts;
+
+TEST(DialogFilter, ConvertsPairsToQtForm)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"WAV Audio Files|*.wav", "WAV Audio Files (*.wav)"},
+        {"Text File|*.txt|Any File|*.*", "Text File (*.txt);;Any File (*.*)"},
+        {"QuorDECK Firmware Files|*.bin;*.mot", "QuorDECK Firmware Files (*.bin *.mot)"},
+        {"", ""},
+        {"Dangling", ""},
+        {"S-Records|*.mot|Dangling", "S-Records (*.mot)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::dialog_filter_to_qt(c.in), c.out) << c.in;
+}
+
+TEST(PromptButtons, SafeAnswerPrefersCancelThenNo)
+{
+    EXPECT_EQ(platform::safe_answer(PromptButtons::ok), PromptAnswer::ok);
+    EXPECT_EQ(platform::safe_answer(PromptButtons::ok_cancel), PromptAnswer::cancel);
+    EXPECT_EQ(platform::safe_answer(PromptButtons::yes_no), PromptAnswer::no);
+    EXPECT_EQ(platform::safe_answer(PromptButtons::yes_no_cancel), PromptAnswer::cancel);
+    EXPECT_FALSE(platform::offers(PromptButtons::ok_cancel, PromptAnswer::yes));
+    EXPECT_TRUE(platform::offers(PromptButtons::yes_no_cancel, PromptAnswer::no));
+}
+
+TEST(FakePrompts, AnswersScriptedCallsInOrderAndRecordsThem)
+{
+    FakePrompts fake;
+    fake.expect_message(PromptAnswer::yes, "Question", "now?")
+        .expect_open_file("/tmp/a.wav", "Alert Audio File")
+        .expect_message(PromptAnswer::cancel)
+        .expect_save_file("");
+
+    EXPECT_TRUE(platform::ask_yes_no("Question", "Upload now?"));
+    EXPECT_EQ(platform::prompts().open_file({"Alert Audio File", "WAV Audio Files|*.wav", "/x", ""}), "/tmp/a.wav");
+    EXPECT_FALSE(platform::ask_ok_cancel("Warning", "Continue?"));
+    EXPECT_EQ(platform::prompts().save_file({"Save", "Text File|*.txt", "", ""}), "");
+
+    ASSERT_EQ(fake.calls().size(), 4u);
+    EXPECT_EQ(fake.calls()[0].message.buttons, PromptButtons::yes_no);
+    EXPECT_EQ(fake.calls()[1].file.folder, "/x");
+    EXPECT_EQ(fake.calls()[2].kind, FakePrompts::Kind::message_box);
+    EXPECT_EQ(fake.pending(), 0u);
+}
+
+TEST(FakePrompts, UnscriptedCallFailsTheTestAndAnswersSafely)
+{
+    FakePrompts fake;
+    PromptAnswer answer = PromptAnswer::yes;
+    EXPECT_NONFATAL_FAILURE(answer = platform::prompts().message_box(
+                                {"Configuration Changes", "Would you like to program?", PromptButtons::yes_no}),
+                            "unexpected message box \"Configuration Changes\": \"Would you like to program?\"");
+    EXPECT_EQ(answer, PromptAnswer::no);
+
+    std::string path = "x";
+    EXPECT_NONFATAL_FAILURE(path = platform::prompts().open_file({"Firmware File", "", "", ""}),
+                            "unexpected open dialog \"Firmware File\"");
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(fake.calls().size(), 2u);
+}
+
+TEST(FakePrompts, MismatchedCallFailsTheTestAndAnswersSafely)
+{
+    struct Case {
+        const char* what;
+        void (*script)(FakePrompts&);
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"another kind", [](FakePrompts& f) { f.expect_open_file("/tmp/f"); }, "expected open dialog, got message box \"Title\""},
+        {"another title", [](FakePrompts& f) { f.expect_message(PromptAnswer::ok, "Other"); },
+         "expected the title \"Other\""},
+        {"another text", [](FakePrompts& f) { f.expect_message(PromptAnswer::ok, {}, "missing words"); },
+         "expected a text with \"missing words\""},
+        {"answer not offered", [](FakePrompts& f) { f.expect_message(PromptAnswer::yes); },
+         "scripted answer Yes is not a button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePrompts fake;
+        c.script(fake);
+        bool accepted = true;
+        EXPECT_NONFATAL_FAILURE(accepted = platform::ask_ok_cancel("Title", "Some text"), c.failure);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(fake.pending(), 0u);
+    }
+}
+
+TEST(FakePrompts, UnusedScriptedCallsFailAtDestruction)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            FakePrompts fake;
+            fake.expect_message(PromptAnswer::ok, "Never Shown");
+        },
+        "scripted message box never came (title \"Never Shown\")");
+}
+
+TEST(FakePrompts, PutsThePreviousPromptsBack)
+{
+    FakePrompts outer;
+    {
+        FakePrompts inner;
+        EXPECT_EQ(&platform::prompts(), &inner);
+    }
+    EXPECT_EQ(&platform::prompts(), &outer);
+}
+
+TEST(QtPrompts, AnswerSafelyWhereNobodyCanSeeThem)
+{
+    testsupport::qt_app();
+    ASSERT_TRUE(platform::prompts_unanswerable()); // offscreen
+    platform::QtPrompts real("Program");
+    EXPECT_EQ(real.message_box({"T", "text", PromptButtons::yes_no_cancel}), PromptAnswer::cancel);
+    EXPECT_EQ(real.message_box({"T", "text", PromptButtons::yes_no}), PromptAnswer::no);
+    EXPECT_EQ(real.open_file({"Open", "Any|*.*", "", ""}), "");
+    EXPECT_EQ(real.save_file({"Save", "Any|*.*", "", ""}), "");
+}

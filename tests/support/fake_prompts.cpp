@@ -1,0 +1,108 @@
+#include "support/fake_prompts.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+using platform::PromptAnswer;
+
+const char* to_string(FakePrompts::Kind kind)
+{
+    switch (kind) {
+    case FakePrompts::Kind::message_box: return "message box";
+    case FakePrompts::Kind::open_file: return "open dialog";
+    case FakePrompts::Kind::save_file: return "save dialog";
+    }
+    return "?";
+}
+
+const char* to_string(PromptAnswer answer)
+{
+    switch (answer) {
+    case PromptAnswer::ok: return "OK";
+    case PromptAnswer::cancel: return "Cancel";
+    case PromptAnswer::yes: return "Yes";
+    case PromptAnswer::no: return "No";
+    }
+    return "?";
+}
+
+FakePrompts::FakePrompts() : installed_(*this) {}
+
+FakePrompts::~FakePrompts()
+{
+    for (const Expected& e : script_)
+        ADD_FAILURE() << "scripted " << to_string(e.kind) << " never came"
+                      << (e.title ? " (title \"" + *e.title + "\")" : std::string());
+}
+
+FakePrompts& FakePrompts::expect_message(PromptAnswer answer, std::optional<std::string> title,
+                                         std::optional<std::string> text_has)
+{
+    script_.push_back({Kind::message_box, std::move(title), std::move(text_has), answer, {}});
+    return *this;
+}
+
+FakePrompts& FakePrompts::expect_open_file(std::string path, std::optional<std::string> title)
+{
+    script_.push_back({Kind::open_file, std::move(title), {}, PromptAnswer::ok, std::move(path)});
+    return *this;
+}
+
+FakePrompts& FakePrompts::expect_save_file(std::string path, std::optional<std::string> title)
+{
+    script_.push_back({Kind::save_file, std::move(title), {}, PromptAnswer::ok, std::move(path)});
+    return *this;
+}
+
+std::optional<FakePrompts::Expected> FakePrompts::take(const Call& call, const std::string& text)
+{
+    calls_.push_back(call);
+    const std::string seen = std::string(to_string(call.kind)) + " \"" + call.title() + "\": \"" + text + "\"";
+    if (script_.empty()) {
+        ADD_FAILURE() << "unexpected " << seen;
+        return std::nullopt;
+    }
+    Expected e = script_.front();
+    script_.pop_front();
+    if (e.kind != call.kind) {
+        ADD_FAILURE() << "expected " << to_string(e.kind) << ", got " << seen;
+        return std::nullopt;
+    }
+    if (e.title && *e.title != call.title()) {
+        ADD_FAILURE() << "expected the title \"" << *e.title << "\", got " << seen;
+        return std::nullopt;
+    }
+    if (e.text_has && text.find(*e.text_has) == std::string::npos) {
+        ADD_FAILURE() << "expected a text with \"" << *e.text_has << "\", got " << seen;
+        return std::nullopt;
+    }
+    return e;
+}
+
+PromptAnswer FakePrompts::message_box(const platform::MessageRequest& request)
+{
+    const auto e = take({Kind::message_box, request, {}}, request.text);
+    if (!e)
+        return platform::safe_answer(request.buttons);
+    if (!platform::offers(request.buttons, e->answer)) {
+        ADD_FAILURE() << "scripted answer " << to_string(e->answer) << " is not a button of message box \""
+                      << request.title << "\": \"" << request.text << "\"";
+        return platform::safe_answer(request.buttons);
+    }
+    return e->answer;
+}
+
+std::string FakePrompts::open_file(const platform::FileRequest& request)
+{
+    const auto e = take({Kind::open_file, {}, request}, request.filter);
+    return e ? e->path : std::string();
+}
+
+std::string FakePrompts::save_file(const platform::FileRequest& request)
+{
+    const auto e = take({Kind::save_file, {}, request}, request.filter);
+    return e ? e->path : std::string();
+}
+
+} // namespace testsupport

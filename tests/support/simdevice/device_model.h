@@ -1,0 +1,96 @@
+#pragma once
+// The simulated device's behaviour: a table of command rows and a table of
+// boot-loader line rows, dispatched under one lock. Transports feed it
+// requests and send what it answers.
+//
+// New commands come as new tables: a handlers_<topic>.cpp with an
+// add_<topic>_rows(DeviceModel&) called from the constructor, or rows added by
+// a test for itself. A row replaces an earlier one of the same command and mode.
+
+#include "support/simdevice/device_state.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace simdevice {
+
+using Handler = std::function<Reply(DeviceState&, const Request&)>;
+
+struct CommandRow {
+    enum class Access { open, session };
+    uint32_t command;
+    Access access;
+    Mode mode; // the mode in which the command is understood
+    Handler handler;
+};
+
+// A serial line or ASCII text of the boot loader, matched by its start.
+struct LineRow {
+    std::string starts_with;
+    Mode mode;
+    Handler handler;
+};
+
+class DeviceModel {
+public:
+    DeviceModel(); // with the standard rows
+    DeviceModel(const DeviceModel&) = delete;
+    DeviceModel& operator=(const DeviceModel&) = delete;
+
+    void add(CommandRow row); // replaces a row of the same command and mode
+    void add(LineRow row);
+
+    // Answers one request and records it.
+    Reply handle(const Request& r);
+
+    template <class F>
+    auto with_state(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        return f(state_);
+    }
+
+    std::vector<Request> requests() const;
+    void clear_requests();
+    // Blocks until `count` requests were recorded or `timeout_ms` passed.
+    bool wait_for_requests(size_t count, int timeout_ms) const;
+
+    // Called with every request and its answer, on the device's thread.
+    void set_observer(std::function<void(const Request&, const Reply&)> f);
+
+    void inject(Fault f);
+    // The fault that applies to this request, counting it down.
+    std::optional<Fault> take_fault(const Request& r);
+
+private:
+    Reply dispatch(const Request& r);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable recorded_;
+    DeviceState state_;
+    std::vector<CommandRow> rows_;
+    std::vector<LineRow> lines_;
+    std::vector<Request> requests_;
+    std::vector<Fault> faults_;
+    std::function<void(const Request&, const Reply&)> observer_;
+};
+
+// Standard tables; each adds its rows to the model.
+void add_core_rows(DeviceModel& m);
+void add_store_rows(DeviceModel& m);
+void add_boot_rows(DeviceModel& m);
+void add_user_rows(DeviceModel& m);
+
+// The passwords a logon may use: those of an uploaded user table, else the built-in users.
+std::vector<std::string> logon_passwords(const DeviceState& s);
+
+// A set command without a row of its own: its payload is kept as it came.
+Reply store_unlisted_block(DeviceState& s, const Request& r);
+
+// Small helpers for handlers.
+uint32_t get_be(const Bytes& b, size_t off, size_t n);
+void put_be(Bytes& b, size_t off, size_t n, uint32_t v);
+
+} // namespace simdevice

@@ -1,0 +1,294 @@
+#include "support/simdevice/sim_device.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace simdevice {
+
+struct SimDevice::Link {
+    Transport transport;
+    int fd = -1;
+    bool hung = false; // a pseudo-terminal without anyone on the slave side
+    RequestReader reader;
+    explicit Link(Transport t) : transport(t), reader(t) {}
+};
+
+SimDevice::SimDevice(Profile profile)
+{
+    model_.with_state([&](DeviceState& s) {
+        s.profile = profile;
+        if (profile != Profile::current)
+            s.board.main_version = 0x6005A;
+    });
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("simulated device: no wake pipe");
+    tcp_ = std::make_unique<Link>(Transport::tcp);
+    serial_ = std::make_unique<Link>(Transport::serial);
+    thread_ = std::thread([this] { run(); });
+}
+
+SimDevice::~SimDevice()
+{
+    stop();
+    if (listen_fd_ >= 0)
+        ::close(listen_fd_);
+    if (const int fd = new_listen_fd_.exchange(-1); fd >= 0)
+        ::close(fd);
+    if (tcp_->fd >= 0)
+        ::close(tcp_->fd);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+void SimDevice::stop()
+{
+    if (stopping_.exchange(true))
+        return;
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+uint16_t SimDevice::listen_tcp(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error("simulated device: cannot listen on loopback");
+    }
+    port_ = ntohs(a.sin_port);
+    new_listen_fd_.store(fd);
+    wake();
+    return port_;
+}
+
+std::string SimDevice::open_serial()
+{
+    pty_ = std::make_unique<testsupport::PtyPair>();
+    new_serial_fd_.store(pty_->master_fd());
+    wake();
+    return pty_->slave_path();
+}
+
+void SimDevice::wake()
+{
+    const char c = 'w';
+    [[maybe_unused]] auto n = ::write(wake_[1], &c, 1);
+}
+
+bool SimDevice::pause_ms(int ms)
+{
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+        if (left <= 0)
+            return true;
+        pollfd p{wake_[0], POLLIN, 0};
+        ::poll(&p, 1, int(left)); // a wake only ends the pause when stopping
+        if (p.revents & POLLIN) {
+            char buf[16];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {
+            }
+        }
+    }
+    return false;
+}
+
+bool SimDevice::send(Link& link, const uint8_t* data, size_t n)
+{
+    size_t done = 0;
+    while (done < n && link.fd >= 0) {
+        const ssize_t w = link.transport == Transport::tcp ? ::send(link.fd, data + done, n - done, MSG_NOSIGNAL)
+                                                           : ::write(link.fd, data + done, n - done);
+        if (w > 0) {
+            done += size_t(w);
+            continue;
+        }
+        if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{link.fd, POLLOUT, 0};
+            if (::poll(&p, 1, 2000) <= 0)
+                return false;
+            continue;
+        }
+        return false;
+    }
+    return done == n;
+}
+
+void SimDevice::drop(Link& link)
+{
+    if (link.transport == Transport::tcp) {
+        if (link.fd >= 0)
+            ::close(link.fd);
+    } else if (pty_) {
+        pty_->close_master();
+    }
+    link.fd = -1;
+    link.reader.clear();
+}
+
+void SimDevice::answer(Link& link, const Request& r)
+{
+    const Reply reply = model_.handle(r);
+    if (reply.silent)
+        return;
+    const auto fault = model_.take_fault(r); // only answered requests use up a fault
+    if (fault && fault->kind == Fault::Kind::silence)
+        return;
+
+    const bool binary = r.form == Request::Form::binary;
+    uint32_t sequence = r.sequence;
+    int32_t result = reply.result;
+    Bytes payload = reply.payload;
+    std::string text = binary ? std::string() : ascii_reply(reply);
+    if (fault && fault->kind == Fault::Kind::nak) {
+        result = fault->nak_result;
+        payload.clear();
+        text = std::string(1, char(NAK));
+    }
+    if (fault && fault->kind == Fault::Kind::wrong_sequence)
+        sequence ^= 0x0001;
+    const Bytes out = binary ? binary_reply(sequence, r.command, result, payload) : Bytes(text.begin(), text.end());
+
+    if (!fault) {
+        send(link, out.data(), out.size());
+        return;
+    }
+    switch (fault->kind) {
+    case Fault::Kind::delay:
+        if (pause_ms(fault->delay_ms))
+            send(link, out.data(), out.size());
+        break;
+    case Fault::Kind::garbage:
+        send(link, fault->garbage.data(), fault->garbage.size());
+        send(link, out.data(), out.size());
+        break;
+    case Fault::Kind::split: {
+        const size_t pieces = size_t(std::max(1, fault->pieces));
+        const size_t size = (out.size() + pieces - 1) / pieces;
+        for (size_t at = 0; at < out.size(); at += size) {
+            if (at > 0 && !pause_ms(fault->delay_ms))
+                return;
+            send(link, out.data() + at, std::min(size, out.size() - at));
+        }
+        break;
+    }
+    case Fault::Kind::disconnect:
+        send(link, out.data(), std::min(fault->cut_after, out.size()));
+        drop(link);
+        break;
+    default:
+        send(link, out.data(), out.size());
+        break;
+    }
+}
+
+void SimDevice::serve(Link& link)
+{
+    uint8_t buf[4096];
+    while (link.fd >= 0) {
+        const ssize_t n = ::read(link.fd, buf, sizeof buf);
+        if (n > 0) {
+            link.reader.feed(buf, size_t(n));
+            while (link.fd >= 0) {
+                auto r = link.reader.next();
+                if (!r)
+                    break;
+                answer(link, *r);
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        // End of stream: the client left (TCP) or no one holds the slave (pty).
+        if (link.transport == Transport::tcp)
+            drop(link);
+        else
+            link.hung = true;
+        return;
+    }
+}
+
+void SimDevice::run()
+{
+    try {
+        loop();
+    } catch (const std::exception& e) {
+        // A fault in a handler must not take the test process down with it.
+        std::fprintf(stderr, "simulated device stopped: %s\n", e.what());
+    }
+}
+
+void SimDevice::loop()
+{
+    while (!stopping_) {
+        if (const int fd = new_listen_fd_.exchange(-1); fd >= 0) {
+            if (listen_fd_ >= 0)
+                ::close(listen_fd_);
+            listen_fd_ = fd;
+        }
+        if (const int fd = new_serial_fd_.exchange(-1); fd >= 0) {
+            serial_->fd = fd;
+            serial_->reader.clear();
+        }
+        std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
+        const bool accepting = listen_fd_ >= 0 && tcp_->fd < 0;
+        if (accepting)
+            fds.push_back({listen_fd_, POLLIN, 0});
+        if (tcp_->fd >= 0)
+            fds.push_back({tcp_->fd, POLLIN, 0});
+        const bool serial = serial_->fd >= 0 && !serial_->hung;
+        if (serial)
+            fds.push_back({serial_->fd, POLLIN, 0});
+        // A pty whose slave is closed reports a hang-up at once on every poll;
+        // look at it again only now and then until someone opens the slave.
+        const int timeout = serial_->fd >= 0 && serial_->hung ? 50 : -1;
+        serial_->hung = false;
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+            break;
+        for (const pollfd& p : fds) {
+            if (!p.revents)
+                continue;
+            if (p.fd == wake_[0]) {
+                char b[16];
+                while (::read(wake_[0], b, sizeof b) > 0) {
+                }
+            } else if (p.fd == listen_fd_) {
+                const int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (c >= 0) {
+                    tcp_->fd = c;
+                    tcp_->reader.clear();
+                }
+            } else if (p.fd == tcp_->fd) {
+                serve(*tcp_);
+            } else if (p.fd == serial_->fd) {
+                serve(*serial_);
+                if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))
+                    serial_->hung = true;
+            }
+        }
+    }
+}
+
+} // namespace simdevice

@@ -1,0 +1,59 @@
+#pragma once
+// The simulated device on its links: a loopback TCP listener and the master
+// side of a pseudo-terminal, one connection at a time, served by one thread
+// that blocks in poll(). Tests configure it through model() and read back what
+// it received.
+
+#include "support/pty_pair.h"
+#include "support/simdevice/device_model.h"
+#include "support/simdevice/sim_wire.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace simdevice {
+
+class SimDevice {
+public:
+    explicit SimDevice(Profile profile = Profile::current);
+    ~SimDevice();
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    DeviceModel& model() { return model_; }
+
+    // Listens on 127.0.0.1 at `port`, or at a port the system picks; returns the port.
+    uint16_t listen_tcp(uint16_t port = 0);
+    uint16_t tcp_port() const { return port_; }
+    // Makes a pseudo-terminal and serves its master side; returns the slave path.
+    std::string open_serial();
+    testsupport::PtyPair* pty() { return pty_.get(); }
+
+    void stop();
+
+private:
+    struct Link;
+    void run();
+    void loop();
+    void serve(Link& link);
+    void answer(Link& link, const Request& r);
+    bool pause_ms(int ms); // false when stopping
+    bool send(Link& link, const uint8_t* data, size_t n);
+    void drop(Link& link);
+    void wake();
+
+    DeviceModel model_;
+    std::unique_ptr<testsupport::PtyPair> pty_;
+    int wake_[2] = {-1, -1};
+    int listen_fd_ = -1; // device thread only, once taken over
+    uint16_t port_ = 0;
+    // Handed from the test thread to the device thread.
+    std::atomic<int> new_listen_fd_{-1};
+    std::atomic<int> new_serial_fd_{-1};
+    std::unique_ptr<Link> tcp_, serial_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+} // namespace simdevice

@@ -1,0 +1,107 @@
+// Runs the simulated device on loopback (and on a pseudo-terminal) so that the
+// program can be tried by hand without hardware. Stops on Ctrl-C.
+//
+//   quordeck_simdevice_runner [--port N] [--serial] [--profile current|older|ascii] [--password TEXT]
+
+#include "support/simdevice/sim_device.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* usage =
+    "usage: quordeck_simdevice_runner [--port N] [--serial] [--profile current|older|ascii] [--password TEXT]\n";
+
+bool parse_profile(const std::string& s, simdevice::Profile& p)
+{
+    if (s == "current")
+        p = simdevice::Profile::current;
+    else if (s == "older")
+        p = simdevice::Profile::older_binary;
+    else if (s == "ascii")
+        p = simdevice::Profile::ascii_only;
+    else
+        return false;
+    return true;
+}
+
+std::string describe(const simdevice::Request& r, const simdevice::Reply& a)
+{
+    char line[160];
+    const char* link = r.transport == simdevice::Transport::tcp ? "tcp" : "serial";
+    if (r.form == simdevice::Request::Form::binary)
+        std::snprintf(line, sizeof line, "%s: command 0x%05X argument %d, %zu payload bytes%s%s -> %s %d", link,
+                      r.command, r.argument, r.payload.size(), r.problem.empty() ? "" : ", ", r.problem.c_str(),
+                      a.silent ? "silent" : "result", a.result);
+    else {
+        std::string text;
+        for (char c : r.text)
+            text += (c >= 32 && c < 127) ? c : '.';
+        std::snprintf(line, sizeof line, "%s: \"%s\"%s%s -> %s", link, text.substr(0, 60).c_str(),
+                      r.problem.empty() ? "" : ", ", r.problem.c_str(),
+                      a.silent ? "silent" : a.has_text ? "text" : a.result < 0 ? "NAK" : "ACK");
+    }
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = 59911;
+    bool serial = false;
+    std::string password;
+    simdevice::Profile profile = simdevice::Profile::current;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--port" && has_value)
+            port = std::atoi(argv[++i]);
+        else if (a == "--serial")
+            serial = true;
+        else if (a == "--profile" && has_value && parse_profile(argv[++i], profile))
+            continue;
+        else if (a == "--password" && has_value)
+            password = argv[++i];
+        else {
+            std::cerr << usage;
+            return 2;
+        }
+    }
+    if (port < 0 || port > 65535) {
+        std::cerr << usage;
+        return 2;
+    }
+
+    // Block the stop signals before any thread starts, then wait for one.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    try {
+        simdevice::SimDevice device(profile);
+        if (!password.empty())
+            device.model().with_state([&](simdevice::DeviceState& s) { s.users.push_back({501, password}); });
+        device.model().set_observer([](const simdevice::Request& r, const simdevice::Reply& a) {
+            std::cout << describe(r, a) << std::endl;
+        });
+        std::cout << "simulated device listening on 127.0.0.1:" << device.listen_tcp(uint16_t(port)) << std::endl;
+        if (serial)
+            std::cout << "serial link on " << device.open_serial() << std::endl;
+        std::cout << "logon password: Quartermaster" << (password.empty() ? "" : " or the one given")
+                  << "; Ctrl-C stops" << std::endl;
+        int sig = 0;
+        sigwait(&stop, &sig);
+        device.stop();
+    } catch (const std::exception& e) {
+        std::cerr << "simulated device: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
