@@ -307,3 +307,37 @@ TEST_F(SerialPortTest, LoadingReturnsFailuresInsteadOfRaising)
     EXPECT_FALSE(port.Open());
     EXPECT_EQ(port.PortState(), psClosed);
 }
+
+namespace {
+double process_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+} // namespace
+
+TEST_F(SerialPortTest, AFullDispatchBufferWaitsWithoutSpinning)
+{
+    port.SetOnTriggerAvail([&](TPkCustomComPort&, uint16_t) { ++avail_events; }); // reads nothing
+    port.SetOpen(true);
+    std::string stream;
+    for (int i = 0; i < 10000; ++i)
+        stream += char(i % 251);
+    ASSERT_TRUE(pty.write(stream));
+    ASSERT_TRUE(platform::wait_until(
+        [&] { return port.Dispatcher()->InBuffUsed() == PkUser::kDispatchBufferSize; }, 5000));
+    // the rest waits in the input queue; nobody may burn the processor meanwhile
+    const double before = process_cpu_ms();
+    platform::pause_with_events(300);
+    EXPECT_LT(process_cpu_ms() - before, 150.0);
+    // once the application reads, the rest follows in order
+    port.SetOnTriggerAvail([&](TPkCustomComPort& p, uint16_t) {
+        while (p.CharReady())
+            received += p.GetChar();
+    });
+    while (port.CharReady())
+        received += port.GetChar();
+    ASSERT_TRUE(receive(stream.size()));
+    EXPECT_TRUE(received == stream);
+}
