@@ -82,18 +82,26 @@ void CallTicket::deliver()
 
 bool CallSink::onOwnThread() const { return QThread::currentThread() == thread(); }
 
-std::shared_ptr<CallTicket> CallSink::post(CallTicket::Call call)
+std::shared_ptr<CallTicket> CallSink::post(CallTicket::Call call, bool always_queue)
 {
     auto ticket = std::make_shared<CallTicket>(std::move(call));
-    if (onOwnThread())
+    if (onOwnThread() && !always_queue) {
         ticket->deliver();
-    else
-        QCoreApplication::postEvent(this, new CallEvent(ticket), Qt::HighEventPriority);
+        return ticket;
+    }
+    auto* event = new CallEvent(ticket);
+    {
+        std::lock_guard made(handoff_);
+    }
+    QCoreApplication::postEvent(this, event, Qt::HighEventPriority);
     return ticket;
 }
 
 bool CallSink::event(QEvent* e)
 {
+    {
+        std::lock_guard delivered(handoff_);
+    }
     if (e->type() == kCallEvent) {
         static_cast<CallEvent*>(e)->ticket->deliver();
         return true;

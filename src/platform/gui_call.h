@@ -45,12 +45,18 @@ class CallSink : public QObject {
 public:
     explicit CallSink(QObject* parent = nullptr) : QObject(parent) {}
     // Posts `call` with high priority and returns its ticket; when the caller is
-    // already on the sink's thread the call runs at once and the ticket is done.
-    std::shared_ptr<CallTicket> post(CallTicket::Call call);
+    // already on the sink's thread the call runs at once and the ticket is done,
+    // unless `always_queue` asks for it to run from the event loop regardless.
+    std::shared_ptr<CallTicket> post(CallTicket::Call call, bool always_queue = false);
     bool onOwnThread() const;
 
 protected:
     bool event(QEvent* e) override;
+
+private:
+    // Orders the making of a posted event before its delivery in a way that
+    // thread checkers see (the event queue's own lock is not visible to them).
+    std::mutex handoff_;
 };
 
 } // namespace platform

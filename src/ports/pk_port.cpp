@@ -5,8 +5,6 @@
 #include "ports/pk_except.h"
 #include "ports/pk_trace.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QtDebug>
 
 namespace PkPort {
@@ -173,13 +171,11 @@ void TPkCustomComPort::InitPort()
             PkExcept::ThrowForCode(PkExcept::ecNotOpenedByTapi);
         // The receiver is in place before the dispatcher's threads start.
         RegisterComWindow(true);
-        QPointer<QObject> window(window_);
+        ComWindow* window = window_;
+        // The close is completed from the event loop, never from inside the
+        // dispatcher that asks for it.
         dispatcher_->OnThreadsGone = [window] {
-            if (window)
-                QMetaObject::invokeMethod(window, [window] {
-                    if (auto* w = static_cast<ComWindow*>(window.data()))
-                        w->TriggerMessage(PortClosingMessage, 0, 0);
-                }, Qt::QueuedConnection);
+            window->post([window](bool) { window->TriggerMessage(PortClosingMessage, 0, 0); }, true);
         };
         int32_t r = OpenDevice();
         if (r == -5)

@@ -260,7 +260,7 @@ public:
     std::string DeviceName;
     int32_t DeviceHandle = -1;
     // How long the event thread waits for a handler on another thread.
-    uint32_t NotifyLimitMs = kNotifyLimitMs;
+    std::atomic<uint32_t> NotifyLimitMs{kNotifyLimitMs};
     uint8_t ThreadBoost = 0;
 
 protected:

@@ -375,7 +375,7 @@ bool TPkBaseDispatcher::SendToWindow(TriggerWindow* window, uint32_t msg, uint32
         });
         current_ticket_ = ticket;
     }
-    const platform::TicketState state = ticket->wait(NotifyLimitMs);
+    const platform::TicketState state = ticket->wait(NotifyLimitMs.load());
     {
         std::lock_guard t(ticket_mutex_);
         current_ticket_.reset();

@@ -341,3 +341,26 @@ TEST_F(SerialPortTest, AFullDispatchBufferWaitsWithoutSpinning)
     ASSERT_TRUE(receive(stream.size()));
     EXPECT_TRUE(received == stream);
 }
+
+TEST_F(SerialPortTest, CloseFromInsideALateHandlerCompletesAfterItReturns)
+{
+    bool inside = false;
+    port.SetOnTriggerAvail([&](TPkCustomComPort& p, uint16_t) {
+        inside = true;
+        while (p.CharReady())
+            received += p.GetChar();
+        p.SetOpen(false);
+        // the worker threads end while this handler still runs
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(p.PortState(), psClosing);
+        inside = false;
+    });
+    port.SetOpen(true);
+    port.Dispatcher()->NotifyLimitMs = 20;
+    ASSERT_TRUE(pty.write("late"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the GUI thread is busy: the event goes late
+    ASSERT_TRUE(platform::wait_until([&] { return port.PortState() == psClosed; }, 5000));
+    EXPECT_FALSE(inside);
+    EXPECT_EQ(received, "late");
+    EXPECT_FALSE(port.Open());
+}
