@@ -768,7 +768,7 @@ void TPkCustomComPort::SetThreadBoost(uint8_t v)
 
 void TPkCustomComPort::SetDeviceLayer(TDeviceLayer v)
 {
-    if (port_state_ != psClosed || v != dlWin32 || v == device_layer_)
+    if (port_state_ != psClosed || !SupportsDeviceLayer(v) || v == device_layer_)
         return;
     device_layer_ = v;
     DeviceLayerChanged();
@@ -909,22 +909,40 @@ void TPkCustomComPort::InitTracing(uint32_t size)
         trace_.size = size;
     SetTracing(tlOn);
 }
+void TPkCustomComPort::WriteTraceLog(TraceLogSide& side, const TraceLogOps& ops, const std::string& file,
+                                     bool in_hex, bool append, TTraceLogState new_state)
+{
+    if (port_state_ != psOpen || (side.state != tlOn && side.state != tlPause))
+        return;
+    TPkBaseDispatcher& d = *dispatcher_;
+    (d.*ops.start)();
+    if (append) {
+        (d.*ops.append)(file, in_hex, side.all_hex);
+        // the record goes on, pauses or ends as asked
+        if (new_state == tlPause) {
+            (d.*ops.stop)();
+            side.state = tlPause;
+        } else if (new_state == tlOn) {
+            side.state = tlOn;
+        } else {
+            (d.*ops.abort)();
+            side.state = tlOff;
+        }
+    } else {
+        (d.*ops.dump)(file, in_hex, side.all_hex);
+        side.state = tlOff;
+    }
+}
+
 void TPkCustomComPort::DumpTrace(const std::string& file, bool in_hex)
 {
-    if (Closing())
-        return;
-    trace_.name = file;
-    trace_.hex = in_hex;
-    SetTracing(tlDump);
+    if (!Closing())
+        WriteTraceLog(trace_, TraceOps(), file, in_hex, false, tlOff);
 }
 void TPkCustomComPort::AppendTrace(const std::string& file, bool in_hex, TTraceLogState new_state)
 {
-    if (Closing())
-        return;
-    trace_.name = file;
-    trace_.hex = in_hex;
-    SetTracing(tlAppendAndContinue);
-    SetTracing(new_state);
+    if (!Closing())
+        WriteTraceLog(trace_, TraceOps(), file, in_hex, true, new_state);
 }
 void TPkCustomComPort::ClearTracing()
 {
@@ -956,20 +974,13 @@ void TPkCustomComPort::InitLogging(uint32_t size)
 }
 void TPkCustomComPort::DumpLog(const std::string& file, bool in_hex)
 {
-    if (Closing())
-        return;
-    log_.name = file;
-    log_.hex = in_hex;
-    SetLogging(tlDump);
+    if (!Closing())
+        WriteTraceLog(log_, LogOps(), file, in_hex, false, tlOff);
 }
 void TPkCustomComPort::AppendLog(const std::string& file, bool in_hex, TTraceLogState new_state)
 {
-    if (Closing())
-        return;
-    log_.name = file;
-    log_.hex = in_hex;
-    SetLogging(tlAppendAndContinue);
-    SetLogging(new_state);
+    if (!Closing())
+        WriteTraceLog(log_, LogOps(), file, in_hex, true, new_state);
 }
 void TPkCustomComPort::ClearLogging()
 {

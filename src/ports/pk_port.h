@@ -187,6 +187,7 @@ public:
 protected:
     virtual std::unique_ptr<PkUser::TPkBaseDispatcher> CreateDispatcher();
     virtual void DeviceLayerChanged() {}
+    virtual bool SupportsDeviceLayer(TDeviceLayer v) const { return v == dlWin32; }
     virtual int32_t OpenDevice();
     virtual void RegisterComWindow(bool reg);
     virtual void EnsureComNumber();
@@ -218,6 +219,8 @@ private:
         bool all_hex = false;
     };
     void ApplyTraceLog(TraceLogSide& side, const TraceLogOps& ops, TTraceLogState v);
+    void WriteTraceLog(TraceLogSide& side, const TraceLogOps& ops, const std::string& file, bool in_hex,
+                       bool append, TTraceLogState new_state);
     void ResizeTraceLog(TraceLogSide& side, const TraceLogOps& ops, uint32_t v, uint32_t limit);
     void ComWindowProc(uint32_t msg, uint32_t wparam, int32_t lparam);
     void CompleteDeferredClose();

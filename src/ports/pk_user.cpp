@@ -184,10 +184,15 @@ void TPkBaseDispatcher::DonePort()
 
 // ---- worker threads ----
 
-void TPkBaseDispatcher::ThreadStarted() { ++thread_count_; }
+void TPkBaseDispatcher::ThreadStarted()
+{
+    ++thread_count_;
+    AddDispatchEntry(4, 9, 0);
+}
 
 void TPkBaseDispatcher::ThreadGone(int32_t result)
 {
+    AddDispatchEntry(4, 10, uint32_t(result));
     if (result == ecDeviceWrite || result == ecDeviceRead)
         MarkDeviceLost(last_system_error_);
     std::lock_guard l(data_lock_);

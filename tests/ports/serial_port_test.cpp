@@ -364,3 +364,21 @@ TEST_F(SerialPortTest, CloseFromInsideALateHandlerCompletesAfterItReturns)
     EXPECT_EQ(received, "late");
     EXPECT_FALSE(port.Open());
 }
+
+TEST_F(SerialPortTest, AppendingTheDispatchLogKeepsItRunning)
+{
+    port.SetLogging(tlOn);
+    port.SetOpen(true);
+    port.PutString("ping");
+    port.AppendLog("first.log", true, tlOn);
+    EXPECT_EQ(port.Logging(), tlOn);
+    EXPECT_EQ(port.LogName(), "PKIT.LOG"); // the property keeps its own name
+    port.PutString("pong");
+    port.SetOpen(false); // a running log is written to LogName at close
+    std::ifstream first(home.file("first.log")), last(home.file("PKIT.LOG"));
+    std::string a((std::istreambuf_iterator<char>(first)), {}), b((std::istreambuf_iterator<char>(last)), {});
+    EXPECT_NE(a.find("WriteCom      00000004  ping"), std::string::npos);
+    EXPECT_EQ(b.find("ping"), std::string::npos);
+    EXPECT_NE(b.find("WriteCom      00000004  pong"), std::string::npos);
+    EXPECT_NE(b.find("Device: " + home.file("ports/COM5")), std::string::npos);
+}
