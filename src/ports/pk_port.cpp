@@ -169,8 +169,10 @@ void TPkCustomComPort::InitPort()
     try {
         if (tapi_mode_ == tmOn && HandedOverHandle < 0)
             PkExcept::ThrowForCode(PkExcept::ecNotOpenedByTapi);
-        // The receiver is in place before the dispatcher's threads start.
+        // The receiver is in place, and told whether events are wanted, before
+        // the dispatcher's threads start: bytes that arrive at once are announced.
         RegisterComWindow(true);
+        dispatcher_->UpdateHandlerFlags(AnyTriggerHandler() ? 1 : 2);
         ComWindow* window = window_;
         // The close is completed from the event loop, never from inside the
         // dispatcher that asks for it.
@@ -419,10 +421,13 @@ void TPkCustomComPort::UpdateTriggerHandlers()
 {
     if (port_state_ != psOpen || !dispatcher_)
         return;
-    const bool any = on_trigger_ || on_trigger_avail_ || on_trigger_data_ || on_trigger_status_ ||
-                     on_trigger_timer_ || on_line_error_ || on_modem_status_ || on_outbuff_free_ ||
-                     on_outbuff_used_ || on_out_sent_;
-    dispatcher_->UpdateHandlerFlags(any ? 1 : 2);
+    dispatcher_->UpdateHandlerFlags(AnyTriggerHandler() ? 1 : 2);
+}
+
+bool TPkCustomComPort::AnyTriggerHandler() const
+{
+    return on_trigger_ || on_trigger_avail_ || on_trigger_data_ || on_trigger_status_ || on_trigger_timer_ ||
+           on_line_error_ || on_modem_status_ || on_outbuff_free_ || on_outbuff_used_ || on_out_sent_;
 }
 
 void TPkCustomComPort::DoTrigger(uint32_t msg, uint16_t handle, uint16_t data)

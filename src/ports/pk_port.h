@@ -222,6 +222,7 @@ private:
     void WriteTraceLog(TraceLogSide& side, const TraceLogOps& ops, const std::string& file, bool in_hex,
                        bool append, TTraceLogState new_state);
     void ResizeTraceLog(TraceLogSide& side, const TraceLogOps& ops, uint32_t v, uint32_t limit);
+    bool AnyTriggerHandler() const;
     void ComWindowProc(uint32_t msg, uint32_t wparam, int32_t lparam);
     void CompleteDeferredClose();
     void FinishClose();

@@ -382,3 +382,11 @@ TEST_F(SerialPortTest, AppendingTheDispatchLogKeepsItRunning)
     EXPECT_NE(b.find("WriteCom      00000004  pong"), std::string::npos);
     EXPECT_NE(b.find("Device: " + home.file("ports/COM5")), std::string::npos);
 }
+
+TEST_F(SerialPortTest, BytesWaitingAtOpenAreAnnounced)
+{
+    ASSERT_TRUE(pty.write("early")); // queued in the line before the port opens
+    port.SetOpen(true);
+    EXPECT_TRUE(receive(5));
+    EXPECT_EQ(received, "early");
+}
