@@ -24,10 +24,25 @@ public:
     explicit ComWindow(TPkCustomComPort& port) : port_(port) { setObjectName("pkComWindow"); }
     void TriggerMessage(uint32_t msg, uint32_t wparam, int32_t lparam) override
     {
+        if (disposed_)
+            return; // the port may already be gone
+        ++depth_;
         port_.ComWindowProc(msg, wparam, lparam);
+        --depth_;
+    }
+    // A window that is still running one of its own messages goes later.
+    void Dispose()
+    {
+        disposed_ = true;
+        if (depth_ > 0)
+            deleteLater();
+        else
+            delete this;
     }
 
 private:
+    int depth_ = 0;
+    bool disposed_ = false;
     TPkCustomComPort& port_;
 };
 
@@ -156,7 +171,8 @@ void TPkCustomComPort::RegisterComWindow(bool reg)
     }
     if (dispatcher_ && window_)
         dispatcher_->DeregisterWndTriggerHandler(window_);
-    delete window_;
+    if (window_)
+        window_->Dispose();
     window_ = nullptr;
 }
 
@@ -302,8 +318,8 @@ void TPkCustomComPort::AbandonOpen()
     force_ = false;
     open_ = false;
     port_state_ = psClosed;
-    RegisterComWindow(false);
     dispatcher_.reset();
+    RegisterComWindow(false);
 }
 
 void TPkCustomComPort::ClosePort()
@@ -326,8 +342,10 @@ void TPkCustomComPort::ClosePort()
 
 void TPkCustomComPort::FinishClose()
 {
-    RegisterComWindow(false);
+    // The dispatcher goes first: its threads are joined before the window they
+    // send to is destroyed.
     dispatcher_.reset();
+    RegisterComWindow(false);
     port_state_ = psClosed;
     open_ = false;
 }
