@@ -173,6 +173,7 @@ int32_t TPkBaseDispatcher::SetTriggerLength(uint32_t len)
     std::lock_guard l(data_lock_);
     len_trigger_ = len;
     AddDispatchEntry(9, 16, len);
+    Wake(); // bytes already waiting may now be due
     return 0;
 }
 
@@ -244,6 +245,8 @@ void TPkBaseDispatcher::UpdateHandlerFlags(int mode)
         deliver_events_ = present || component_wants_events_;
         break;
     }
+    if (deliver_events_)
+        Wake(); // bytes already waiting may now be announced
 }
 
 bool TPkBaseDispatcher::DeliverEvents()
