@@ -1,11 +1,9 @@
 // Opening and closing, the worker-thread bookkeeping and the data path of the dispatcher.
 #include "ports/pk_user.h"
 
-#include "platform/clock.h"
 #include "ports/pk_except.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace PkUser {
