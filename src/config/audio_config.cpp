@@ -1,7 +1,7 @@
 #include "config/audio_config.h"
 
 #include "config/record_family.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,18 +149,9 @@ void load_legacy(tAudioConfig& rec, bool& changed, std::span<const uint8_t> audi
 
 const RecordUnit& record_unit()
 {
-    static const RecordUnit unit{
-        "audio", &kSection,
-        [] { set_defaults(config::working_config().audio.rec); },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().audio;
-            load_from_site_file(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().audio;
-            return save_to_site_file(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tAudioConfig, &config::WorkingConfig::audio, set_defaults,
+                            load_from_site_file, save_to_site_file>("audio", kSection);
     return unit;
 }
 

@@ -2,7 +2,7 @@
 
 #include "config/byte_order.h"
 #include "config/record_family.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 
 #include <utility>
 
@@ -120,20 +120,15 @@ void load_legacy(tCountyTable& table, std::array<uint32_t, kEntries>& codes, std
     validate(table);
 }
 
+namespace {
+void clear_table(tCountyTable& table) { clear(table); }
+} // namespace
+
 const RecordUnit& record_unit()
 {
-    static const RecordUnit unit{
-        "counties", &kSection,
-        [] { clear(config::working_config().counties.rec); },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().counties;
-            load_from_site_file(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().counties;
-            return save_to_site_file(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tCountyTable, &config::WorkingConfig::counties, clear_table,
+                            load_from_site_file, save_to_site_file>("counties", kSection);
     return unit;
 }
 

@@ -2,7 +2,7 @@
 
 #include "config/record_family.h"
 #include "config/record_text.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,18 +171,9 @@ qcall_config_file::WriteResult save_to_site_file(tDeviceConfig& rec, bool& chang
 
 const RecordUnit& record_unit()
 {
-    static const RecordUnit unit{
-        "device", &kSection,
-        [] { set_defaults(config::working_config().device.rec); },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().device;
-            load_from_site_file(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().device;
-            return save_to_site_file(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tDeviceConfig, &config::WorkingConfig::device, set_defaults,
+                            load_from_site_file, save_to_site_file>("device", kSection);
     return unit;
 }
 

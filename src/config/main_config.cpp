@@ -4,7 +4,7 @@
 #include "config/record_family.h"
 #include "config/record_text.h"
 #include "config/simple_crypto.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 #include "platform/clock.h"
 
 #include <cstring>
@@ -103,18 +103,9 @@ uint32_t load_legacy(tMainConfig& rec, std::span<const uint8_t> maininfo)
 
 const RecordUnit& record_unit()
 {
-    static const RecordUnit unit{
-        "main", &kSection,
-        [] { set_defaults(config::working_config().main.rec); },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().main;
-            load_from_site_file(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().main;
-            return save_to_site_file(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tMainConfig, &config::WorkingConfig::main, set_defaults,
+                            load_from_site_file, save_to_site_file>("main", kSection);
     return unit;
 }
 

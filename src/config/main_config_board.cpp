@@ -2,7 +2,7 @@
 #include "config/byte_order.h"
 #include "config/main_config.h"
 #include "config/record_family.h"
-#include "config/working_config.h"
+#include "config/working_record_unit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,20 +132,15 @@ void board_info_from_version(const tVersionInfo& version, tBoardInfo& info)
         info.expansion = 2;
 }
 
+namespace {
+void clear_board_info(tBoardInfo& rec) { rec = tBoardInfo{}; }
+} // namespace
+
 const RecordUnit& board_info_record_unit()
 {
-    static const RecordUnit unit{
-        "device information", &kBoardInfoSection,
-        [] { config::working_config().board_info.rec = tBoardInfo{}; },
-        [](const qcall_config_file::tConfigFileContext& ctx) {
-            auto& w = config::working_config().board_info;
-            load_board_info(w.rec, w.modified, ctx);
-        },
-        [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
-            auto& w = config::working_config().board_info;
-            return save_board_info(w.rec, w.modified, ctx, file, update);
-        },
-        true};
+    static const RecordUnit unit =
+        working_record_unit<tBoardInfo, &config::WorkingConfig::board_info, clear_board_info,
+                            load_board_info, save_board_info>("device information", kBoardInfoSection);
     return unit;
 }
 

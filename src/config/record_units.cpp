@@ -3,10 +3,13 @@
 #include "config/audio_config.h"
 #include "config/county_config.h"
 #include "config/device_config.h"
+#include "config/dvs168_config.h"
 #include "config/eas_config.h"
 #include "config/ipdev_config.h"
+#include "config/lumen_config.h"
 #include "config/main_config.h"
 #include "config/nic_config.h"
+#include "config/scte18_config.h"
 #include "config/snmp_config.h"
 #include "config/system_config.h"
 #include "config/user_config.h"
@@ -32,6 +35,9 @@ std::span<const RecordUnit> registered_units()
         county_config::record_unit(),
         user_config::record_unit(),
         nic_config::record_unit(),
+        dvs168_config::record_unit(),
+        lumen_config::record_unit(),
+        scte18_config::record_unit(),
         snmp_config::record_unit(),
         ipdev_config::record_unit(),
     };

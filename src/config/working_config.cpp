@@ -17,6 +17,11 @@ WorkingConfig::WorkingConfig()
     nic_config::set_defaults(nic.rec);
     snmp_config::set_defaults(snmp.rec);
     ipdev_config::set_defaults(ipdevs.rec);
+
+    // Server, SCTE-18 and video overlay lists.
+    dvs168_config::set_defaults(dvs168.rec);
+    lumen_config::set_defaults(lumen.rec);
+    scte18_config::set_defaults(scte18.rec);
 }
 
 WorkingConfig& working_config()

@@ -16,6 +16,11 @@
 #include "config/snmp_config.h"
 #include "config/system_config.h"
 
+// Server, SCTE-18 and video overlay lists.
+#include "config/dvs168_config.h"
+#include "config/lumen_config.h"
+#include "config/scte18_config.h"
+
 namespace config {
 
 template <class T>
@@ -45,6 +50,9 @@ struct WorkingConfig {
     WorkingRecord<tIpDevList> ipdevs;
 
     // Server, SCTE-18 and video overlay lists.
+    WorkingRecord<tDvs168List> dvs168;
+    WorkingRecord<tLumenConfig> lumen;
+    WorkingRecord<tScte18List> scte18;
 };
 
 WorkingConfig& working_config();

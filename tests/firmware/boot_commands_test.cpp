@@ -1,4 +1,5 @@
 #include "firmware/boot_commands.h"
+#include "support/temp_data_folder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -79,14 +80,14 @@ TEST(BootLines, SerialCommandLines)
 
 class FileSource : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "quordeck_boot_source.bin";
+    testsupport::TempDataFolder dir; // one folder per test: ctest runs them side by side
+    std::string path = dir.file("boot_source.bin");
     QuorUtils::FileHandle open(const Bytes& content)
     {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
                                                     std::streamsize(content.size()));
         return QuorUtils::file_open(path, QuorUtils::access_read, QuorUtils::share_read);
     }
-    void TearDown() override { std::remove(path.c_str()); }
 };
 
 TEST_F(FileSource, S2RecordsReadTheFileInTurn)

@@ -1,0 +1,69 @@
+#pragma once
+// Helpers shared by the fuzz targets: reading small choices off the front of
+// the input, padding a reply to the size a decoder asks for, and a site file
+// built around one section.
+
+#include "config/qcall_config_file.h"
+#include "config/record_unit.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <span>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fuzz {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : rest_(data, size) {}
+    uint8_t take()
+    {
+        if (rest_.empty())
+            return 0;
+        const uint8_t v = rest_[0];
+        rest_ = rest_.subspan(1);
+        return v;
+    }
+    std::span<const uint8_t> rest() const { return rest_; }
+
+private:
+    std::span<const uint8_t> rest_;
+};
+
+// The bytes, zero-filled (or cut) to `size`: lets short inputs reach the decoders.
+inline std::vector<uint8_t> padded(std::span<const uint8_t> bytes, size_t size)
+{
+    std::vector<uint8_t> out(size, 0);
+    for (size_t i = 0; i < size && i < bytes.size(); ++i)
+        out[i] = bytes[i];
+    return out;
+}
+
+// Writes a site file holding one section of `id` with the given version and
+// data, and opens it; the context stays closed when the file cannot be made.
+inline std::string site_file_with(const SectionId& id, uint32_t version, std::span<const uint8_t> data,
+                                  qcall_config_file::tConfigFileContext& ctx)
+{
+    const std::string name = "/tmp/quordeck_fuzz_" + std::to_string(getpid()) + ".cfg";
+    {
+        std::ofstream f(name, std::ios::binary | std::ios::trunc);
+        const auto header = qcall_config_file::header_template();
+        f.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        const uint32_t section[4] = {id.magic_a, id.magic_b, version, uint32_t(data.size())};
+        f.write(reinterpret_cast<const char*>(section), sizeof section);
+        f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+    qcall_config_file::open_for_update(name, ctx);
+    return name;
+}
+
+inline void remove_site_file(const std::string& name, qcall_config_file::tConfigFileContext& ctx)
+{
+    qcall_config_file::close(ctx);
+    std::remove(name.c_str());
+}
+
+} // namespace fuzz
