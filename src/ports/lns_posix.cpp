@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 
@@ -54,6 +55,12 @@ int32_t TPkTapiDispatcher::OpenCom(const std::string&, uint32_t, uint32_t)
     if (handed_fd_ < 0) {
         last_system_error_ = 2007;
         return ecNotOpen;
+    }
+    // The worker threads rely on transfers that never block.
+    const int flags = fcntl(handed_fd_, F_GETFL);
+    if (flags < 0 || fcntl(handed_fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+        last_system_error_ = errno;
+        return PortCodeFromErrno(errno);
     }
     fd_ = handed_fd_;
     return fd_;

@@ -1,6 +1,7 @@
 // Opening and closing the serial port component and turning trigger messages into its events.
 #include "ports/pk_port.h"
 
+#include "platform/tty_device.h"
 #include "ports/com_path.h"
 #include "ports/lns_posix.h"
 #include "ports/pk_except.h"
@@ -173,8 +174,11 @@ void TPkCustomComPort::InitPort()
     dispatcher_ = CreateDispatcher();
     dispatcher_->DeviceName = tapi_mode_ == tmOn ? std::string() : ComPath::DevicePathForCom(com_number_);
     try {
-        if (tapi_mode_ == tmOn && HandedOverHandle < 0)
-            PkExcept::ThrowForCode(PkExcept::ecNotOpenedByTapi);
+        if (tapi_mode_ == tmOn) {
+            if (HandedOverHandle < 0)
+                PkExcept::ThrowForCode(PkExcept::ecNotOpenedByTapi);
+            TakeSettingsOfHandedOverLine();
+        }
         // The receiver is in place, and told whether events are wanted, before
         // the dispatcher's threads start: bytes that arrive at once are announced.
         RegisterComWindow(true);
@@ -193,22 +197,6 @@ void TPkCustomComPort::InitPort()
         if (r != 0) {
             Raise(r);
             throw LoadFailure{}; // being loaded: the failure is not raised
-        }
-        if (tapi_mode_ == tmOn) {
-            uint32_t baud;
-            uint8_t parity, data_bits, stop_bits;
-            dispatcher_->GetLine(baud, parity, data_bits, stop_bits);
-            baud_ = int32_t(baud);
-            parity_ = TParity(parity);
-            data_bits_ = data_bits;
-            stop_bits_ = stop_bits;
-            uint32_t hw, sw;
-            uint8_t xon, xoff;
-            dispatcher_->GetFlowOptions(hw, sw, xon, xoff);
-            hw_flow_ = THWFlowOptionSet(hw);
-            sw_flow_ = sw == 3 ? swfBoth : sw == 2 ? swfReceive : sw == 1 ? swfTransmit : swfNone;
-            xon_ = char(xon);
-            xoff_ = char(xoff);
         }
         port_state_ = psOpen;
         UpdateTriggerHandlers();
@@ -310,6 +298,22 @@ void TPkCustomComPort::AbandonOpen()
     port_state_ = psClosed;
     dispatcher_.reset();
     RegisterComWindow(false);
+}
+
+void TPkCustomComPort::TakeSettingsOfHandedOverLine()
+{
+    platform::tty::LineSettings line;
+    if (platform::tty::get_line(HandedOverHandle, line) != 0)
+        return;
+    if (line.baud)
+        baud_ = int32_t(line.baud);
+    parity_ = TParity(line.parity);
+    data_bits_ = line.data_bits;
+    stop_bits_ = line.stop_bits;
+    hw_flow_ = line.rts_cts ? THWFlowOptionSet(hwfUseRTS | hwfRequireCTS) : THWFlowOptionSet(0);
+    sw_flow_ = line.xon_input ? (line.xon_output ? swfBoth : swfReceive) : (line.xon_output ? swfTransmit : swfNone);
+    xon_ = char(line.xon_char);
+    xoff_ = char(line.xoff_char);
 }
 
 void TPkCustomComPort::ClosePort()

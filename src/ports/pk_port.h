@@ -227,6 +227,7 @@ private:
     void CompleteDeferredClose();
     void FinishClose();
     void AbandonOpen();
+    void TakeSettingsOfHandedOverLine();
     void ApplyFlowLimits(double full_ratio, double resume_ratio);
     bool Applies(bool changed) const { return changed || force_; }
     void ApplyLine();

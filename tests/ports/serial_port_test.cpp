@@ -390,3 +390,22 @@ TEST_F(SerialPortTest, BytesWaitingAtOpenAreAnnounced)
     EXPECT_TRUE(receive(5));
     EXPECT_EQ(received, "early");
 }
+
+TEST_F(SerialPortTest, AModemCallHandsOverItsLine)
+{
+    port.SetTapiMode(tmOn);
+    EXPECT_THROW(port.SetOpen(true), PkExcept::ENotOpenedByTapi);
+    const int fd = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY); // blocking: the port makes it not
+    ASSERT_GE(fd, 0);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfsetospeed(&t, B2400);
+    cfsetispeed(&t, B2400);
+    tcsetattr(fd, TCSANOW, &t);
+    port.HandedOverHandle = fd; // the port owns it from here
+    port.SetOpen(true);
+    EXPECT_EQ(port.Baud(), 2400); // taken from the line
+    ASSERT_TRUE(pty.write("CONNECT"));
+    EXPECT_TRUE(receive(7));
+    port.SetOpen(false);
+}
