@@ -401,6 +401,16 @@ void TPkPosixDispatcher::WriterLoop()
 void TPkPosixDispatcher::StatusLoop()
 {
     int32_t result = 0;
+    try {
+        SampleStatus();
+    } catch (...) {
+        result = ecDeviceRead; // nothing may leave the thread
+    }
+    ThreadGone(result);
+}
+
+void TPkPosixDispatcher::SampleStatus()
+{
     unsigned lines = 0;
     bool lines_supported = false, counts_supported = false;
     tty::ErrorCounts counts;
@@ -440,7 +450,6 @@ void TPkPosixDispatcher::StatusLoop()
         if (word)
             in_queue_.Push(std::make_unique<LnsQueue::TStatusBuffer>(word));
     }
-    ThreadGone(result);
 }
 
 int32_t TPkPosixDispatcher::CloseCom()

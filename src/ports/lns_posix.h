@@ -45,6 +45,7 @@ private:
     void ReaderLoop();
     void WriterLoop();
     void StatusLoop();
+    void SampleStatus(); // until the end; may throw
     // Sends the ring's content; false when the device failed.
     bool DrainRing();
     bool WriteAll(const std::vector<uint8_t>& block);

@@ -222,7 +222,8 @@ void TPkCustomComPort::SetComNumber(uint16_t v)
         ClosePort();
     }
     com_number_ = v;
-    if (was_open && port_state_ == psClosed) {
+    // A close from inside an event completes later; the reopen then waits for it.
+    if (was_open && port_state_ != psOpen) {
         trace_.state = tracing;
         log_.state = logging;
         saved_triggers_ = saved;

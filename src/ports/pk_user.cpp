@@ -209,12 +209,15 @@ void TPkBaseDispatcher::MarkDeviceLost(int32_t system_error)
 {
     if (system_error)
         last_system_error_ = system_error;
+    // Lost before the line error says so: a handler told of the line error
+    // finds writes refused.
+    device_lost_ = true;
     {
         std::lock_guard l(data_lock_);
         line_errors_ = kDeviceLost;
     }
-    device_lost_ = true;
     AddDispatchEntry(3, 10, uint32_t(system_error));
+    WakeIoThreads(); // the other I/O threads end too; the buffers stay until close
     Wake();
 }
 

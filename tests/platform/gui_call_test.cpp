@@ -19,7 +19,9 @@ struct WorkerCall {
     std::shared_ptr<CallTicket> ticket;
     TicketState result = TicketState::queued;
 
-    void post_and_wait(uint32_t limit_ms, int call_ms = 0)
+    // With `wait_for_start` the worker starts its wait only once the call runs,
+    // so the whole limit passes while the call is under way.
+    void post_and_wait(uint32_t limit_ms, int call_ms = 0, bool wait_for_start = false)
     {
         std::thread worker([&] {
             ticket = sink.post([this, call_ms](bool late) {
@@ -28,6 +30,8 @@ struct WorkerCall {
                 if (call_ms)
                     std::this_thread::sleep_for(std::chrono::milliseconds(call_ms));
             });
+            while (wait_for_start && ticket->state() == TicketState::queued)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             result = ticket->wait(limit_ms);
         });
         if (call_ms) // let the GUI thread take the call while the worker waits
@@ -66,7 +70,7 @@ TEST(GuiCall, RunningAtTheLimitIsWaitedFor)
 {
     testsupport::qt_app();
     WorkerCall c;
-    c.post_and_wait(5, 100);
+    c.post_and_wait(5, 100, true);
     EXPECT_EQ(c.result, TicketState::done);
     EXPECT_FALSE(c.saw_late);
 }

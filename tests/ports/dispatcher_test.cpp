@@ -216,6 +216,8 @@ TEST_F(DispatcherTest, LostDeviceIsReportedOnceAndWritesFail)
     const int32_t h = port.AddStatusTrigger(stLine);
     ASSERT_EQ(port.SetStatusTrigger(h, 0xFFFF, true), 0);
     port.LoseDevice();
+    EXPECT_TRUE(port.DeviceLost());
+    EXPECT_EQ(port.io_thread_wakes, 1); // the other I/O threads are told to end
     port.Run();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].msg, TriggerStatusMessage);

@@ -81,6 +81,7 @@ public:
         ProcessTimers();
     }
     void LoseDevice() { MarkDeviceLost(5); }
+    void WakeIoThreads() override { ++io_thread_wakes; }
     void Kill() { KillThreads(); }
     int Open() { return InitPort("fake", 9600, 3, 4096, 4096, 0, 8, 1); }
 
@@ -89,6 +90,7 @@ public:
     std::vector<uint8_t> sent;
     int line_writes = 0;
     int closes = 0;
+    int io_thread_wakes = 0;
     int32_t pending_errors = 0;
     uint8_t modem_lines = 0;
 };

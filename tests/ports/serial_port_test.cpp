@@ -409,3 +409,26 @@ TEST_F(SerialPortTest, AModemCallHandsOverItsLine)
     EXPECT_TRUE(receive(7));
     port.SetOpen(false);
 }
+
+TEST_F(SerialPortTest, AComNumberChangedInsideAHandlerReopensOnTheNewPort)
+{
+    std::filesystem::create_symlink(pty.slave_path(), home.file("ports/COM7"));
+    int opens = 0;
+    port.OnPortOpen = [&](TPkCustomComPort&) { ++opens; };
+    port.SetOnTriggerAvail([&](TPkCustomComPort& p, uint16_t) {
+        while (p.CharReady())
+            received += p.GetChar();
+        if (p.ComNumber() == kCom)
+            p.SetComNumber(7);
+    });
+    port.SetOpen(true);
+    const uint16_t h = port.AddTimerTrigger();
+    ASSERT_TRUE(pty.write("move"));
+    ASSERT_TRUE(platform::wait_until([&] { return opens == 2; }, 5000));
+    EXPECT_EQ(port.PortState(), psOpen);
+    EXPECT_EQ(port.ComNumber(), 7);
+    EXPECT_NO_THROW(port.SetTimerTrigger(h, 1, true)); // the triggers came along
+    ASSERT_TRUE(pty.write("d"));
+    EXPECT_TRUE(receive(5));
+    EXPECT_EQ(received, "moved");
+}
