@@ -445,7 +445,10 @@ bool TPkBaseDispatcher::FillDispatchBuffer()
         return true;
     }
     uint32_t n = InQueueHeadBytes();
-    status_.InQue = n;
+    {
+        std::lock_guard l(data_lock_); // the status block is the data lock's
+        status_.InQue = n;
+    }
     if (n == 0)
         return false;
     n = std::min<uint32_t>(n, uint32_t(kDispatchBufferSize - (head_ - tail_)));
