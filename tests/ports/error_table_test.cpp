@@ -27,6 +27,32 @@ TEST(ErrorTable, HasEveryRowOnceInOrderOfMagnitude)
     EXPECT_EQ(rows.back().MessageNumber, 15742);
 }
 
+// The first and last row of every family, at the row it must hold (counted
+// from the family sizes), with the sign the code carries.
+TEST(ErrorTable, EveryFamilyStartsAndEndsAtItsRow)
+{
+    struct Row {
+        size_t index;
+        int32_t code;
+    } rows[] = {
+        {0, 0},         {1, -2},        {27, -162},     {28, -1001},    {36, -1009},    {37, -2001},
+        {48, -2012},    {49, -3001},    {58, -3010},    {59, -4001},    {77, -4021},    {78, 4101},
+        {79, 4200},     {92, 4213},     {93, 4301},     {104, 4312},    {105, 4401},    {107, 4403},
+        {108, 4500},    {136, 4599},    {137, 4600},    {164, 4671},    {165, 4700},    {194, 4730},
+        {195, 4801},    {218, 4843},    {219, -5001},   {221, -5003},   {222, -5501},   {227, -5506},
+        {228, -6001},   {243, -6016},   {244, -7001},   {257, -7014},   {258, -7500},   {260, -7502},
+        {261, -8001},   {298, -8092},   {299, -8100},   {325, -8500},   {326, 9001},    {332, 9007},
+        {333, 10000},   {384, 11004},   {385, 13501},   {452, 13670},   {453, -13801},  {541, -13932},
+        {542, 13933},   {543, -13934},  {565, -13980},  {566, 15001},   {843, 15356},   {844, 15501},
+        {845, 15502},   {846, 15601},   {853, 15608},   {854, 15700},   {896, 15742},
+    };
+    const auto& table = PkStrMap::PkMessageNumberLookup();
+    for (const Row& r : rows) {
+        ASSERT_LT(r.index, table.size());
+        EXPECT_EQ(table[r.index].MessageNumber, r.code) << "row " << r.index;
+    }
+}
+
 TEST(ErrorTable, LookupIgnoresTheSignAndKnowsTheLinkTexts)
 {
     struct Case {
