@@ -256,6 +256,8 @@ void SimDevice::run()
     } catch (const std::exception& e) {
         // A fault in a handler must not take the test process down with it.
         std::fprintf(stderr, "simulated device stopped: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "simulated device stopped: unknown exception\n");
     }
 }
 
