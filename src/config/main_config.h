@@ -3,6 +3,7 @@
 // information the link reads after every connect, and the short version
 // record of older firmware from which device information is built.
 
+#include "config/endec_log_time.h"
 #include "config/qcall_config_file.h"
 #include "config/record_unit.h"
 
@@ -90,7 +91,7 @@ inline constexpr std::array<uint8_t, 3> kMakerMacPrefix = {0x00, 0x1B, 0xC5};
 inline constexpr uint16_t kModelMain = 0x512B;  // "Q+"
 inline constexpr uint16_t kModelOrigin = 0x5143; // "QC": alert origination
 inline constexpr uint16_t kModelIp = 0x5178;     // "Qx"
-inline constexpr uint8_t kDeviceTimeZones = 17;  // rows of the time-zone table
+inline constexpr int kDeviceTimeZones = endec_log::kTimeZoneCount;
 
 void set_defaults(tMainConfig& rec);
 void validate(tMainConfig& rec);

@@ -3,6 +3,7 @@
 // printer switches, the automatic weekly test window, language, EAN handling,
 // originator code, station identifier and tune-to text.
 
+#include "config/endec_log_time.h"
 #include "config/record_unit.h"
 
 #include <cstddef>
@@ -74,7 +75,7 @@ namespace system_config {
 
 inline constexpr SectionId kSection{0x456D2B49, 0x53597374, 176, 176, 3}; // "Em+I" "SYst"
 inline constexpr size_t kPayloadSize = 176;
-inline constexpr uint16_t kTimeZoneCount = 17;
+inline constexpr uint16_t kTimeZoneCount = endec_log::kTimeZoneCount; // zones 0..16
 
 void set_defaults(tSystemConfig& rec);
 void validate(tSystemConfig& rec);

@@ -132,18 +132,19 @@ uint16_t next_free_id(const tUserTable& table)
         return std::any_of(std::begin(table.entries), std::end(table.entries),
                            [id](const tUserEntry& e) { return e.id == id; });
     };
-    uint16_t id = kFirstId;
+    int id = kFirstId;
     for (const tUserEntry& e : table.entries)
-        id = std::max<uint16_t>(id, e.id);
-    // At most 32 ids are taken, so a free one comes within 33 steps.
+        id = std::max<int>(id, e.id);
+    // At most 32 ids are taken, so a free one comes within 33 steps. Counting
+    // in int keeps a stray id near 65535 from wrapping round to 0.
     for (int step = 0; step <= kEntries; ++step) {
-        id = uint16_t(id + 1);
+        ++id;
         if (id > kLastId)
             id = kFirstId + 1;
-        if (!taken(id))
+        if (!taken(uint16_t(id)))
             break;
     }
-    return id;
+    return uint16_t(id);
 }
 
 void load_from_site_file(tUserTable& table, const qcall_config_file::tConfigFileContext& ctx)

@@ -192,8 +192,11 @@ TEST(CountyConfig, OlderFirmwarePage)
     put_be(later, 0, 36071, 4);
     ASSERT_TRUE(county_config::from_device_page(63, later, t));
     EXPECT_EQ(val(t.entries[63].fips), 36071u);
+    const tCountyTable before = t;
     EXPECT_FALSE(county_config::from_device_page(64, later, t));
-    EXPECT_FALSE(county_config::from_device_page(5, Bytes(95, 0), t));
+    EXPECT_FALSE(county_config::from_device_page(-1, later, t));
+    EXPECT_FALSE(county_config::from_device_page(63, Bytes(95, 0), t));
+    EXPECT_EQ(bytes_of(t), bytes_of(before));
 }
 
 TEST(CountyConfig, FipsLookups)

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using fixture::Bytes;
 using namespace eas_config;
@@ -42,6 +44,98 @@ TEST(EventTable, BuiltInTable)
     EXPECT_EQ(EventDefaults[52].name, "Winter Storm Warning");
     EXPECT_EQ(EventDefaults[61].code, "LA9");
     EXPECT_EQ(EventDefaults[61].name, "Local Access Event 9");
+}
+
+// Every row of the built-in table as the device documentation lists it, and
+// the default entry each row gives.
+TEST(EventTable, EveryRowAndItsDefaultEntry)
+{
+    struct Row {
+        std::string code;
+        uint8_t event_class, alert_type, priority;
+        std::string article, name;
+    };
+    std::vector<Row> want = {
+        {"EAN", 0x3F, 3, 15, "an", "Emergency Action Notification"},
+        {"EAT", 0x3F, 3, 15, "an", "Emergency Action Termination"},
+        {"RMT", 0x0F, 2, 12, "a", "Required Monthly Test"},
+        {"RWT", 0x0F, 2, 12, "a", "Required Weekly Test"},
+        {"ADR", 0x19, 2, 13, "an", "Administrative Message"},
+        {"AVA", 0x0D, 0, 13, "an", "Avalanche Watch"},
+        {"AVW", 0x2D, 1, 14, "an", "Avalanche Warning"},
+        {"BZW", 0x2D, 1, 14, "a", "Blizzard Warning"},
+        {"CAE", 0x37, 3, 14, "a", "Child Abduction Emergency"},
+        {"CDW", 0x2D, 1, 14, "a", "Civil Danger Warning"},
+        {"CEM", 0x37, 3, 14, "a", "Civil Emergency Message"},
+        {"CFA", 0x0D, 0, 13, "a", "Coastal Flood Watch"},
+        {"CFW", 0x2D, 1, 14, "a", "Coastal Flood Warning"},
+        {"DMO", 0x0F, 2, 12, "a", "Practice/Demo Warning"},
+        {"DSW", 0x2D, 1, 14, "a", "Dust Storm Warning"},
+        {"EQW", 0x2D, 1, 14, "an", "Earthquake Warning"},
+        {"EVI", 0x37, 3, 14, "an", "Evacuation Immediate"},
+        {"FFS", 0x19, 2, 13, "a", "Flash Flood Statement"},
+        {"FFA", 0x0D, 0, 13, "a", "Flash Flood Watch"},
+        {"FFW", 0x2D, 1, 14, "a", "Flash Flood Warning"},
+        {"FLS", 0x19, 2, 13, "a", "Flood Statement"},
+        {"FLA", 0x0D, 0, 13, "a", "Flood Watch"},
+        {"FLW", 0x2D, 1, 14, "a", "Flood Warning"},
+        {"FRW", 0x2D, 1, 14, "a", "Fire Warning"},
+        {"HMW", 0x2D, 1, 14, "a", "Hazardous Materials Warning"},
+        {"HLS", 0x19, 2, 13, "a", "Hurricane Statement"},
+        {"HUA", 0x0D, 0, 13, "a", "Hurricane Watch"},
+        {"HUW", 0x2D, 1, 14, "a", "Hurricane Warning"},
+        {"HWA", 0x0D, 0, 13, "a", "High Wind Watch"},
+        {"HWW", 0x2D, 1, 14, "a", "High Wind Warning"},
+        {"LAE", 0x37, 3, 14, "a", "Local Area Emergency"},
+        {"LEW", 0x2D, 1, 14, "a", "Law Enforcement Warning"},
+        {"NIC", 0x19, 2, 13, "a", "National Information Center"},
+        {"NMN", 0x19, 2, 13, "a", "Network Message Notification"},
+        {"NPT", 0x0F, 2, 12, "a", "National Periodic Test"},
+        {"NUW", 0x2D, 1, 14, "a", "Nuclear Power Plant Warning"},
+        {"RHW", 0x2D, 1, 14, "a", "Radiological Hazard Warning"},
+        {"SMW", 0x2D, 1, 14, "a", "Special Marine Warning"},
+        {"SPS", 0x19, 2, 13, "a", "Special Weather Statement"},
+        {"SPW", 0x2D, 1, 14, "a", "Shelter in Place Warning"},
+        {"SVA", 0x0D, 0, 13, "a", "Severe Thunderstorm Watch"},
+        {"SVR", 0x2D, 1, 14, "a", "Severe Thunderstorm Warning"},
+        {"SVS", 0x19, 2, 13, "a", "Severe Weather Statement"},
+        {"TOE", 0x2D, 3, 14, "a", "911 Telephone Outage Emergency"},
+        {"TOA", 0x0D, 0, 13, "a", "Tornado Watch"},
+        {"TOR", 0x2D, 1, 14, "a", "Tornado Warning"},
+        {"TRA", 0x0D, 0, 13, "a", "Tropical Storm Watch"},
+        {"TRW", 0x2D, 1, 14, "a", "Tropical Storm Warning"},
+        {"TSA", 0x0D, 0, 13, "a", "Tsunami Watch"},
+        {"TSW", 0x2D, 1, 14, "a", "Tsunami Warning"},
+        {"VOW", 0x2D, 1, 14, "a", "Volcano Warning"},
+        {"WSA", 0x0D, 0, 13, "a", "Winter Storm Watch"},
+        {"WSW", 0x2D, 1, 14, "a", "Winter Storm Warning"},
+    };
+    for (int n = 1; n <= 9; ++n)
+        want.push_back({"LA" + std::to_string(n), 0x2D, 1, 14, "a", "Local Access Event " + std::to_string(n)});
+    ASSERT_EQ(want.size(), EventDefaults.size());
+    const tEventTable t = defaults();
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Row& w = want[i];
+        const tEventDefault& d = EventDefaults[i];
+        EXPECT_EQ(d.code, w.code) << i;
+        EXPECT_EQ(d.event_class, w.event_class) << i;
+        EXPECT_EQ(d.alert_type, w.alert_type) << i;
+        EXPECT_EQ(d.priority, w.priority) << i;
+        EXPECT_EQ(d.article, w.article) << i;
+        EXPECT_EQ(d.name, w.name) << i;
+
+        const tEventEntry& e = t.entries[i];
+        EXPECT_EQ(code_of(e), w.code) << i;
+        EXPECT_EQ(e.mode, i <= 3 ? 3 : 2) << i;
+        EXPECT_EQ(e.event_class, w.event_class) << i;
+        EXPECT_EQ(e.reserved_setting, i <= 1 ? 1 : 15) << i;
+        EXPECT_EQ(e.alert_type, w.alert_type) << i;
+        EXPECT_EQ(e.display_mode, 0) << i;
+        EXPECT_EQ(e.option, 0) << i;
+        EXPECT_EQ(e.priority, w.priority) << i;
+        EXPECT_EQ(e.custom, 0) << i;
+        EXPECT_EQ(e.reserved_text[0], 0) << i;
+    }
 }
 
 TEST(EventTable, Defaults)

@@ -1,6 +1,7 @@
 #include "config/endec_log_time.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace endec_log;
 
@@ -99,4 +100,53 @@ TEST(DeviceTime, TimeZoneTable)
     EXPECT_EQ(TimeZones[6].daylight, "AKDT");
     EXPECT_EQ(TimeZones[15].name, "Marshall Islands Time");
     EXPECT_TRUE(TimeZones[9].daylight.empty());
+
+    const tTimeZone want[] = {
+        {-5, "EST", "EDT", "Eastern Std/Day"},
+        {-5, "EST", "EDT", "Indiana Eastern"},
+        {-6, "CST", "CDT", "Central Std/Day"},
+        {-7, "MST", "MDT", "Mountain Std/Day"},
+        {-7, "MST", "", "Arizona Mountain"},
+        {-8, "PST", "PDT", "Pacific Std/Day"},
+        {-9, "AKST", "AKDT", "Alaska Std/Day"},
+        {-10, "HST", "", "Hawaiian Std Time"},
+        {-11, "SST", "", "Samoa Std Time"},
+        {-4, "AST", "", "Atlantic Std Time"},
+        {9, "PWT", "", "Palau Time"},
+        {10, "CHST", "", "Chamorro Std Time"},
+        {10, "YAPT", "", "Yap Time"},
+        {11, "PONT", "", "Ponape Time"},
+        {12, "KOST", "", "Kosrae Time"},
+        {12, "MHT", "", "Marshall Islands Time"},
+        {12, "WAKT", "", "Wake Time"},
+    };
+    ASSERT_EQ(std::size(want), TimeZones.size());
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(TimeZones[i].offset_hours, want[i].offset_hours) << i;
+        EXPECT_EQ(TimeZones[i].standard, want[i].standard) << i;
+        EXPECT_EQ(TimeZones[i].daylight, want[i].daylight) << i;
+        EXPECT_EQ(TimeZones[i].name, want[i].name) << i;
+    }
+}
+
+// 2026: both the 1st of March and the 1st of November are Sundays, so the
+// changes fall on March 8 and November 1.
+TEST(DeviceTime, PacificZoneWhenTheMonthStartsOnSunday)
+{
+    struct Case {
+        uint32_t device_time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {820569599, "2025-12-31 23:59:59 PST"},
+        {826279199, "2026-03-08 01:59:59 PST"},
+        {826279200, "2026-03-08 03:00:00 PDT"},
+        {846837000, "2026-11-01 01:30:00 PDT"},
+        {846838799, "2026-11-01 01:59:59 PDT"},
+        {846838800, "2026-11-01 01:00:00 PST"},
+        {846840600, "2026-11-01 01:30:00 PST"},
+        {852073200, "2026-12-31 15:00:00 PST"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format_device_time(5, c.device_time), c.text) << c.device_time;
 }

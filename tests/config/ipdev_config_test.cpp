@@ -191,8 +191,14 @@ TEST(IpDevList, FromDevicePages)
     EXPECT_EQ(address_of(l, 1), 0u); // port 0: the entry stays clear
     EXPECT_EQ(uint32_t(l.entries[1].port), 0u);
 
-    // A later page of one entry needs 176 bytes.
+    // The first page needs its 8-byte head besides the entries.
     const tIpDevList before = l;
+    Bytes short_first = Bytes{0, 0, 0, 0, 0, 0, 0, 0} + device_entry(5, 80, "y", {0});
+    short_first.pop_back();
+    EXPECT_FALSE(from_device_page(0, 1, short_first, l));
+    EXPECT_EQ(std::memcmp(&l, &before, sizeof l), 0);
+
+    // A later page of one entry needs 176 bytes.
     Bytes later = device_entry(5, 80, "y", {0});
     later.pop_back();
     EXPECT_FALSE(from_device_page(7, 1, later, l));

@@ -195,6 +195,12 @@ TEST(UserConfig, NextFreeId)
     EXPECT_EQ(user_config::next_free_id(t), 502);
     t = table_with({make_user(700, "1111", "pass", "name")});
     EXPECT_EQ(user_config::next_free_id(t), 701);
+    // An id beyond the range (a table not yet validated) wraps like 999 does.
+    for (uint16_t stray : {uint16_t(1000), uint16_t(1200), uint16_t(65535)}) {
+        t = table_with({});
+        t.entries[3].id = stray;
+        EXPECT_EQ(user_config::next_free_id(t), 501) << stray;
+    }
 }
 
 TEST(UserConfig, FirstPageToDevice)

@@ -1,0 +1,477 @@
+#include "ports/lns_posix.h"
+
+#include "ports/pk_except.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+
+namespace LnsPosix {
+
+using namespace PkUser;
+using namespace PkExcept;
+namespace tty = platform::tty;
+
+namespace {
+constexpr int32_t ecBaudRate = -2002;
+
+int poll_retry(pollfd* fds, nfds_t n, int timeout_ms)
+{
+    int r;
+    while ((r = ::poll(fds, n, timeout_ms)) < 0 && errno == EINTR) {
+    }
+    return r;
+}
+} // namespace
+
+TPkPosixDispatcher::TPkPosixDispatcher(void* owner) : TPkBaseDispatcher(owner) {}
+
+TPkPosixDispatcher::~TPkPosixDispatcher()
+{
+    if (!PortDone()) {
+        CloseCom();
+        DonePort();
+    }
+}
+
+int32_t TPkPosixDispatcher::OpenCom(const std::string& name, uint32_t, uint32_t)
+{
+    int err = 0;
+    fd_ = tty::open_port(name, err);
+    if (fd_ < 0) {
+        last_system_error_ = err;
+        return PortCodeFromErrno(err);
+    }
+    std::lock_guard l(data_lock_);
+    bool supported;
+    tty::error_counts(fd_, last_counts_, supported);
+    return fd_;
+}
+
+int32_t TPkTapiDispatcher::OpenCom(const std::string&, uint32_t, uint32_t)
+{
+    if (handed_fd_ < 0) {
+        last_system_error_ = 2007;
+        return ecNotOpen;
+    }
+    // The worker threads rely on transfers that never block.
+    const int flags = fcntl(handed_fd_, F_GETFL);
+    if (flags < 0 || fcntl(handed_fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+        last_system_error_ = errno;
+        return PortCodeFromErrno(errno);
+    }
+    fd_ = handed_fd_;
+    return fd_;
+}
+
+bool TPkPosixDispatcher::SetupCom(uint32_t, uint32_t) { return fd_ >= 0; }
+
+int32_t TPkPosixDispatcher::EscapeComFunction(int32_t func)
+{
+    if (fd_ < 0)
+        return -1;
+    switch (func) {
+    case SETDTR:
+    case CLRDTR:
+        return tty::set_modem_line(fd_, true, func == SETDTR) == 0 ? 0 : -1;
+    case SETRTS:
+    case CLRRTS:
+        return tty::set_modem_line(fd_, false, func == SETRTS) == 0 ? 0 : -1;
+    default:
+        return -1;
+    }
+}
+
+int32_t TPkPosixDispatcher::FlushCom(int32_t queue)
+{
+    if (fd_ < 0)
+        return -1;
+    if (queue == 1) {
+        in_queue_.Clear();
+        return tty::flush(fd_, tty::Queue::input) == 0 ? 0 : -1;
+    }
+    {
+        std::lock_guard o(output_lock_);
+        out_head_ = out_tail_ = 0;
+        out_full_ = false;
+    }
+    const int r = tty::flush(fd_, tty::Queue::output);
+    if (writer_running_) {
+        std::unique_lock f(flush_mutex_);
+        const uint64_t wanted = ++flush_requested_;
+        output_flush_.signal();
+        flush_acked_.wait_for(f, std::chrono::milliseconds(kFlushAckMs),
+                              [&] { return flush_done_ >= wanted || !writer_running_; });
+    }
+    return r == 0 ? 0 : -1;
+}
+
+int32_t TPkPosixDispatcher::GetComError(ComStatus& status)
+{
+    status.OutQue = OutBufUsed();
+    if (fd_ < 0)
+        return 0;
+    std::lock_guard l(data_lock_);
+    tty::ErrorCounts now;
+    bool supported = false;
+    if (tty::error_counts(fd_, now, supported) != 0 || !supported)
+        return 0;
+    int32_t bits = 0;
+    if (now.buf_overrun != last_counts_.buf_overrun)
+        bits |= leOverflow;
+    if (now.overrun != last_counts_.overrun)
+        bits |= leOverrun;
+    if (now.parity != last_counts_.parity)
+        bits |= leParity;
+    if (now.frame != last_counts_.frame)
+        bits |= leFraming;
+    if (now.brk != last_counts_.brk)
+        bits |= leBreak;
+    last_counts_ = now;
+    return bits;
+}
+
+int32_t TPkPosixDispatcher::GetComState(LineState& state)
+{
+    std::lock_guard l(data_lock_);
+    state = line_;
+    if (fd_ < 0)
+        return -1;
+    tty::LineSettings s;
+    if (tty::get_line(fd_, s) != 0)
+        return -1;
+    if (s.baud)
+        state.BaudRate = s.baud;
+    state.ByteSize = s.data_bits;
+    state.Parity = uint8_t(s.parity);
+    if (state.ByteSize == 5)
+        state.StopBits = LineState::One5StopBits;
+    else
+        state.StopBits = s.stop_bits == 2 ? LineState::TwoStopBits : LineState::OneStopBit;
+    state.Flags &= ~(LineState::fOutX | LineState::fInX);
+    state.Flags |= (s.xon_output ? uint32_t(LineState::fOutX) : 0u) | (s.xon_input ? uint32_t(LineState::fInX) : 0u);
+    state.XonChar = s.xon_char;
+    state.XoffChar = s.xoff_char;
+    return 0;
+}
+
+int32_t TPkPosixDispatcher::SetComState(const LineState& state)
+{
+    if (fd_ < 0)
+        return ecNotOpen;
+    if (!tty::baud_supported(state.BaudRate))
+        return ecBaudRate;
+    tty::LineSettings s;
+    s.baud = state.BaudRate;
+    s.data_bits = state.ByteSize;
+    s.parity = tty::Parity(std::min<uint8_t>(state.Parity, 4));
+    s.stop_bits = state.StopBits == LineState::OneStopBit ? 1 : 2;
+    // Linux has no DSR/DTR output flow; RTS/CTS covers the hardware handshake.
+    s.rts_cts = state.RtsControl() == LineState::ControlHandshake || (state.Flags & LineState::fOutxCtsFlow);
+    s.xon_output = (state.Flags & LineState::fOutX) != 0;
+    s.xon_input = (state.Flags & LineState::fInX) != 0;
+    s.xon_char = state.XonChar;
+    s.xoff_char = state.XoffChar;
+    const int err = tty::set_line(fd_, s);
+    if (err) {
+        last_system_error_ = err;
+        return PortCodeFromErrno(err);
+    }
+    return 0;
+}
+
+int32_t TPkPosixDispatcher::WriteCom(const uint8_t* buffer, uint32_t size)
+{
+    if (DeviceLost() || fd_ < 0)
+        return 0;
+    {
+        std::lock_guard o(output_lock_);
+        const uint32_t ring = uint32_t(out_ring_.size());
+        if (ring == 0)
+            return 0;
+        for (uint32_t i = 0; i < size; ++i) {
+            out_ring_[out_head_] = buffer[i];
+            out_head_ = (out_head_ + 1) % ring;
+        }
+        if (size && out_head_ == out_tail_)
+            out_full_ = true;
+    }
+    output_ready_.signal();
+    return int32_t(size);
+}
+
+uint32_t TPkPosixDispatcher::OutBufUsed()
+{
+    std::lock_guard o(output_lock_);
+    const uint32_t ring = uint32_t(out_ring_.size());
+    if (out_full_)
+        return ring;
+    if (out_head_ >= out_tail_)
+        return out_head_ - out_tail_;
+    return ring - out_tail_ + out_head_;
+}
+
+int32_t TPkPosixDispatcher::ProcessCommunications()
+{
+    sched_yield();
+    return 0;
+}
+
+uint8_t TPkPosixDispatcher::ReadModemLines()
+{
+    if (fd_ < 0)
+        return 0;
+    unsigned lines = 0;
+    bool supported = false;
+    tty::modem_lines(fd_, lines, supported);
+    return uint8_t(lines);
+}
+
+// ---- threads ----
+
+void TPkPosixDispatcher::StartThread(std::thread& t, void (TPkPosixDispatcher::*loop)())
+{
+    ThreadStarted();
+    t = std::thread([this, loop] { (this->*loop)(); });
+}
+
+void TPkPosixDispatcher::StartDispatcher()
+{
+    std::lock_guard l(data_lock_);
+    if (ThreadsActive())
+        throw EGeneral("Dispatcher already started.", 0);
+    stop_.clear();
+    output_ready_.clear();
+    output_flush_.clear();
+    writer_running_ = true;
+    StartThread(reader_, &TPkPosixDispatcher::ReaderLoop);
+    StartEventThread();
+    StartThread(writer_, &TPkPosixDispatcher::WriterLoop);
+    StartThread(status_thread_, &TPkPosixDispatcher::StatusLoop);
+}
+
+void TPkPosixDispatcher::WakeIoThreads() { stop_.signal(); }
+
+void TPkPosixDispatcher::ReaderLoop()
+{
+    int32_t result = 0;
+    try {
+        auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
+        while (!Killed() && !DeviceLost() && result == 0) {
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
+            if (poll_retry(fds, 2, -1) < 0) {
+                last_system_error_ = errno;
+                result = ecDeviceRead;
+                break;
+            }
+            if (fds[1].revents)
+                break;
+            bool got_any = false;
+            for (;;) {
+                int err = 0;
+                const ssize_t n = tty::read_some(fd_, block->Data.data(), kReadBlockSize, err);
+                if (n > 0) {
+                    got_any = true;
+                    block->BytesUsed = uint32_t(n);
+                    block->Size = uint32_t(n);
+                    in_queue_.Push(std::move(block));
+                    block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
+                    continue;
+                }
+                // Nothing more for now (a raw tty answers 0 or EAGAIN).
+                if (n == 0 || err == EAGAIN)
+                    break;
+                last_system_error_ = err;
+                result = ecDeviceRead;
+                break;
+            }
+            if (result == 0 && !got_any && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                last_system_error_ = EIO;
+                result = ecDeviceRead;
+            }
+        }
+    } catch (...) {
+        result = ecDeviceRead;
+    }
+    ThreadGone(result);
+}
+
+void TPkPosixDispatcher::AckFlush()
+{
+    output_flush_.clear();
+    {
+        std::lock_guard f(flush_mutex_);
+        flush_done_ = flush_requested_;
+    }
+    flush_acked_.notify_all();
+}
+
+bool TPkPosixDispatcher::WriteAll(const std::vector<uint8_t>& block)
+{
+    size_t done = 0;
+    while (done < block.size()) {
+        int err = 0;
+        const ssize_t n = tty::write_some(fd_, block.data() + done, block.size() - done, err);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && err != EAGAIN) {
+            last_system_error_ = err;
+            return false;
+        }
+        pollfd fds[3] = {{fd_, POLLOUT, 0}, {output_flush_.fd(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
+        if (poll_retry(fds, 3, -1) < 0) {
+            last_system_error_ = errno;
+            return false;
+        }
+        if (fds[2].revents)
+            return true; // closing: the rest is dropped
+        if (fds[1].revents) {
+            AckFlush(); // the rest of the block is dropped
+            return true;
+        }
+        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLOUT)) {
+            last_system_error_ = EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TPkPosixDispatcher::DrainRing()
+{
+    for (;;) {
+        std::vector<uint8_t> block;
+        {
+            std::lock_guard o(output_lock_);
+            const uint32_t ring = uint32_t(out_ring_.size());
+            if (ring == 0 || (!out_full_ && out_head_ == out_tail_))
+                return true;
+            uint32_t i = out_tail_;
+            do {
+                block.push_back(out_ring_[i]);
+                i = (i + 1) % ring;
+            } while (i != out_head_);
+            out_head_ = out_tail_ = 0;
+            out_full_ = false;
+        }
+        if (!WriteAll(block))
+            return false;
+        Wake(); // output triggers may now hold
+    }
+}
+
+void TPkPosixDispatcher::WriterLoop()
+{
+    int32_t result = 0;
+    try {
+        while (!Killed() && !DeviceLost()) {
+            pollfd fds[3] = {{output_ready_.fd(), POLLIN, 0}, {output_flush_.fd(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
+            if (poll_retry(fds, 3, -1) < 0) {
+                last_system_error_ = errno;
+                result = ecDeviceWrite;
+                break;
+            }
+            if (fds[2].revents)
+                break;
+            if (fds[1].revents)
+                AckFlush();
+            if (fds[0].revents) {
+                output_ready_.clear();
+                if (!DrainRing()) {
+                    result = ecDeviceWrite;
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        result = ecDeviceWrite;
+    }
+    {
+        std::lock_guard f(flush_mutex_);
+        writer_running_ = false;
+    }
+    flush_acked_.notify_all();
+    ThreadGone(result);
+}
+
+void TPkPosixDispatcher::StatusLoop()
+{
+    int32_t result = 0;
+    unsigned lines = 0;
+    bool lines_supported = false, counts_supported = false;
+    tty::ErrorCounts counts;
+    tty::modem_lines(fd_, lines, lines_supported);
+    tty::error_counts(fd_, counts, counts_supported);
+    // A device without modem lines or counters (a pseudo-terminal) has nothing
+    // to sample: the thread then just waits for the end.
+    const int period = (lines_supported || counts_supported) ? kStatusSampleMs : -1;
+    while (!Killed() && !DeviceLost()) {
+        pollfd stop{stop_.fd(), POLLIN, 0};
+        if (poll_retry(&stop, 1, period) != 0)
+            break;
+        uint32_t word = 0;
+        if (lines_supported) {
+            unsigned now = 0;
+            bool ok = false;
+            tty::modem_lines(fd_, now, ok);
+            const unsigned changed = now ^ lines;
+            word |= (changed & tty::kLineCts) ? evCts : 0;
+            word |= (changed & tty::kLineDsr) ? evDsr : 0;
+            word |= (changed & tty::kLineDcd) ? evRlsd : 0;
+            if (changed & tty::kLineRing)
+                word |= (now & tty::kLineRing) ? evRing : evRingTrailingEdge;
+            lines = now;
+        }
+        if (counts_supported) {
+            tty::ErrorCounts now;
+            bool ok = false;
+            tty::error_counts(fd_, now, ok);
+            if (now.frame != counts.frame || now.parity != counts.parity || now.overrun != counts.overrun ||
+                now.buf_overrun != counts.buf_overrun)
+                word |= evErr;
+            if (now.brk != counts.brk)
+                word |= evBreak;
+            counts = now;
+        }
+        if (word)
+            in_queue_.Push(std::make_unique<LnsQueue::TStatusBuffer>(word));
+    }
+    ThreadGone(result);
+}
+
+int32_t TPkPosixDispatcher::CloseCom()
+{
+    {
+        std::lock_guard l(data_lock_);
+        if (closing_)
+            return 0;
+        closing_ = true;
+    }
+    KillThreads();
+    for (std::thread* t : {&reader_, &writer_, &status_thread_})
+        if (t->joinable())
+            t->join();
+    JoinEventThread();
+    int32_t result = 0;
+    // The descriptor goes only after the last thread that used it.
+    if (fd_ >= 0) {
+        result = tty::close_port(fd_) == 0 ? 0 : -1;
+        fd_ = -1;
+        DeviceHandle = -1;
+    }
+    std::lock_guard l(data_lock_);
+    closing_ = false;
+    return result;
+}
+
+void TPkPosixDispatcher::StopDispatcher()
+{
+    if (ThreadsActive())
+        CloseCom();
+}
+
+} // namespace LnsPosix

@@ -1,0 +1,79 @@
+#pragma once
+// The dispatcher of a serial device on a POSIX tty: beside the event thread it
+// runs a reader (poll → input blocks), a writer (drains the output ring) and a
+// status thread (modem lines and error counters, where the device has them).
+
+#include "platform/tty_device.h"
+#include "platform/wake_fd.h"
+#include "ports/pk_user.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace LnsPosix {
+
+class TPkPosixDispatcher : public PkUser::TPkBaseDispatcher {
+public:
+    explicit TPkPosixDispatcher(void* owner = nullptr);
+    ~TPkPosixDispatcher() override;
+
+    int32_t EscapeComFunction(int32_t func) override;
+    int32_t FlushCom(int32_t queue) override;
+    int32_t GetComError(PkUser::ComStatus& status) override;
+    int32_t GetComState(PkUser::LineState& state) override;
+    int32_t SetComState(const PkUser::LineState& state) override;
+    int32_t WriteCom(const uint8_t* buffer, uint32_t size) override;
+    bool SetupCom(uint32_t in_size, uint32_t out_size) override;
+    void StartDispatcher() override;
+    void StopDispatcher() override;
+    uint32_t OutBufUsed() override;
+    int32_t OpenCom(const std::string& name, uint32_t in_queue, uint32_t out_queue) override;
+    int32_t CloseCom() override;
+    int32_t ProcessCommunications() override;
+    uint8_t ReadModemLines() override;
+
+    static constexpr uint32_t kReadBlockSize = 256;
+    static constexpr int kStatusSampleMs = 100;
+    static constexpr int kFlushAckMs = 5000;
+
+protected:
+    void WakeIoThreads() override;
+    int fd_ = -1;
+
+private:
+    void ReaderLoop();
+    void WriterLoop();
+    void StatusLoop();
+    // Sends the ring's content; false when the device failed.
+    bool DrainRing();
+    bool WriteAll(const std::vector<uint8_t>& block);
+    void AckFlush();
+    void StartThread(std::thread& t, void (TPkPosixDispatcher::*loop)());
+
+    bool closing_ = false;
+    platform::WakeFd stop_;        // kill or device lost: every I/O thread ends
+    platform::WakeFd output_ready_;
+    platform::WakeFd output_flush_;
+    std::thread reader_, writer_, status_thread_;
+    std::atomic<bool> writer_running_{false};
+
+    std::mutex flush_mutex_;
+    std::condition_variable flush_acked_;
+    uint64_t flush_requested_ = 0, flush_done_ = 0;
+
+    platform::tty::ErrorCounts last_counts_; // under the data lock
+};
+
+// The same dispatcher on a descriptor that a modem call hands over instead of
+// one it opens itself.
+class TPkTapiDispatcher final : public TPkPosixDispatcher {
+public:
+    TPkTapiDispatcher(void* owner, int handed_fd) : TPkPosixDispatcher(owner), handed_fd_(handed_fd) {}
+    int32_t OpenCom(const std::string& name, uint32_t in_queue, uint32_t out_queue) override;
+
+private:
+    int handed_fd_;
+};
+
+} // namespace LnsPosix
