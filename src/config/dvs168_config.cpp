@@ -133,10 +133,9 @@ int put_entry(tDvs168List& rec, const tDvs168Entry& entry, int index)
 {
     if (!list_rules::valid_address(entry.address) || !list_rules::valid_port(entry.port))
         return -1;
-    const bool given = index >= 0 && index < kSlots;
-    const int same = given ? -1 : find_by_address(rec, -1, entry.address, entry.port);
+    const int same = find_by_address(rec, -1, entry.address, entry.port);
     const int slot = list_rules::store_slot<tDvs168Entry>(rec.entries, index, same,
-                                                  [](const tDvs168Entry& e) { return e.address == 0; });
+                                                 [](const tDvs168Entry& e) { return e.address == 0; });
     if (slot < 0)
         return -1;
     rec.entries[slot] = entry;

@@ -158,10 +158,9 @@ int store_entry(tScte18List& rec, const tScte18Entry& entry, int index)
 {
     if (!is_used(entry))
         return -1;
-    const bool given = index >= 0 && index < kEntries;
-    const int same = given ? -1 : find_duplicate_address(rec, -1, entry.address, entry.port);
+    const int same = find_duplicate_address(rec, -1, entry.address, entry.port);
     const int slot = list_rules::store_slot<tScte18Entry>(rec.entries, index, same,
-                                                  [](const tScte18Entry& e) { return e.address == 0; });
+                                                 [](const tScte18Entry& e) { return e.address == 0; });
     if (slot < 0)
         return -1;
     rec.entries[slot] = entry;
