@@ -133,14 +133,11 @@ int put_entry(tDvs168List& rec, const tDvs168Entry& entry, int index)
 {
     if (!list_rules::valid_address(entry.address) || !list_rules::valid_port(entry.port))
         return -1;
-    int slot = index >= 0 && index < kSlots ? index : find_by_address(rec, -1, entry.address, entry.port);
-    if (slot < 0) {
-        const auto free = std::find_if(std::begin(rec.entries), std::end(rec.entries),
-                                       [](const tDvs168Entry& e) { return e.address == 0; });
-        if (free == std::end(rec.entries))
-            return -1;
-        slot = int(free - std::begin(rec.entries));
-    }
+    const int same = find_by_address(rec, -1, entry.address, entry.port);
+    const int slot = list_rules::store_slot<tDvs168Entry>(rec.entries, index, same,
+                                                 [](const tDvs168Entry& e) { return e.address == 0; });
+    if (slot < 0)
+        return -1;
     rec.entries[slot] = entry;
     recount(rec);
     return slot;

@@ -2,6 +2,7 @@
 // The site list "site_info.dat": up to 1024 device addresses (IPv4 and TCP port).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,9 @@ struct tSiteAddress {
 };
 #pragma pack(pop)
 static_assert(sizeof(tSiteAddress) == 64);
+static_assert(offsetof(tSiteAddress, address) == 4);
+static_assert(offsetof(tSiteAddress, port) == 8);
+static_assert(offsetof(tSiteAddress, reserved) == 10);
 
 struct SiteAddressTable {
     std::array<tSiteAddress, kMaxEntries> entries{};

@@ -36,4 +36,20 @@ void compact(std::span<Entry> entries, Used used, Reset reset)
         reset(entries[to]);
 }
 
+// Where a store puts an entry: the given index when it names a slot, else the
+// slot `same` that holds the same device (or -1), else the first free slot;
+// -1 when the list is full.
+template <class Entry, class IsFree>
+int store_slot(std::span<const Entry> entries, int index, int same, IsFree is_free)
+{
+    if (index >= 0 && size_t(index) < entries.size())
+        return index;
+    if (same >= 0)
+        return same;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (is_free(entries[i]))
+            return int(i);
+    return -1;
+}
+
 } // namespace list_rules

@@ -125,8 +125,8 @@ int delete_device(tLumenConfig& rec, uint32_t address, int slot);
 // packed copy, each carrying the display settings.
 std::vector<uint8_t> to_device(int first, int devices, const tLumenConfig& rec);
 std::vector<uint8_t> request(int first, int devices);
-// false for a reply shorter than the page. The first valid device of the
-// first page also brings the display settings.
+// false for a reply shorter than the page. A valid device in slot 0 also
+// brings the display settings; an empty slot 0 leaves them as they are.
 bool from_device(int first, int devices, std::span<const uint8_t> reply, tLumenConfig& rec);
 
 // The older database's "LUMN DSP" (268 bytes) and "LMN DEVS" (8 rows of 564

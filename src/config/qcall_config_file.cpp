@@ -2,9 +2,11 @@
 
 #include "config/byte_order.h"
 #include "config/record_unit.h"
+#include "config/working_config.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -72,24 +74,46 @@ void close(tConfigFileContext& ctx)
     ctx = {};
 }
 
-void open_for_update(const std::string& name, tConfigFileContext& ctx)
+namespace {
+
+enum class Found {
+    absent,
+    site_file,     // opened, the context holds it
+    not_site_file, // read, and its header is not ours (or it is too short to hold sections)
+    unavailable,   // it exists but could not be opened or read now (locked elsewhere, no permission, I/O error)
+};
+
+Found open_site_file(const std::string& name, tConfigFileContext& ctx)
 {
     ctx = {};
     if (name.empty() || !file_exists(name))
-        return;
+        return Found::absent;
     ctx.handle = file_open(name, access_read_write, share_none);
     if (!ctx.handle)
-        return;
+        return Found::unavailable;
     ctx.file_size = file_size(ctx.handle);
-    std::array<uint8_t, kHeaderSize> h{};
-    if (ctx.file_size > 64 && file_read(ctx.handle, h, 0, from_start) == int64_t(h.size()) && header_accepted(h)) {
-        ctx.section_position = kHeaderSize;
-        ctx.format_version = bytes::get_le32(h, 24);
-        ctx.section_count = int32_t(bytes::get_le32(h, 28));
-        return;
+    if (ctx.file_size <= 64) {
+        close(ctx);
+        return Found::not_site_file;
     }
-    close(ctx);
+    std::array<uint8_t, kHeaderSize> h{};
+    if (file_read(ctx.handle, h, 0, from_start) != int64_t(h.size())) {
+        close(ctx);
+        return Found::unavailable;
+    }
+    if (!header_accepted(h)) {
+        close(ctx);
+        return Found::not_site_file;
+    }
+    ctx.section_position = kHeaderSize;
+    ctx.format_version = bytes::get_le32(h, 24);
+    ctx.section_count = int32_t(bytes::get_le32(h, 28));
+    return Found::site_file;
 }
+
+} // namespace
+
+void open_for_update(const std::string& name, tConfigFileContext& ctx) { open_site_file(name, ctx); }
 
 void create(const std::string& name, tConfigFileContext& ctx)
 {
@@ -202,13 +226,21 @@ bool load_site_file(const std::string& name)
         return false;
     }
     tConfigFileContext ctx;
-    open_for_update(name, ctx);
-    if (!ctx.is_open()) {
+    switch (open_site_file(name, ctx)) {
+    case Found::site_file:
+        break;
+    case Found::not_site_file:
         if (!legacy_importer || !legacy_importer(name)) {
             set_all_defaults();
             // Keep the unusable file: a later save must not overwrite it.
             move_aside(name);
         }
+        return false;
+    case Found::absent:
+    case Found::unavailable:
+        // Locked by another program or unreadable for now: left where it is,
+        // untouched; save_site_file refuses to replace it while that lasts.
+        set_all_defaults();
         return false;
     }
     for (const RecordUnit& u : record_units())
@@ -221,6 +253,16 @@ bool save_site_file(const std::string& name)
 {
     if (name.empty())
         return false;
+    // The file replaced must be ours to replace: one that another program holds
+    // or that cannot be read stays untouched, and one that is not a site file
+    // (an older database just imported, a damaged file) is kept aside.
+    {
+        tConfigFileContext probe;
+        const Found found = open_site_file(name, probe);
+        close(probe);
+        if (found == Found::unavailable || (found == Found::not_site_file && move_aside(name).empty()))
+            return false;
+    }
     // Written beside the old file and renamed over it only when complete, so a
     // failed save leaves the previous file whole.
     const std::string temp = name + ".new";
@@ -229,6 +271,10 @@ bool save_site_file(const std::string& name)
     create(temp, ctx);
     if (!ctx.handle)
         return false;
+    // The record saves clear their changed flags as they go: a save that is
+    // thrown away puts the working configuration back as it found it, so every
+    // edit stays marked as unsaved.
+    const auto before = std::make_unique<config::WorkingConfig>(config::working_config());
     bool ok = true;
     for (const RecordUnit& u : record_units()) {
         if (u.in_full_save && u.save(ctx, temp, false) != WriteResult::written) {
@@ -240,6 +286,7 @@ bool save_site_file(const std::string& name)
     if (ok && std::rename(temp.c_str(), name.c_str()) == 0)
         return true;
     ::unlink(temp.c_str());
+    config::working_config() = *before;
     return false;
 }
 

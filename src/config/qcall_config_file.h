@@ -69,7 +69,11 @@ void set_legacy_importer(LegacyImporter importer);
 
 // Whole-configuration operations over every registered record unit.
 void set_all_defaults();
+// A file that is not a site file (and not imported) is moved aside; one that is
+// held by another program or cannot be read now is left where it is.
 bool load_site_file(const std::string& name);
+// Refuses to replace a file that is held elsewhere or cannot be read; a file
+// there that is not a site file is moved aside first.
 bool save_site_file(const std::string& name);
 
 // Renames an unusable file aside ("<name>.bad", then "<name>.bad.1", ...) so that

@@ -158,14 +158,11 @@ int store_entry(tScte18List& rec, const tScte18Entry& entry, int index)
 {
     if (!is_used(entry))
         return -1;
-    int slot = index >= 0 && index < kEntries ? index : find_duplicate_address(rec, -1, entry.address, entry.port);
-    if (slot < 0) {
-        const auto free = std::find_if(std::begin(rec.entries), std::end(rec.entries),
-                                       [](const tScte18Entry& e) { return e.address == 0; });
-        if (free == std::end(rec.entries))
-            return -1;
-        slot = int(free - std::begin(rec.entries));
-    }
+    const int same = find_duplicate_address(rec, -1, entry.address, entry.port);
+    const int slot = list_rules::store_slot<tScte18Entry>(rec.entries, index, same,
+                                                 [](const tScte18Entry& e) { return e.address == 0; });
+    if (slot < 0)
+        return -1;
     rec.entries[slot] = entry;
     recount(rec);
     return slot;

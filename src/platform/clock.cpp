@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 namespace platform {
@@ -42,7 +44,7 @@ void SystemClock::wait_for_events(uint32_t max_ms)
     }
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(int(max_ms));
+    wake.start(int(std::min<uint32_t>(max_ms, INT32_MAX)));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

@@ -11,8 +11,12 @@ namespace platform {
 
 std::string data_folder()
 {
-    if (const char* home = std::getenv("QUORDECK_HOME"); home && *home)
-        return fs::path(home).lexically_normal().string();
+    if (const char* home = std::getenv("QUORDECK_HOME"); home && *home) {
+        std::string folder = fs::path(home).lexically_normal().string();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return (fs::path(xdg) / "quordeck").string();
     const char* home = std::getenv("HOME");

@@ -53,7 +53,14 @@ public:
         return reaped_;
     }
 
-    void signal_group(int sig) const { kill(-pid_, sig); }
+    // The process itself too while it is not reaped (its number is still
+    // ours), in case it left the group it was started in.
+    void signal_group(int sig) const
+    {
+        kill(-pid_, sig);
+        if (!reaped_)
+            kill(pid_, sig);
+    }
 
     void reap()
     {

@@ -2,6 +2,7 @@
 #include "config/byte_order.h"
 #include "config/lumen_config.h"
 #include "config/qcall_config_file.h"
+#include "config/record_family.h"
 #include "config/record_text.h"
 #include "config/working_config.h"
 #include "support/temp_data_folder.h"
@@ -379,4 +380,30 @@ TEST_F(LumenSiteFile, RoundTripOfNonDefaultContent)
     EXPECT_EQ(std::memcmp(&w.rec, saved.get(), sizeof *saved), 0);
     EXPECT_EQ(w.rec.devices[3].image_x, 123u);
     EXPECT_EQ(w.rec.display.static_size, 12u);
+}
+
+TEST_F(LumenSiteFile, OtherVersionGivesDefaults)
+{
+    auto stored = defaults();
+    store_device(*stored, device(kIpA), -1);
+    stored->display.static_size = 12;
+    const std::string file = folder.file("v2.cfg");
+    qcall_config_file::tConfigFileContext ctx;
+    qcall_config_file::create(file, ctx);
+    ASSERT_TRUE(ctx.is_open());
+    SectionId v2 = kSection;
+    v2.version = 2;
+    ASSERT_EQ(record_family::write_record(ctx, file, false, v2, bytes::of(*stored)),
+              qcall_config_file::WriteResult::written);
+    qcall_config_file::close(ctx);
+
+    auto& w = config::working_config().lumen;
+    store_device(w.rec, device(kIpB), -1);
+    qcall_config_file::open_for_update(file, ctx);
+    ASSERT_TRUE(ctx.is_open());
+    load_from_site_file(w.rec, w.modified, ctx);
+    qcall_config_file::close(ctx);
+    EXPECT_EQ(w.rec.count, 0u);
+    EXPECT_EQ(w.rec.devices[0].address, 0u);
+    EXPECT_EQ(w.rec.display.static_size, 30u);
 }

@@ -329,15 +329,16 @@ TEST(Scte18Device, FirstPageLayout)
     EXPECT_EQ(be32_at(p, o + 212), 2u);
     const std::vector<uint8_t> items(p.begin() + o + 216, p.begin() + o + 226);
     EXPECT_EQ(items, (std::vector<uint8_t>{0x7F, 0xFF, 0xFF, 0x43, 0x21, 0xFF, 0xFC, 0x05, 0xFC, 0x06}));
-    const std::vector<uint8_t> descriptors(p.begin() + o + 460, p.begin() + o + 460 + 34);
+    const std::vector<uint8_t> descriptors(p.begin() + o + 460, p.begin() + o + 460 + 39);
     const std::vector<uint8_t> want{
         0x00, 3, 45, 0x01, 0x02,                                    // in-band details
         0x01, 4, 1, 46, 0x01, 0x02,                                 // its exceptions
         0xE8, 22, 0, 13, 249, 0x0A, 0x01, 0x0A, 0x02, 0x0A, 0x03,   // NDS
-        0x0A, 0x04, 0x0A, 0x05, 0x0A, 0x06, 1, 0x0B, 0x01, 0x0B, 0x02, 0x0B}; // cut at 34
+        0x0A, 0x04, 0x0A, 0x05, 0x0A, 0x06, 1, 0x0B, 0x01, 0x0B, 0x02, 0x0B, 0x03,
+        0x5A, 0x5A, 0x5A, // raw
+        0};               // and nothing after
     EXPECT_EQ(descriptors, want);
     EXPECT_EQ(be32_at(p, o + 456), 11u + 24 + 3);
-    EXPECT_EQ(p[o + 460 + 35], 0x5A);
     // The second entry of the page is an empty default one.
     EXPECT_EQ(be32_at(p, o + 972 + 8), 5050u);
 }
@@ -506,6 +507,50 @@ TEST(Scte18Device, RefusedAndBoundedReplies)
     // Fewer than 3 bytes: nothing.
     descriptors_from_device(2, big, e);
     EXPECT_EQ(e.descriptor_count, 0);
+}
+
+TEST(Scte18Device, DecodeHandWrittenNdsAndVendorDescriptors)
+{
+    const std::vector<uint8_t> nds{
+        0xE8, 22, 0, 13, 249, 0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04, 0x05, 0x05, 0x06, 0x06, 1,
+        0x0A, 0x0A, 0x0B, 0x0B, 0x0C, 0x0C,
+        // Claims two exceptions but holds one: not an NDS part, the rest is kept raw.
+        0xE8, 28, 0, 13, 249, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 2, 3, 4, 5, 6};
+    tScte18Entry e{};
+    descriptors_from_device(uint32_t(nds.size()), nds, e);
+    ASSERT_EQ(e.descriptor_count, 2);
+    const tScte18Descriptor& n = e.descriptors[0];
+    EXPECT_EQ(descriptor_kind(n), kNds);
+    EXPECT_EQ(n.length, 14 + 6);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(bytes::get_le16(n.data, 2 + 2 * i), 0x0101 * (i + 1)) << i;
+    EXPECT_EQ(nds_exception_count(n), 1);
+    EXPECT_EQ(nds_exception(n, 0), (NdsException{0x0A0A, 0x0B0B, 0x0C0C}));
+    EXPECT_EQ(descriptor_kind(e.descriptors[1]), kRaw);
+    EXPECT_EQ(e.descriptors[1].length, 24);
+    EXPECT_EQ(e.descriptors[1].data[0], 0xE8);
+
+    // The vendor form: 0xE2 part, the u32 19 at 40, the first 0xE1 part at 44.
+    testfixture::Bytes v(512);
+    v.byte(0, 0xE2).byte(1, 16).text(2, "CVX").ip(5, 239, 0, 0, 9).ip(9, 10, 0, 0, 1);
+    v.be16(13, 4000).be16(15, 12).byte(17, 2).be32(40, 19);
+    v.byte(44, 0xE1).byte(45, 17).text(46, "CVX").be16(49, 0x0456);
+    descriptors_from_device(18, v.b, e);
+    ASSERT_EQ(e.descriptor_count, 1);
+    const tScte18Descriptor& d = e.descriptors[0];
+    EXPECT_EQ(descriptor_kind(d), kVendor);
+    EXPECT_EQ(bytes::get_le32(d.data, 0), ip_value(239, 0, 0, 9));
+    EXPECT_EQ(bytes::get_le32(d.data, 4), ip_value(10, 0, 0, 1));
+    EXPECT_EQ(bytes::get_le16(d.data, 12), 0x0456);
+    EXPECT_EQ(bytes::get_le16(d.data, 14), 4000);
+    EXPECT_EQ(bytes::get_le16(d.data, 16), 2);
+    EXPECT_EQ(bytes::get_le16(d.data, 18), 12);
+    // Without the u32 at 40 the same bytes are no vendor form.
+    v.be32(40, 0);
+    descriptors_from_device(18, v.b, e);
+    ASSERT_EQ(e.descriptor_count, 1);
+    EXPECT_EQ(descriptor_kind(e.descriptors[0]), kRaw);
+    EXPECT_EQ(e.descriptors[0].length, 18);
 }
 
 TEST(Scte18Device, DescriptorsRoundTrip)

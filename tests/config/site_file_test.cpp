@@ -1,14 +1,19 @@
 #include "config/qcall_config_file.h"
 #include "config/record_family.h"
+#include "config/main_config.h"
 #include "config/record_unit.h"
+#include "config/working_config.h"
 #include "support/temp_data_folder.h"
 
 #include <array>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace qcall_config_file;
@@ -305,6 +310,80 @@ TEST_F(SiteFile, UnrecognisedFileIsMovedAsideNotOverwritten)
     EXPECT_EQ(read_file(path + ".bad"), (Bytes{1, 2, 3}));
     ASSERT_TRUE(save_site_file(path));
     EXPECT_EQ(read_file(path + ".bad.1"), junk);
+}
+
+// Another program's hold on the file: a whole-file lock, or a lock on the
+// header's bytes alone, which makes the header read fail for now.
+class HeldElsewhere {
+public:
+    HeldElsewhere(const std::string& path, bool header_only) : fd_(::open(path.c_str(), O_RDWR))
+    {
+        if (!header_only) {
+            ok_ = flock(fd_, LOCK_EX | LOCK_NB) == 0;
+            return;
+        }
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_len = 32;
+        ok_ = fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+    }
+    ~HeldElsewhere() { ::close(fd_); }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_;
+    bool ok_ = false;
+};
+
+TEST_F(SiteFile, FileHeldByAnotherProgramIsNeitherMovedNorReplaced)
+{
+    for (const bool header_only : {false, true}) {
+        SCOPED_TRACE(header_only ? "header bytes locked" : "whole file locked");
+        ASSERT_TRUE(save_site_file(path));
+        const Bytes stored = read_file(path);
+        std::memset(rec_a.b, 0x55, sizeof rec_a.b);
+        {
+            HeldElsewhere held(path, header_only);
+            ASSERT_TRUE(held.ok());
+            EXPECT_FALSE(load_site_file(path));
+            EXPECT_EQ(rec_a.b[0], 0xD0) << "defaults";
+            EXPECT_FALSE(std::ifstream(path + ".bad").good()) << "nothing moved aside";
+            EXPECT_FALSE(save_site_file(path)) << "not replaced while held";
+            EXPECT_EQ(read_file(path), stored);
+        }
+        ASSERT_TRUE(load_site_file(path)) << "readable again once released";
+        EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), pattern(1, 40));
+    }
+}
+
+TEST_F(SiteFile, ImportedOlderFileIsKeptAsideWhenTheSiteFileReplacesIt)
+{
+    const Bytes older = pattern(60, 300);
+    write_file(path, older);
+    set_legacy_importer([](const std::string&) { return true; });
+    EXPECT_FALSE(load_site_file(path));
+    set_legacy_importer(nullptr);
+    EXPECT_EQ(read_file(path), older) << "the import leaves the file where it is";
+    ASSERT_TRUE(save_site_file(path));
+    EXPECT_EQ(read_file(path + ".bad"), older);
+    ASSERT_TRUE(load_site_file(path));
+}
+
+TEST_F(SiteFile, FailedFullSaveKeepsEveryEditMarked)
+{
+    config::reset_working_config();
+    config::working_config().main.modified = true;
+    const RecordUnit failing[] = {main_config::record_unit(),
+                                  {"fails", &kB, [] {}, [](const tConfigFileContext&) {},
+                                   [](const tConfigFileContext&, const std::string&, bool) {
+                                       return WriteResult::failed;
+                                   },
+                                   true}};
+    ScopedRecordUnits use(failing);
+    EXPECT_FALSE(save_site_file(path));
+    EXPECT_TRUE(config::working_config().main.modified);
+    config::reset_working_config();
 }
 
 TEST_F(SiteFile, FailedFullSaveLeavesThePreviousFileWhole)

@@ -239,3 +239,52 @@ TEST(ErrorText, CodesAndTheMediumWord)
     EXPECT_TRUE(coms::error_text(-100, serial).starts_with("Error Connecting to the COM Port"));
     EXPECT_TRUE(coms::error_text(-101, serial).starts_with("No Reply from Encoder/Decoder Error"));
 }
+
+TEST(ErrorText, WholeTextsOfEveryCodeOnEachMedium)
+{
+    coms::LinkState serial, tcp, modem, both;
+    tcp.tcp_link = true;
+    modem.modem_link = true;
+    both.tcp_link = both.modem_link = true; // TCP wins
+    struct Case {
+        int32_t code;
+        const coms::LinkState* link;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-2, &serial, "Command Payload Error\n\nCommand was rejected because of a bad parameter or checksum"},
+        {-4, &tcp, "Command Payload Error\n\nCommand was rejected because of a bad parameter or checksum"},
+        {-3, &serial, "Encoder/Decoder Busy Error\n\nThe Encoder/Decoder is busy processing an alert"},
+        {-6, &serial,
+         "User Password Error\n\nThe Encoder/Decoder rejected the user password\nEnter a valid user password and try "
+         "again"},
+        {-7, &serial, "User Permissions Error\n\nThe user does not have permission to perform the requested action"},
+        {-8, &serial, "Interface Permissions Error\n\nThe requested command is not allowed from the serial port"},
+        {-8, &tcp, "Interface Permissions Error\n\nThe requested command is not allowed from the TCP Port"},
+        {-8, &modem, "Interface Permissions Error\n\nThe requested command is not allowed from the MODEM interface"},
+        {-8, &both, "Interface Permissions Error\n\nThe requested command is not allowed from the TCP Port"},
+        {-10, &serial,
+         "Error - No User Sessions Avaliable\n\nThe maximum number of user sessions has been reached\nWait for a "
+         "user to logoff and then try again"},
+        {-11, &serial, "User Interface Error\n\nThe user does not have permission to use the serial port"},
+        {-11, &tcp, "User Interface Error\n\nThe user does not have permission to use the TCP Port"},
+        {-11, &modem, "User Interface Error\n\nThe user does not have permission to use the MODEM interface"},
+        {-100, &tcp,
+         "Error Connecting to the TCP Socket\n\nVerify the PC and Encoder/Decoder are connected to the network\nMake "
+         "sure the Encoder/Decoder IP Address & TCP Port are correct"},
+        {-100, &both,
+         "Error Connecting to the TCP Socket\n\nVerify the PC and Encoder/Decoder are connected to the network\nMake "
+         "sure the Encoder/Decoder IP Address & TCP Port are correct"},
+        {-100, &modem,
+         "Error Connecting to the MODEM Port\n\nVerify that the MODEM is not in use by another process and "
+         "make\nsure it's connected to a telephone line and there's a dial tone"},
+        {-100, &serial,
+         "Error Connecting to the COM Port\n\nVerify the COM Port is not in use by another process and\nmake sure a "
+         "NULL MODEM DB9 cable is connected between the\nPC's COM port and the Encoder/Decoder's COM1 serial port."},
+        {-101, &tcp,
+         "No Reply from Encoder/Decoder Error\n\nNo Reply was received from the Encoder/Decoder \nVerify that the "
+         "communications interface is connected\nand that power is applied to the Encoder/Decoder"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(coms::error_text(c.code, *c.link), c.text) << c.code;
+}

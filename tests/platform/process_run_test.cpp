@@ -90,6 +90,22 @@ TEST_F(ProcessRun, ProgramThatOutlivesTheTimeOutIsStoppedAndReaped)
     EXPECT_TRUE(gone(read_pid("pid")));
 }
 
+TEST_F(ProcessRun, ProgramThatLeftItsGroupIsStillStoppedAndReaped)
+{
+    // It joins this test's own process group, so a signal to its start group reaches nobody.
+    const std::vector<std::string> command{
+        "python3", "-c",
+        "import os, time\n"
+        "os.setpgid(0, os.getpgid(os.getppid()))\n"
+        "open('pid', 'w').write(str(os.getpid()))\n"
+        "time.sleep(30)\n"};
+    const uint32_t start = program_clock().now_ms();
+    EXPECT_EQ(run_process(command, dir.path(), 1500), RunOutcome::timed_out);
+    EXPECT_LT(real_ms_since(start), 10000u);
+    ASSERT_FALSE(read_text("pid").empty());
+    EXPECT_TRUE(gone(read_pid("pid")));
+}
+
 TEST_F(ProcessRun, ProgramIgnoringTerminationIsKilledWithItsHelpers)
 {
     const std::vector<std::string> command{"sh", "-c", "trap '' TERM; echo $$ > pid; sleep 5 & echo $! > helper; wait"};

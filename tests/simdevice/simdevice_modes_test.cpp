@@ -177,3 +177,18 @@ TEST(SimDeviceSerial, KeepsAnsweringWhenThePortIsClosedAndOpenedAgain)
         client.closed_within(100); // the device sees the hang-up meanwhile
     }
 }
+
+TEST(SimDeviceSerial, AnswersOnANewLineAfterADisconnect)
+{
+    SimDevice device;
+    simdevice::Fault cut{simdevice::Fault::Kind::disconnect};
+    cut.cut_after = 8;
+    device.model().inject(cut);
+    {
+        DeviceClient client = DeviceClient::serial(device.open_serial());
+        EXPECT_FALSE(client.transact(coms::build_frame(coms::CMD_PING, {}, 0, 0), 1000));
+        EXPECT_TRUE(client.closed_within(1000));
+    }
+    DeviceClient client = DeviceClient::serial(device.open_serial());
+    EXPECT_TRUE(client.transact(coms::build_frame(coms::CMD_PING, {}, 0, 0)));
+}

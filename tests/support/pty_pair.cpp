@@ -130,9 +130,8 @@ void PtyPair::release_spare_slave()
 
 void PtyPair::close_master()
 {
-    if (master_ >= 0)
-        ::close(master_);
-    master_ = -1;
+    if (const int fd = master_.exchange(-1); fd >= 0)
+        ::close(fd);
 }
 
 } // namespace testsupport

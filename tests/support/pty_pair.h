@@ -4,6 +4,7 @@
 // descriptor stays open so that the program may close and reopen the slave
 // without the master seeing a hang-up.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <termios.h>
@@ -39,7 +40,7 @@ public:
     void close_master();
 
 private:
-    int master_ = -1;
+    std::atomic<int> master_{-1}; // a device thread may close it while a test reads it
     int spare_slave_ = -1;
     std::string slave_path_;
 };

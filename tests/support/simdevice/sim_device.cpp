@@ -82,10 +82,23 @@ uint16_t SimDevice::listen_tcp(uint16_t port)
 
 std::string SimDevice::open_serial()
 {
-    pty_ = std::make_unique<testsupport::PtyPair>();
-    new_serial_fd_.store(pty_->master_fd());
+    auto pair = std::make_unique<testsupport::PtyPair>();
+    const std::string path = pair->slave_path();
+    {
+        std::lock_guard lock(pty_mutex_);
+        if (pty_)
+            retired_ptys_.push_back(std::move(pty_));
+        pty_ = std::move(pair);
+        new_serial_fd_.store(pty_->master_fd());
+    }
     wake();
-    return pty_->slave_path();
+    return path;
+}
+
+testsupport::PtyPair* SimDevice::pty()
+{
+    std::lock_guard lock(pty_mutex_);
+    return pty_.get();
 }
 
 void SimDevice::wake()
@@ -139,8 +152,14 @@ void SimDevice::drop(Link& link)
     if (link.transport == Transport::tcp) {
         if (link.fd >= 0)
             ::close(link.fd);
-    } else if (pty_) {
-        pty_->close_master();
+    } else {
+        // Only the pair being served: a newer one may have been opened meanwhile.
+        std::lock_guard lock(pty_mutex_);
+        if (pty_ && pty_->master_fd() == link.fd)
+            pty_->close_master();
+        for (auto& pair : retired_ptys_)
+            if (pair->master_fd() == link.fd)
+                pair->close_master();
     }
     link.fd = -1;
     link.reader.clear();
@@ -237,6 +256,8 @@ void SimDevice::run()
     } catch (const std::exception& e) {
         // A fault in a handler must not take the test process down with it.
         std::fprintf(stderr, "simulated device stopped: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "simulated device stopped: unknown exception\n");
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace simdevice {
 
@@ -27,8 +29,11 @@ public:
     uint16_t listen_tcp(uint16_t port = 0);
     uint16_t tcp_port() const { return port_; }
     // Makes a pseudo-terminal and serves its master side; returns the slave path.
+    // A later call serves a new one (after a disconnect, say); the old one stays
+    // open until the device goes, so the device thread never reads a closed or
+    // reused descriptor.
     std::string open_serial();
-    testsupport::PtyPair* pty() { return pty_.get(); }
+    testsupport::PtyPair* pty();
 
     void stop();
 
@@ -44,7 +49,9 @@ private:
     void wake();
 
     DeviceModel model_;
+    std::mutex pty_mutex_; // the test thread replaces pty_, the device thread closes its master
     std::unique_ptr<testsupport::PtyPair> pty_;
+    std::vector<std::unique_ptr<testsupport::PtyPair>> retired_ptys_;
     int wake_[2] = {-1, -1};
     int listen_fd_ = -1; // device thread only, once taken over
     uint16_t port_ = 0;
