@@ -2,6 +2,8 @@
 // Helpers of the record tests: records as byte vectors, and fields of packed
 // records read by value (a reference to a packed field may be misaligned).
 
+#include "section_fixture.h"
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -43,10 +45,6 @@ T val(T v)
     return v;
 }
 
-inline Bytes read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
+using fixture::read_file;
 
 } // namespace recordtest

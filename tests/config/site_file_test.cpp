@@ -3,6 +3,7 @@
 #include "config/main_config.h"
 #include "config/record_unit.h"
 #include "config/working_config.h"
+#include "section_fixture.h"
 #include "support/temp_data_folder.h"
 
 #include <array>
@@ -18,15 +19,11 @@
 
 using namespace qcall_config_file;
 
+using fixture::read_file;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
 
 void write_file(const std::string& path, const Bytes& b)
 {

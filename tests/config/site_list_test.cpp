@@ -1,4 +1,5 @@
 #include "config/endec_site_config.h"
+#include "section_fixture.h"
 #include "support/temp_data_folder.h"
 
 #include <fstream>
@@ -7,6 +8,8 @@
 #include <vector>
 
 using namespace endec_site_config;
+
+using fixture::read_file;
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -42,12 +45,6 @@ void write_file(const std::string& path, const Bytes& b)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 } // namespace
 
