@@ -28,8 +28,9 @@ TPkBaseDispatcher::~TPkBaseDispatcher()
     PortList::Leave(port_index_);
 }
 
-int32_t TPkBaseDispatcher::InitPort(const std::string& name, uint32_t baud, uint32_t options, uint32_t in_size,
-                                    uint32_t out_size, uint8_t parity, uint8_t data_bits, uint8_t stop_bits)
+// The start both kinds of port share: fresh state, the device, its buffers and
+// an empty dispatch buffer. 0, or the failure code with the device shut again.
+int32_t TPkBaseDispatcher::OpenDevice(const std::string& name, uint32_t in_size, uint32_t out_size)
 {
     notifying_ = false;
     handlers_deleted_ = false;
@@ -45,13 +46,19 @@ int32_t TPkBaseDispatcher::InitPort(const std::string& name, uint32_t baud, uint
         ShutdownPort();
         return r;
     }
-    {
-        std::lock_guard d(dispatch_lock_);
-        dbuf_.assign(kDispatchBufferSize, 0);
-        head_ = tail_ = check_pos_ = last_avail_pos_ = 0;
-        peek_mode_ = false;
-        peek_count_ = peek_max_ = 0;
-    }
+    std::lock_guard d(dispatch_lock_);
+    dbuf_.assign(kDispatchBufferSize, 0);
+    head_ = tail_ = check_pos_ = last_avail_pos_ = 0;
+    peek_mode_ = false;
+    peek_count_ = peek_max_ = 0;
+    return 0;
+}
+
+int32_t TPkBaseDispatcher::InitPort(const std::string& name, uint32_t baud, uint32_t options, uint32_t in_size,
+                                    uint32_t out_size, uint8_t parity, uint8_t data_bits, uint8_t stop_bits)
+{
+    if (int32_t r = OpenDevice(name, in_size, out_size); r < 0)
+        return r;
     {
         std::lock_guard o(output_lock_);
         out_ring_.assign(out_size, 0);
@@ -95,27 +102,8 @@ int32_t TPkBaseDispatcher::InitPort(const std::string& name, uint32_t baud, uint
 
 int32_t TPkBaseDispatcher::InitSocketPort(uint32_t in_size, uint32_t out_size)
 {
-    notifying_ = false;
-    handlers_deleted_ = false;
-    close_pending_ = false;
-    kill_ = false;
-    device_lost_ = false;
-    done_ = false;
-    const int32_t handle = OpenCom(std::string(), in_size, out_size);
-    if (handle < 0)
-        return handle;
-    DeviceHandle = handle;
-    if (int32_t r = SetupBuffers(in_size, out_size); r < 0) {
-        ShutdownPort();
+    if (int32_t r = OpenDevice(std::string(), in_size, out_size); r < 0)
         return r;
-    }
-    {
-        std::lock_guard d(dispatch_lock_);
-        dbuf_.assign(kDispatchBufferSize, 0);
-        head_ = tail_ = check_pos_ = last_avail_pos_ = 0;
-        peek_mode_ = false;
-        peek_count_ = peek_max_ = 0;
-    }
     in_size_ = in_size;
     out_size_ = out_size;
     line_errors_ = 0;

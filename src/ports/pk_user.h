@@ -151,6 +151,7 @@ public:
                      uint32_t out_size, uint8_t parity, uint8_t data_bits, uint8_t stop_bits);
     // The socket form: no line, no output ring.
     int32_t InitSocketPort(uint32_t in_size, uint32_t out_size);
+    int32_t OpenDevice(const std::string& name, uint32_t in_size, uint32_t out_size);
     int32_t SetupBuffers(uint32_t in_size, uint32_t out_size);
     // Flushes and closes the device. Called from inside a handler of this port it
     // only asks the threads to end; `ClosePending()` then holds until they have.
