@@ -1,6 +1,6 @@
 #include "config/county_config.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/record_family.h"
 #include "config/working_record_unit.h"
 

@@ -1,5 +1,5 @@
 // The county block of the device, and the per-county reply of older firmware.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/county_config.h"
 
 #include <utility>

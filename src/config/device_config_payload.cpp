@@ -1,6 +1,6 @@
 // The device record's block towards and from the device, and the conversions
 // of older firmware replies and older database sections.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/device_config.h"
 #include "config/record_text.h"
 

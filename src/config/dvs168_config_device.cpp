@@ -1,6 +1,6 @@
 // The server list's device blocks: one entry layout per kind, walked by one
 // encoder and one decoder.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/dvs168_config.h"
 #include "config/list_rules.h"
 #include "config/paged_list.h"

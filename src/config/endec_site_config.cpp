@@ -1,7 +1,7 @@
 #include "config/endec_site_config.h"
 
-#include "config/byte_order.h"
-#include "config/quor_utils_file.h"
+#include "util/byte_order.h"
+#include "util/quor_utils_file.h"
 
 #include <algorithm>
 #include <cstdio>

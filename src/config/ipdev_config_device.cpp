@@ -1,4 +1,4 @@
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/ipdev_config.h"
 #include "config/paged_list.h"
 #include "config/record_text.h"

@@ -1,6 +1,6 @@
 // The overlay devices' device block: 864 bytes per device, four a page, each
 // carrying the shared display settings.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/list_rules.h"
 #include "config/lumen_config.h"
 #include "config/paged_list.h"

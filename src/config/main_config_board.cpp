@@ -1,5 +1,5 @@
 // Device information and the version record of older firmware.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/main_config.h"
 #include "config/record_family.h"
 #include "config/working_record_unit.h"

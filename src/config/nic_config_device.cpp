@@ -1,4 +1,4 @@
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/nic_config.h"
 #include "config/record_text.h"
 

@@ -1,6 +1,6 @@
 #include "config/paged_list.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "config/qcall_config_file.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/record_unit.h"
 #include "config/working_config.h"
 

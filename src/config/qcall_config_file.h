@@ -2,7 +2,7 @@
 // The site configuration file: a 32-byte header and tagged sections, one per
 // configuration record.
 
-#include "config/quor_utils_file.h"
+#include "util/quor_utils_file.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The load and save that most record units share.
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/qcall_config_file.h"
 #include "config/record_unit.h"
 

@@ -1,6 +1,6 @@
 #include "config/scte18_config.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/list_rules.h"
 #include "config/record_family.h"
 #include "config/record_text.h"

@@ -1,6 +1,6 @@
 // Private descriptors of an SCTE-18 recipient and the exception channels they
 // carry, as the record holds them.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/list_rules.h"
 #include "config/scte18_config.h"
 #include "config/scte18_descriptor_slot.h"

@@ -1,6 +1,6 @@
 // Private descriptors of an SCTE-18 recipient as they travel in the 512-byte
 // descriptor field of the device block.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/scte18_config.h"
 #include "config/scte18_descriptor_slot.h"
 

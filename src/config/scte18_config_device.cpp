@@ -1,5 +1,5 @@
 // The SCTE-18 recipients' device block: 972-byte entries, two a page.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/list_rules.h"
 #include "config/paged_list.h"
 #include "config/record_text.h"

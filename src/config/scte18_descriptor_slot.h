@@ -2,7 +2,7 @@
 // Where the fields of each descriptor kind sit in a 272-byte slot, shared by
 // the record-side and the device-side descriptor code of the SCTE-18 unit.
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/scte18_config.h"
 
 #include <algorithm>

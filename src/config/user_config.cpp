@@ -1,9 +1,9 @@
 #include "config/user_config.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/record_family.h"
 #include "config/record_text.h"
-#include "config/simple_crypto.h"
+#include "util/simple_crypto.h"
 #include "config/working_config.h"
 #include "platform/clock.h"
 

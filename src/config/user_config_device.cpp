@@ -1,5 +1,5 @@
 // The paged users block of the device.
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/record_text.h"
 #include "config/user_config.h"
 

@@ -1,6 +1,6 @@
 // Users of older firmware and of the older configuration database.
-#include "config/byte_order.h"
-#include "config/quor_utils_text.h"
+#include "util/byte_order.h"
+#include "util/quor_utils_text.h"
 #include "config/record_text.h"
 #include "config/user_config.h"
 

@@ -1,6 +1,6 @@
 #include "firmware/boot_commands.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 
 namespace boot_commands {
 namespace {

@@ -4,7 +4,7 @@
 // S2 records. A builder whose arguments are out of range returns an empty
 // payload; callers then send nothing.
 
-#include "config/quor_utils_file.h"
+#include "util/quor_utils_file.h"
 #include "link/coms.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "config/byte_order.h"
-#include "config/simple_crypto.h"
+#include "util/byte_order.h"
+#include "util/simple_crypto.h"
 #include "link/coms.h"
 #include "platform/clock.h"
 

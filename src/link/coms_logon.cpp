@@ -1,5 +1,5 @@
-#include "config/crypto_tables.h"
-#include "config/quor_utils_filler.h"
+#include "util/crypto_tables.h"
+#include "util/quor_utils_filler.h"
 #include "link/coms.h"
 #include "platform/clock.h"
 

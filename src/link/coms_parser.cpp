@@ -1,4 +1,4 @@
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "link/coms.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/qcall_config_file.h"
 #include "config/working_config.h"
 #include "support/temp_data_folder.h"

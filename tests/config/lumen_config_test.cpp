@@ -1,5 +1,5 @@
 #include "be_fixture.h"
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 #include "config/lumen_config.h"
 #include "config/qcall_config_file.h"
 #include "config/record_family.h"

@@ -1,4 +1,4 @@
-#include "config/simple_crypto.h"
+#include "util/simple_crypto.h"
 #include "link/coms.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "config/crypto_tables.h"
+#include "util/crypto_tables.h"
 #include "device_client.h"
 #include "platform/clock.h"
 #include "support/simdevice/sim_device.h"

@@ -1,7 +1,7 @@
 // Ping, device information, versions, logon and logoff, and the single
 // commands of the application firmware.
 
-#include "config/crypto_tables.h"
+#include "util/crypto_tables.h"
 #include "support/simdevice/device_model.h"
 
 namespace simdevice {

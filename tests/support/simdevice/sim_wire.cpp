@@ -1,6 +1,6 @@
 #include "support/simdevice/sim_wire.h"
 
-#include "config/crypto_tables.h"
+#include "util/crypto_tables.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "config/simple_crypto.h"
+#include "util/simple_crypto.h"
 
-#include "config/crypto_tables.h"
+#include "util/crypto_tables.h"
 
 namespace simple_crypto {
 

@@ -1,4 +1,4 @@
-#include "config/quor_utils_file_copy.h"
+#include "util/quor_utils_file_copy.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // Copying a stretch of one open file into another.
 
-#include "config/quor_utils_file.h"
+#include "util/quor_utils_file.h"
 
 #include <cstdint>
 

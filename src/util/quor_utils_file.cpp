@@ -1,4 +1,4 @@
-#include "config/quor_utils_file.h"
+#include "util/quor_utils_file.h"
 
 #include <cerrno>
 #include <ctime>

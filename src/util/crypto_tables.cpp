@@ -1,4 +1,4 @@
-#include "config/crypto_tables.h"
+#include "util/crypto_tables.h"
 
 namespace crypto_tables {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/quor_utils_wav.h"
+#include "util/quor_utils_wav.h"
 #include "support/temp_data_folder.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "config/crypto_tables.h"
-#include "config/simple_crypto.h"
+#include "util/crypto_tables.h"
+#include "util/simple_crypto.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,4 +1,4 @@
-#include "config/quor_utils_text.h"
+#include "util/quor_utils_text.h"
 
 #include <algorithm>
 

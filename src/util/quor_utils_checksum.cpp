@@ -1,4 +1,4 @@
-#include "config/quor_utils_checksum.h"
+#include "util/quor_utils_checksum.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // pieces of 4096 bytes, where the last byte of every piece does not count.
 // Stored package checksums rely on that rule, so it stays.
 
-#include "config/quor_utils_file.h"
+#include "util/quor_utils_file.h"
 
 #include <cstdint>
 

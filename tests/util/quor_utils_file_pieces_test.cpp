@@ -1,7 +1,7 @@
 // The routines that walk a file in pieces: checksum, copy and filler bytes.
-#include "config/quor_utils_checksum.h"
-#include "config/quor_utils_file_copy.h"
-#include "config/quor_utils_filler.h"
+#include "util/quor_utils_checksum.h"
+#include "util/quor_utils_file_copy.h"
+#include "util/quor_utils_filler.h"
 #include "support/temp_data_folder.h"
 
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "config/quor_utils_process.h"
+#include "util/quor_utils_process.h"
 
 #include "platform/clock.h"
 #include "support/qt_app.h"

@@ -1,4 +1,4 @@
-#include "config/quor_utils_ticks.h"
+#include "util/quor_utils_ticks.h"
 
 #include "platform/clock.h"
 

@@ -1,6 +1,6 @@
-#include "config/quor_utils_wav.h"
+#include "util/quor_utils_wav.h"
 
-#include "config/byte_order.h"
+#include "util/byte_order.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // The header of a WAV file: format fields, where the samples start, how many
 // bytes they take and how long they play.
 
-#include "config/quor_utils_file.h"
+#include "util/quor_utils_file.h"
 
 #include <cstddef>
 #include <cstdint>

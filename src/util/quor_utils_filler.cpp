@@ -1,6 +1,6 @@
-#include "config/quor_utils_filler.h"
+#include "util/quor_utils_filler.h"
 
-#include "config/quor_utils_file.h"
+#include "util/quor_utils_file.h"
 
 #include <algorithm>
 
