@@ -78,6 +78,7 @@ void create_new(const std::string& name, tConfigFileContext& ctx)
     if (!file_write(ctx.handle, header_template(), 0, from_start)) {
         const int err = errno;
         close(ctx);
+        ::unlink(name.c_str());
         errno = err;
         return;
     }
