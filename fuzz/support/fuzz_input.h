@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <span>
 #include <string>
@@ -47,7 +48,14 @@ inline std::vector<uint8_t> padded(std::span<const uint8_t> bytes, size_t size)
 inline std::string site_file_with(const SectionId& id, uint32_t version, std::span<const uint8_t> data,
                                   qcall_config_file::tConfigFileContext& ctx)
 {
-    const std::string name = "/tmp/quordeck_fuzz_" + std::to_string(getpid()) + ".cfg";
+    // A fresh name of our own (mkstemps creates it 0600 and never follows a link).
+    std::string name = "/tmp/quordeck_fuzz_XXXXXX.cfg";
+    const int fd = mkstemps(name.data(), 4);
+    if (fd < 0) {
+        ctx = {};
+        return {};
+    }
+    ::close(fd);
     {
         std::ofstream f(name, std::ios::binary | std::ios::trunc);
         const auto header = qcall_config_file::header_template();

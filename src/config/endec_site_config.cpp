@@ -68,30 +68,43 @@ bool validate_entry(tSiteAddress& entry)
 
 int count_valid(SiteAddressTable& table)
 {
-    table.count = 0;
-    while (size_t(table.count) < kMaxEntries && validate_entry(table.entries[size_t(table.count)]))
-        ++table.count;
+    // An invalid entry is skipped, not the end of the list.
+    size_t kept = 0;
+    for (size_t i = 0; i < kMaxEntries; ++i) {
+        tSiteAddress e = table.entries[i];
+        if (validate_entry(e))
+            table.entries[kept++] = e;
+    }
+    std::fill(table.entries.begin() + long(kept), table.entries.end(), template_entry());
+    table.count = int(kept);
     return table.count;
 }
 
-int load_site_info(const std::string& file_name, SiteAddressTable& table)
+namespace {
+
+bool is_valid(tSiteAddress e) { return validate_entry(e); }
+
+// Reads the list into the table; false when the file held more than was read
+// as valid entries.
+bool read_list(const std::string& file_name, SiteAddressTable& table, int& read_count)
 {
-    if (file_name.empty())
-        return 0;
+    read_count = 0;
     ScopedFile f(file_open(file_name, access_read, share_none));
     if (!f)
-        return 0;
+        return false;
     const int64_t size = file_size(f.get());
     std::array<uint8_t, kFileHeaderSize> h{};
-    if (size < 80 || file_read(f.get(), h, 0, from_start) != int64_t(h.size()))
-        return 0;
+    if (size < int64_t(kFileHeaderSize) || file_read(f.get(), h, 0, from_start) != int64_t(h.size()))
+        return size == 0;
     const uint32_t version = bytes::get_le32(h, 8);
     const uint16_t header_count = bytes::get_le16(h, 14);
-    if (bytes::get_le32(h, 0) != kFileMagicA || bytes::get_le32(h, 4) != kFileMagicB || version < 1 || version > 3 ||
-        bytes::get_le16(h, 12) != sizeof(tSiteAddress) || header_count < 1)
-        return 0;
-    const size_t n = std::min({size_t(size - kFileHeaderSize) / sizeof(tSiteAddress), size_t(header_count),
-                               kMaxEntries});
+    const bool header_ok = bytes::get_le32(h, 0) == kFileMagicA && bytes::get_le32(h, 4) == kFileMagicB &&
+        version >= 1 && version <= 3 && bytes::get_le16(h, 12) == sizeof(tSiteAddress);
+    // The header alone of an empty list holds nothing to lose.
+    if (!header_ok || header_count < 1 || size < 80)
+        return header_ok && size == int64_t(kFileHeaderSize);
+    const size_t room = size_t(size - int64_t(kFileHeaderSize)) / sizeof(tSiteAddress);
+    const size_t n = std::min({room, size_t(header_count), kMaxEntries});
     size_t read = 0;
     while (read < n) {
         const size_t piece = std::min(kEntriesPerPiece, n - read);
@@ -100,41 +113,64 @@ int load_site_info(const std::string& file_name, SiteAddressTable& table)
             break;
         read += piece;
     }
-    return int(read);
+    read_count = int(read);
+    const bool cut = read < size_t(header_count) ||
+        (size - int64_t(kFileHeaderSize)) % int64_t(sizeof(tSiteAddress)) != 0;
+    return !cut && std::all_of(table.entries.begin(), table.entries.begin() + long(read), is_valid);
 }
 
-bool save_site_info(const std::string& file_name, int count, const SiteAddressTable& table)
+} // namespace
+
+int load_site_info(const std::string& file_name, SiteAddressTable& table)
+{
+    if (file_name.empty())
+        return 0;
+    if (!file_exists(file_name) && !directory_exists(file_name))
+        return 0;
+    int read = 0;
+    if (!read_list(file_name, table, read))
+        table.keep_aside = file_name;
+    return read;
+}
+
+bool save_site_info(const std::string& file_name, int count, SiteAddressTable& table)
 {
     if (file_name.empty())
         return false;
     const size_t n = size_t(std::clamp(count, 0, int(kMaxEntries)));
     // Built beside the old list and renamed over it only when complete.
-    const std::string temp = file_name + ".new";
+    const std::string temp = sibling_name(file_name, ".new");
     ::unlink(temp.c_str());
-    bool ok;
-    {
-        ScopedFile f(file_open(temp, access_read_write, share_none));
-        if (!f)
-            return false;
-        ok = file_write(f.get(), file_header(uint16_t(n)), 0, from_start) && file_truncate(f.get(), 0, from_current) >= 0;
-        if (ok && n < 1)
-            ok = false; // the header alone is written; the save reports failure
-        for (size_t done = 0; ok && done < n;) {
-            const size_t piece = std::min(kEntriesPerPiece, n - done);
-            const std::span<const uint8_t> data{reinterpret_cast<const uint8_t*>(&table.entries[done]),
-                                                piece * sizeof(tSiteAddress)};
-            ok = file_write(f.get(), data, 0, from_current);
-            done += piece;
-        }
+    FileHandle f = file_create_new(temp);
+    if (!f)
+        return false;
+    bool ok = file_write(f, file_header(uint16_t(n)), 0, from_start);
+    for (size_t done = 0; ok && done < n;) {
+        const size_t piece = std::min(kEntriesPerPiece, n - done);
+        const std::span<const uint8_t> data{reinterpret_cast<const uint8_t*>(&table.entries[done]),
+                                            piece * sizeof(tSiteAddress)};
+        ok = file_write(f, data, 0, from_current);
+        done += piece;
     }
-    if (n < 1 || ok) {
-        // A count of 0 still leaves the header-only file the caller asked for.
-        if (std::rename(temp.c_str(), file_name.c_str()) != 0)
-            ok = false;
-    } else {
+    ok = file_close(f) && ok;
+    // A count of 0 still leaves the header-only file the caller asked for.
+    std::string aside;
+    if (ok && table.keep_aside == file_name && (file_exists(file_name) || directory_exists(file_name))) {
+        aside = file_move_aside(file_name);
+        ok = !aside.empty();
+    }
+    if (ok && !file_rename(temp, file_name)) {
+        ok = false;
+        if (!aside.empty())
+            file_rename(aside, file_name);
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
+        return false;
     }
-    return ok && n >= 1;
+    if (table.keep_aside == file_name)
+        table.keep_aside.clear();
+    return n >= 1;
 }
 
 } // namespace endec_site_config

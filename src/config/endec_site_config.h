@@ -33,6 +33,9 @@ struct SiteAddressTable {
     std::array<tSiteAddress, kMaxEntries> entries{};
     int count = 0;
     bool modified = false; // written back at exit only when set
+    // A list file that the last load could not take whole (cut, unreadable or
+    // holding invalid entries): kept aside before a save replaces it.
+    std::string keep_aside;
 };
 
 SiteAddressTable& SiteAddresses();
@@ -40,8 +43,11 @@ SiteAddressTable& SiteAddresses();
 tSiteAddress template_entry();
 void clear_all(SiteAddressTable& table);
 bool validate_entry(tSiteAddress& entry);
+// Moves the valid entries to the front in their order, fills the rest with the
+// template and counts them.
 int count_valid(SiteAddressTable& table);
 int load_site_info(const std::string& file_name, SiteAddressTable& table);
-bool save_site_info(const std::string& file_name, int count, const SiteAddressTable& table);
+// Writes a new list beside the old one and renames it over only when whole.
+bool save_site_info(const std::string& file_name, int count, SiteAddressTable& table);
 
 } // namespace endec_site_config

@@ -1,13 +1,11 @@
 #include "config/qcall_config_file.h"
 
+#include "config/qcall_config_file_sections.h"
 #include "util/byte_order.h"
-#include "config/record_unit.h"
-#include "config/working_config.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,8 +16,7 @@ using namespace QuorUtils;
 namespace {
 
 constexpr size_t kPiece = 4096;
-
-LegacyImporter legacy_importer = nullptr;
+constexpr size_t kWalkPiece = 65536; // the section walk reads ahead this much at a time
 
 bool header_accepted(std::span<const uint8_t> h)
 {
@@ -56,6 +53,48 @@ std::span<const uint8_t> header_bytes(const tConfigSectionHeader& h)
     return {reinterpret_cast<const uint8_t*>(&h), sizeof h};
 }
 
+// The one walk over the sections of an opened file: at most the header's count
+// of headers, none beyond the file's size, read ahead in large pieces so that
+// a file of many small sections costs time in proportion to its size.
+std::shared_ptr<SectionIndex> index_sections(const tConfigFileContext& ctx, const std::string& path)
+{
+    auto index = std::make_shared<SectionIndex>();
+    index->path = path;
+    std::vector<uint8_t> buf(kWalkPiece);
+    int64_t buf_pos = 0, buf_len = 0;
+    const int64_t end = ctx.file_size;
+    int64_t pos = kHeaderSize;
+    for (int32_t seen = 0; seen < ctx.section_count && pos < end; ++seen) {
+        if (end - pos < int64_t(kSectionHeaderSize)) {
+            index->damaged = true;
+            return index;
+        }
+        if (pos < buf_pos || pos + int64_t(kSectionHeaderSize) > buf_pos + buf_len) {
+            const int64_t want = std::min<int64_t>(int64_t(buf.size()), end - pos);
+            const int64_t got = file_read(ctx.handle, std::span(buf).first(size_t(want)), pos, from_start);
+            if (got < int64_t(kSectionHeaderSize)) {
+                index->read_failed = true;
+                return index;
+            }
+            buf_pos = pos;
+            buf_len = got;
+        }
+        tConfigSectionHeader h{};
+        std::memcpy(&h, buf.data() + (pos - buf_pos), sizeof h);
+        const uint32_t version = h.version, size = h.size;
+        if (version < 1 || size < 1 || size > kMaxSectionSize ||
+            pos + int64_t(kSectionHeaderSize) + int64_t(size) > end) {
+            index->damaged = true;
+            return index;
+        }
+        index->first.try_emplace(SectionIndex::key(h.magic_a, h.magic_b), SectionIndex::Entry{pos, h});
+        pos += int64_t(kSectionHeaderSize) + int64_t(size);
+    }
+    // Bytes left once the header's count is reached: sections the walk never sees.
+    index->damaged = pos < end;
+    return index;
+}
+
 } // namespace
 
 std::array<uint8_t, kHeaderSize> header_template()
@@ -68,52 +107,56 @@ std::array<uint8_t, kHeaderSize> header_template()
     return t;
 }
 
-void close(tConfigFileContext& ctx)
+bool is_damaged(const tConfigFileContext& ctx) { return ctx.sections && ctx.sections->damaged; }
+
+bool close(tConfigFileContext& ctx)
 {
-    file_close(ctx.handle);
+    const bool ok = file_close(ctx.handle);
     ctx = {};
+    return ok;
 }
 
-namespace {
-
-enum class Found {
-    absent,
-    site_file,     // opened, the context holds it
-    not_site_file, // read, and its header is not ours (or it is too short to hold sections)
-    unavailable,   // it exists but could not be opened or read now (locked elsewhere, no permission, I/O error)
-};
-
-Found open_site_file(const std::string& name, tConfigFileContext& ctx)
+Opened open_site_file(const std::string& name, tConfigFileContext& ctx, bool read_only_ok)
 {
     ctx = {};
     if (name.empty() || !file_exists(name))
-        return Found::absent;
+        return {Found::absent};
     ctx.handle = file_open(name, access_read_write, share_none);
-    if (!ctx.handle)
-        return Found::unavailable;
+    if (!ctx.handle && read_only_ok && (errno == EACCES || errno == EPERM || errno == EROFS))
+        ctx.handle = file_open(name, access_read, share_read);
+    if (!ctx.handle) {
+        const int err = errno;
+        ctx = {};
+        return {Found::unavailable, err};
+    }
     ctx.file_size = file_size(ctx.handle);
     if (ctx.file_size <= 64) {
         close(ctx);
-        return Found::not_site_file;
+        return {Found::not_site_file};
     }
     std::array<uint8_t, kHeaderSize> h{};
     if (file_read(ctx.handle, h, 0, from_start) != int64_t(h.size())) {
+        const int err = errno;
         close(ctx);
-        return Found::unavailable;
+        return {Found::unavailable, err};
     }
     if (!header_accepted(h)) {
         close(ctx);
-        return Found::not_site_file;
+        return {Found::not_site_file};
     }
     ctx.section_position = kHeaderSize;
     ctx.format_version = bytes::get_le32(h, 24);
     ctx.section_count = int32_t(bytes::get_le32(h, 28));
-    return Found::site_file;
+    ctx.sections = index_sections(ctx, name);
+    if (ctx.sections->read_failed) {
+        const int err = errno;
+        close(ctx);
+        return {Found::unavailable, err};
+    }
+    return {Found::site_file};
 }
 
-} // namespace
-
-void open_for_update(const std::string& name, tConfigFileContext& ctx) { open_site_file(name, ctx); }
+void open_for_update(const std::string& name, tConfigFileContext& ctx) { open_site_file(name, ctx, false); }
 
 void create(const std::string& name, tConfigFileContext& ctx)
 {
@@ -132,6 +175,8 @@ void create(const std::string& name, tConfigFileContext& ctx)
     ctx.section_count = int32_t(kHeaderSectionCount);
     ctx.file_size = kHeaderSize;
     ctx.section_position = 0;
+    ctx.sections = std::make_shared<SectionIndex>();
+    ctx.sections->path = name;
 }
 
 void find_section(tConfigFileContext& ctx, bool step_back, tConfigSectionHeader& header, uint32_t magic_b,
@@ -139,26 +184,16 @@ void find_section(tConfigFileContext& ctx, bool step_back, tConfigSectionHeader&
 {
     header = {};
     ctx.section_position = 0;
-    if (!ctx.is_open() || (magic_a == 0 && magic_b == 0))
+    if (!ctx.is_open() || (magic_a == 0 && magic_b == 0) || !ctx.sections)
         return;
-    int64_t pos = kHeaderSize;
-    for (int32_t i = 0; i < ctx.section_count; ++i) {
-        tConfigSectionHeader h{};
-        if (file_read(ctx.handle, bytes::of(h), pos, from_start) != int64_t(sizeof h))
-            break;
-        if (h.version < 1 || h.size < 1 || h.size > kMaxSectionSize ||
-            pos + kSectionHeaderSize + int64_t(h.size) > ctx.file_size)
-            break;
-        if (h.magic_a == magic_a && h.magic_b == magic_b) {
-            if (step_back && lseek(ctx.handle.fd, pos, SEEK_SET) < 0)
-                break;
-            ctx.section_position = step_back ? pos : pos + kSectionHeaderSize;
-            header = h;
-            return;
-        }
-        pos += kSectionHeaderSize + h.size;
-    }
-    header = {};
+    const auto it = ctx.sections->first.find(SectionIndex::key(magic_a, magic_b));
+    if (it == ctx.sections->first.end())
+        return;
+    const int64_t pos = it->second.position + (step_back ? 0 : int64_t(kSectionHeaderSize));
+    if (lseek(ctx.handle.fd, off_t(pos), SEEK_SET) < 0)
+        return;
+    ctx.section_position = pos;
+    header = it->second.header;
 }
 
 uint32_t read_section(uint32_t min_size, std::span<uint8_t> buffer, uint32_t magic_b, uint32_t magic_a,
@@ -171,7 +206,10 @@ uint32_t read_section(uint32_t min_size, std::span<uint8_t> buffer, uint32_t mag
     if (h.size < min_size)
         return 0;
     const size_t n = std::min<size_t>(h.size, buffer.size());
-    return read_pieces(ctx.handle, buffer.first(n)) ? h.version : 0;
+    if (read_pieces(ctx.handle, buffer.first(n)))
+        return h.version;
+    ctx.sections->read_failed = true;
+    return 0;
 }
 
 WriteResult write_section(std::span<const uint8_t> data, uint32_t version, uint32_t magic_b, uint32_t magic_a,
@@ -179,6 +217,19 @@ WriteResult write_section(std::span<const uint8_t> data, uint32_t version, uint3
 {
     if (!ctx.is_open() || (magic_a == 0 && magic_b == 0) || data.size() < 4 || data.size() > kMaxSectionSize)
         return WriteResult::failed;
+    const std::string path = ctx.sections ? ctx.sections->path : std::string();
+    // Sections written behind damage would never be found again, and rewriting
+    // the readable ones in place keeps the damage: only a full save, which moves
+    // the damaged file aside, may replace it.
+    if (is_damaged(ctx)) {
+        set_error("The site file " + path + " is damaged; only a full save can replace it.");
+        return WriteResult::no_room;
+    }
+    if (!path.empty() && refused_this_session(path)) {
+        set_error("The site file " + path +
+                  " could not be read when it was loaded; it is not written until the site is loaded again.");
+        return WriteResult::failed;
+    }
     if (update) {
         tConfigSectionHeader found{};
         find_section(ctx, true, found, magic_b, magic_a);
@@ -189,105 +240,34 @@ WriteResult write_section(std::span<const uint8_t> data, uint32_t version, uint3
             return WriteResult::no_room;
         update = found.size != 0;
     }
-    if (!update && lseek(ctx.handle.fd, 0, SEEK_END) < 0)
+    // What the write replaces, so that a failed write can be undone.
+    const int64_t start = update ? ctx.section_position : int64_t(lseek(ctx.handle.fd, 0, SEEK_END));
+    if (start < 0)
         return WriteResult::failed;
+    std::vector<uint8_t> old;
+    if (update) {
+        old.resize(kSectionHeaderSize + data.size());
+        if (!read_pieces(ctx.handle, old) || lseek(ctx.handle.fd, off_t(start), SEEK_SET) < 0) {
+            set_error(describe_failure("Cannot read", path, errno));
+            return WriteResult::failed;
+        }
+    }
     const tConfigSectionHeader h{magic_a, magic_b, version, uint32_t(data.size())};
-    if (!file_write(ctx.handle, header_bytes(h), 0, from_current) || !write_pieces(ctx.handle, data))
+    if (!file_write(ctx.handle, header_bytes(h), 0, from_current) || !write_pieces(ctx.handle, data)) {
+        const int err = errno;
+        if (update)
+            file_write(ctx.handle, old, start, from_start);
+        else
+            file_truncate(ctx.handle, start, from_start);
+        set_error(describe_failure("Cannot write", path, err));
         return WriteResult::failed;
-    if (!update)
-        ctx.file_size = file_size(ctx.handle);
+    }
+    if (!update) {
+        ctx.file_size = start + int64_t(kSectionHeaderSize) + int64_t(data.size());
+        if (ctx.sections)
+            ctx.sections->first.try_emplace(SectionIndex::key(magic_a, magic_b), SectionIndex::Entry{start, h});
+    }
     return WriteResult::written;
-}
-
-void set_legacy_importer(LegacyImporter importer) { legacy_importer = importer; }
-
-std::string move_aside(const std::string& name)
-{
-    for (int i = 0; i < 1000; ++i) {
-        const std::string target = name + ".bad" + (i ? "." + std::to_string(i) : std::string());
-        struct stat st {};
-        if (lstat(target.c_str(), &st) == 0)
-            continue;
-        return std::rename(name.c_str(), target.c_str()) == 0 ? target : std::string();
-    }
-    return {};
-}
-
-void set_all_defaults()
-{
-    for (const RecordUnit& u : record_units())
-        u.set_defaults();
-}
-
-bool load_site_file(const std::string& name)
-{
-    if (name.empty() || !file_exists(name)) {
-        set_all_defaults();
-        return false;
-    }
-    tConfigFileContext ctx;
-    switch (open_site_file(name, ctx)) {
-    case Found::site_file:
-        break;
-    case Found::not_site_file:
-        if (!legacy_importer || !legacy_importer(name)) {
-            set_all_defaults();
-            // Keep the unusable file: a later save must not overwrite it.
-            move_aside(name);
-        }
-        return false;
-    case Found::absent:
-    case Found::unavailable:
-        // Locked by another program or unreadable for now: left where it is,
-        // untouched; save_site_file refuses to replace it while that lasts.
-        set_all_defaults();
-        return false;
-    }
-    for (const RecordUnit& u : record_units())
-        u.load(ctx);
-    close(ctx);
-    return true;
-}
-
-bool save_site_file(const std::string& name)
-{
-    if (name.empty())
-        return false;
-    // The file replaced must be ours to replace: one that another program holds
-    // or that cannot be read stays untouched, and one that is not a site file
-    // (an older database just imported, a damaged file) is kept aside.
-    {
-        tConfigFileContext probe;
-        const Found found = open_site_file(name, probe);
-        close(probe);
-        if (found == Found::unavailable || (found == Found::not_site_file && move_aside(name).empty()))
-            return false;
-    }
-    // Written beside the old file and renamed over it only when complete, so a
-    // failed save leaves the previous file whole.
-    const std::string temp = name + ".new";
-    ::unlink(temp.c_str());
-    tConfigFileContext ctx;
-    create(temp, ctx);
-    if (!ctx.handle)
-        return false;
-    // The record saves clear their changed flags as they go: a save that is
-    // thrown away puts the working configuration back as it found it, so every
-    // edit stays marked as unsaved.
-    const auto before = std::make_unique<config::WorkingConfig>(config::working_config());
-    bool ok = true;
-    for (const RecordUnit& u : record_units()) {
-        if (u.in_full_save && u.save(ctx, temp, false) != WriteResult::written) {
-            ok = false;
-            break;
-        }
-    }
-    close(ctx);
-    if (ok && std::rename(temp.c_str(), name.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    config::working_config() = *before;
-    return false;
 }
 
 } // namespace qcall_config_file

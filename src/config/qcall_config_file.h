@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -28,6 +30,10 @@ struct tConfigSectionHeader {
 #pragma pack(pop)
 static_assert(sizeof(tConfigSectionHeader) == 16);
 
+// What the one walk over a file's sections found when it was opened; shared by
+// every copy of the context.
+struct SectionIndex;
+
 // The open-file context handed to every section operation.
 struct tConfigFileContext {
     QuorUtils::FileHandle handle;
@@ -35,9 +41,14 @@ struct tConfigFileContext {
     uint32_t format_version = 0;
     int64_t file_size = 0;
     int32_t section_count = 0;
+    std::shared_ptr<SectionIndex> sections;
 
     bool is_open() const { return bool(handle) && section_count >= 1; }
 };
+
+// The section walk of the open file ended on damage (a bad section header, a
+// section running past the end, the header's count reached) before the end.
+bool is_damaged(const tConfigFileContext& ctx);
 
 enum class WriteResult {
     written,
@@ -50,7 +61,8 @@ std::array<uint8_t, kHeaderSize> header_template();
 
 void open_for_update(const std::string& name, tConfigFileContext& ctx);
 void create(const std::string& name, tConfigFileContext& ctx);
-void close(tConfigFileContext& ctx);
+// Closes the file; false when its flush or close failed.
+bool close(tConfigFileContext& ctx);
 
 // Finds the section with the pair; header.size == 0 when absent.
 void find_section(tConfigFileContext& ctx, bool step_back, tConfigSectionHeader& header, uint32_t magic_b,
@@ -59,6 +71,9 @@ void find_section(tConfigFileContext& ctx, bool step_back, tConfigSectionHeader&
 // returns its stored version, or 0 when absent, shorter than `min_size` or unreadable.
 uint32_t read_section(uint32_t min_size, std::span<uint8_t> buffer, uint32_t magic_b, uint32_t magic_a,
                       tConfigFileContext& ctx);
+// Refuses (no_room) to write into a damaged file, and (failed) into one that
+// could not be read when it was loaded. A failed write is undone: an append is
+// cut off again, a section rewritten in place gets its old bytes back.
 WriteResult write_section(std::span<const uint8_t> data, uint32_t version, uint32_t magic_b, uint32_t magic_a,
                           tConfigFileContext& ctx, bool update);
 
@@ -69,12 +84,34 @@ void set_legacy_importer(LegacyImporter importer);
 
 // Whole-configuration operations over every registered record unit.
 void set_all_defaults();
-// A file that is not a site file (and not imported) is moved aside; one that is
-// held by another program or cannot be read now is left where it is.
+
+enum class LoadResult {
+    loaded,        // a site file, read whole
+    damaged,       // a site file whose section walk ended on damage; the records not read took defaults
+    missing,       // no file (or no name): defaults
+    imported,      // an older configuration database, imported; the file stays where it is
+    not_site_file, // neither: defaults, and the file was moved aside
+    unreadable,    // held by another program, no permission, not a regular file or an I/O error: defaults,
+                   // and the file is not written until it is loaded again
+};
+LoadResult load_site(const std::string& name);
+// True for a site file that was loaded, whole or damaged.
 bool load_site_file(const std::string& name);
-// Refuses to replace a file that is held elsewhere or cannot be read; a file
-// there that is not a site file is moved aside first.
+// Writes every record into a new file and renames it over the old one only when
+// it is whole. Refuses to replace a file that is held elsewhere, cannot be read
+// or written, or could not be read when it was loaded; a file there that is not
+// a site file, or a damaged one, is moved aside first. A link is followed: the
+// file it names is replaced and the link stays.
 bool save_site_file(const std::string& name);
+
+// Why the last load or save of a site file, or write of a section, failed or
+// was refused; empty after one that succeeded.
+const std::string& last_error();
+
+// Writes a whole new file at `name` through `fill`, which gets a freshly created
+// site file (header only) and returns whether it wrote everything; the checks
+// and the move-aside of save_site_file apply.
+bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill);
 
 // Renames an unusable file aside ("<name>.bad", then "<name>.bad.1", ...) so that
 // nothing overwrites it; returns the new name, or "" when it could not be moved.

@@ -15,8 +15,9 @@ namespace record_family {
 uint32_t read_record(const qcall_config_file::tConfigFileContext& ctx, const SectionId& id,
                      std::span<uint8_t> into);
 
-// Writes a record's section; with a closed context it opens (update) or creates
-// the named file itself and closes it again.
+// Writes a record's section. With a closed context it opens the named file
+// itself in update mode and closes it again (a failed flush fails the write);
+// without update mode it only starts a new file, and refuses to replace one.
 qcall_config_file::WriteResult write_record(const qcall_config_file::tConfigFileContext& ctx,
                                             const std::string& file_name, bool update, const SectionId& id,
                                             std::span<const uint8_t> data);

@@ -1,8 +1,10 @@
 #include "platform/data_folder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -29,12 +31,26 @@ std::string configs_folder() { return data_path("Configs"); }
 
 std::string logs_folder() { return data_path("Logs"); }
 
+bool make_private_folders(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    fs::path built;
+    for (const fs::path& part : fs::path(folder).lexically_normal()) {
+        built /= part;
+        if (part.empty() || part == "/")
+            continue;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    std::error_code ec;
+    return fs::is_directory(folder, ec);
+}
+
 bool ensure_data_folders()
 {
-    std::error_code ec;
     for (const auto& f : {data_folder(), configs_folder(), logs_folder()}) {
-        fs::create_directories(f, ec);
-        if (!fs::is_directory(f, ec))
+        if (!make_private_folders(f))
             return false;
     }
     return true;

@@ -11,7 +11,11 @@ std::string data_path(const std::string& relative);
 std::string configs_folder();              // "<data>/Configs"
 std::string logs_folder();                 // "<data>/Logs"
 // Creates the data folder, Configs/ and Logs/; false when one cannot be made.
+// Folders made here are private (0700): they hold site files with PINs.
 bool ensure_data_folders();
+// Creates `folder` and any missing parents, each new one with mode 0700; an
+// existing folder is left as it is. False when it is not a folder at the end.
+bool make_private_folders(const std::string& folder);
 // Finds `name` in `folder` ignoring case (files carried over from Windows);
 // returns the full path of the match or "" when there is none.
 std::string find_case_insensitive(const std::string& folder, const std::string& name);

@@ -15,12 +15,12 @@ std::string instance_lock_path() { return data_path("quordeck.lock"); }
 
 InstanceLock::InstanceLock(const std::string& path)
 {
-    std::error_code ec;
     const auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty())
-        std::filesystem::create_directories(folder, ec);
+        make_private_folders(folder.string());
     // Close-on-exec: programs we start (the audio converter) must not keep the lock.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link in its place is refused, never followed to create a file elsewhere.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
         error_ = "cannot open " + path + ": " + std::strerror(errno);
         return;

@@ -1,6 +1,9 @@
 #include "util/quor_utils_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +13,23 @@
 namespace QuorUtils {
 
 namespace {
+
+std::atomic<const FileFaultHook*> fault_hook{nullptr};
+
+// The errno value a test wants `op` to fail with, or 0.
+int injected_fault(FileOp op)
+{
+    const FileFaultHook* hook = fault_hook.load();
+    return hook && *hook ? (*hook)(op) : 0;
+}
+
+// Closes a descriptor on a failure path without losing the errno that explains it.
+void close_keeping_errno(int fd)
+{
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+}
 
 // Lock failures that mean "this file system has no locks": the I/O goes ahead.
 bool locks_unsupported(int err) { return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS; }
@@ -84,37 +104,101 @@ uint32_t dos_date_time(time_t t)
 
 } // namespace
 
-FileHandle file_open(const std::string& name, int access, int share)
+namespace {
+
+// Refuses what is not a regular file, then puts the descriptor back in
+// blocking mode (it was opened non-blocking so that a FIFO cannot hang the
+// open) and takes the sharing lock.
+FileHandle finish_open(int fd, int share)
 {
-    if (name.empty() || (access != access_read && access != access_read_write) || share < 0 || share > 2)
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close_keeping_errno(fd);
         return {};
-    const int flags = (access == access_read ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC;
-    const int fd = ::open(name.c_str(), flags, 0600);
-    if (fd < 0)
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return {};
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close_keeping_errno(fd);
+        return {};
+    }
     // Sharing: "none" keeps every other opener out, "read" lets readers share.
     if (share != share_read_write) {
         const int op = (share == share_none ? LOCK_EX : LOCK_SH) | LOCK_NB;
         if (flock(fd, op) != 0 && !locks_unsupported(errno)) {
-            ::close(fd);
+            close_keeping_errno(fd);
             return {};
         }
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
     }
     return FileHandle{fd};
 }
 
-void file_close(FileHandle& h)
+} // namespace
+
+FileHandle file_open(const std::string& name, int access, int share)
 {
-    if (h) {
-        fsync(h.fd);
-        ::close(h.fd);
+    if (name.empty() || (access != access_read && access != access_read_write) || share < 0 || share > 2) {
+        errno = EINVAL;
+        return {};
     }
+    if (access == access_read_write) {
+        if (const int err = injected_fault(FileOp::open_write)) {
+            errno = err;
+            return {};
+        }
+    }
+    const int flags = (access == access_read ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC | O_NONBLOCK;
+    const int fd = ::open(name.c_str(), flags, 0600);
+    if (fd < 0)
+        return {};
+    return finish_open(fd, share);
+}
+
+FileHandle file_create_new(const std::string& name)
+{
+    if (name.empty()) {
+        errno = EINVAL;
+        return {};
+    }
+    if (const int err = injected_fault(FileOp::open_write)) {
+        errno = err;
+        return {};
+    }
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return {};
+    return finish_open(fd, share_none);
+}
+
+bool file_close(FileHandle& h)
+{
+    if (!h) {
+        h = {};
+        return true;
+    }
+    const int fd = h.fd;
     h = {};
+    int err = 0;
+    // Only what was opened for writing needs the flush.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+        err = injected_fault(FileOp::fsync);
+        if (!err && fsync(fd) != 0)
+            err = errno;
+    }
+    if (const int injected = injected_fault(FileOp::close)) {
+        ::close(fd);
+        err = err ? err : injected;
+    } else if (::close(fd) != 0 && errno != EINTR) {
+        // EINTR: the descriptor is gone on Linux and the data went with the flush.
+        err = err ? err : errno;
+    }
+    errno = err;
+    return err == 0;
 }
 
 int64_t file_size(FileHandle h)
@@ -143,6 +227,10 @@ bool file_write(FileHandle h, std::span<const uint8_t> data, int64_t offset, int
     RangeLock lock(h.fd, pos, int64_t(data.size()), true);
     if (!lock.ok())
         return false;
+    if (const int err = injected_fault(FileOp::write)) {
+        errno = err;
+        return false;
+    }
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(h.fd, data.data() + done, data.size() - done);
@@ -220,5 +308,83 @@ bool directory_exists(const std::string& name)
     struct stat st {};
     return !name.empty() && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool file_rename(const std::string& from, const std::string& to)
+{
+    if (const int err = injected_fault(FileOp::rename)) {
+        errno = err;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+namespace {
+
+size_t name_limit(const std::string& folder)
+{
+    const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? size_t(limit) : size_t(NAME_MAX);
+}
+
+// Renames without replacing anything at `to`; false (errno EEXIST) when it exists.
+bool rename_no_replace(const std::string& from, const std::string& to)
+{
+    if (const int err = injected_fault(FileOp::rename)) {
+        errno = err;
+        return false;
+    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: check, then rename.
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+std::string sibling_name(const std::string& path, const std::string& suffix)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t limit = name_limit(folder);
+    if (base.size() + suffix.size() <= limit)
+        return path + suffix;
+    // FNV-1a of the whole name keeps two long names that share a start apart.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : base)
+        hash = (hash ^ c) * 16777619u;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "~%08x", hash);
+    const size_t keep = limit > suffix.size() + 9 ? limit - suffix.size() - 9 : 0;
+    return folder + base.substr(0, keep) + tag + suffix;
+}
+
+std::string file_move_aside(const std::string& name)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const std::string target = sibling_name(name, ".bad" + (i ? "." + std::to_string(i) : std::string()));
+        if (rename_no_replace(name, target)) {
+            chmod(target.c_str(), 0600); // it may hold PINs; a failure leaves it as it was
+            return target;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+ScopedFileFaults::ScopedFileFaults(FileFaultHook hook) : hook_(std::move(hook)), previous_(fault_hook.load())
+{
+    fault_hook.store(&hook_);
+}
+
+ScopedFileFaults::~ScopedFileFaults() { fault_hook.store(previous_); }
 
 } // namespace QuorUtils

@@ -4,6 +4,7 @@
 // No routine raises: each reports failure through its result.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,10 +23,17 @@ enum Access : int { access_read = 0, access_read_write = 1 };
 enum Share : int { share_none = 0, share_read = 1, share_read_write = 2 };
 
 // Opens `name`; read-write access creates the file (mode 0600) when absent,
-// read access never creates. Returns the no-file value on failure.
+// read access never creates. Only a regular file is opened, and a FIFO or a
+// device never blocks the call. Returns the no-file value on failure, with
+// errno saying why (EWOULDBLOCK: held by another program, ENODEV or EISDIR:
+// not a regular file).
 FileHandle file_open(const std::string& name, int access, int share);
-// Flushes and closes; the handle becomes the no-file value.
-void file_close(FileHandle& h);
+// Creates a file that must not exist yet (mode 0600, no link followed), open
+// for reading and writing; the no-file value (errno set) on failure.
+FileHandle file_create_new(const std::string& name);
+// Flushes to the disk and closes; the handle becomes the no-file value. False
+// (errno set) when the flush or the close failed: what was written may be lost.
+bool file_close(FileHandle& h);
 int64_t file_size(FileHandle h);                               // -1 for no file
 int64_t file_truncate(FileHandle h, int64_t offset, int origin); // new end or -1
 // Writes every byte of `data` at origin + offset; false unless all were written.
@@ -39,8 +47,34 @@ std::string file_read_string(FileHandle h, int64_t length, int64_t offset, int o
 // Local time of the last write as DOS date (high 16 bits) and time (low 16), or -1
 // when the name is absent or a folder. A date before 1980 clamps to 1980-01-01.
 int64_t file_age(const std::string& name);
-bool file_exists(const std::string& name);      // a regular file, from stat
+bool file_exists(const std::string& name);      // anything but a folder, from stat
 bool directory_exists(const std::string& name);
+
+// Renames `from` over `to`; false (errno set) on failure.
+bool file_rename(const std::string& from, const std::string& to);
+// `path` with `suffix` added to its file name, cut so that the name still fits
+// the folder's limit (a cut name keeps a hash of the whole one).
+std::string sibling_name(const std::string& path, const std::string& suffix);
+// Renames a file aside ("<name>.bad", then "<name>.bad.1", ...) without ever
+// replacing an earlier one, and makes it private (0600); the new name, or ""
+// when it could not be moved.
+std::string file_move_aside(const std::string& name);
+
+// Test seam: a hook that can make file operations fail. It sees each operation
+// before it runs and returns 0 to let it run, or the errno value it fails with.
+enum class FileOp { open_write, write, fsync, close, rename };
+using FileFaultHook = std::function<int(FileOp)>;
+class ScopedFileFaults {
+public:
+    explicit ScopedFileFaults(FileFaultHook hook);
+    ~ScopedFileFaults();
+    ScopedFileFaults(const ScopedFileFaults&) = delete;
+    ScopedFileFaults& operator=(const ScopedFileFaults&) = delete;
+
+private:
+    FileFaultHook hook_;
+    const FileFaultHook* previous_;
+};
 
 // Closes a handle at the end of a scope.
 class ScopedFile {

@@ -1,6 +1,5 @@
 // A full save and load of the site file carries every record of the main board.
 #include "config/record_text.h"
-#include "config/record_unit.h"
 #include "config/working_config.h"
 #include "platform/clock.h"
 #include "record_bytes.h"
@@ -52,11 +51,8 @@ TEST(MainBoardSiteFile, FullSaveAndLoadCarryEveryRecord)
 
     const std::string path = dir.file("full.cfg");
     ASSERT_TRUE(qcall_config_file::save_site_file(path));
-    // Header, then a header and the record for every section of a full save.
-    size_t expected_size = 32;
-    for (const RecordUnit& u : record_units())
-        expected_size += u.in_full_save ? 16 + u.section->size : 0;
-    EXPECT_EQ(read_file(path).size(), expected_size);
+    // Header, then a header and the record for each of the 14 sections of a full save.
+    EXPECT_EQ(read_file(path).size(), 140548u);
 
     config::reset_working_config();
     ASSERT_TRUE(qcall_config_file::load_site_file(path));

@@ -7,17 +7,21 @@
 #include "support/temp_data_folder.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace qcall_config_file;
+using QuorUtils::FileOp;
 
 using fixture::read_file;
 
@@ -406,4 +410,289 @@ TEST_F(SiteFile, AbsentOrEmptyNameGivesDefaults)
     EXPECT_FALSE(load_site_file(dir.file("nothing.cfg")));
     EXPECT_EQ(rec_b.b[0], 0xD0);
     EXPECT_FALSE(save_site_file(""));
+}
+
+namespace {
+
+// Makes the `nth` call of `op` fail (every call when nth is 0).
+QuorUtils::FileFaultHook fail_at(FileOp op, int nth, int error = EIO)
+{
+    auto calls = std::make_shared<int>(0);
+    return [=](FileOp o) { return o == op && (nth == 0 || ++*calls == nth) ? error : 0; };
+}
+
+// Every name in the folder of `path` but its own.
+std::vector<std::string> others_beside(const std::string& path)
+{
+    std::vector<std::string> names;
+    const auto self = std::filesystem::path(path).filename();
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        if (e.path().filename() != self)
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+Bytes with_count(Bytes file, uint32_t count)
+{
+    for (int i = 0; i < 4; ++i)
+        file[28 + size_t(i)] = uint8_t(count >> (8 * i));
+    return file;
+}
+
+} // namespace
+
+TEST_F(SiteFile, DamagedFileIsNeverExtendedAndIsKeptAsideByTheFullSave)
+{
+    const Bytes sec_a = golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40));
+    const Bytes sec_x = golden_section(0x12345678, 0x9ABCDEF0, 1, pattern(70, 24));
+    const Bytes sec_b = golden_section(0x54694573, 0x436F556E, 1, pattern(101, 40));
+    const Bytes whole = golden_header() + sec_a + sec_x + sec_b;
+    const size_t at_x = 32 + sec_a.size(), at_b = at_x + sec_x.size();
+    auto zeroed = [&](size_t at) {
+        Bytes b = whole;
+        std::fill(b.begin() + long(at), b.begin() + long(at + 16), 0);
+        return b;
+    };
+    Bytes past_end = whole;
+    past_end[at_b + 12] = 41; // one byte more than the file holds
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"zeroed first section header", zeroed(32)},
+        {"zeroed middle section header", zeroed(at_x)},
+        {"zeroed last section header", zeroed(at_b)},
+        {"size past the end", past_end},
+        {"count limit reached", with_count(whole, 2)},
+        {"truncated mid-section", Bytes(whole.begin(), whole.end() - 10)},
+        {"truncated mid-header", Bytes(whole.begin(), whole.begin() + long(at_b + 8))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path + ".bad");
+        write_file(path, c.file);
+        EXPECT_EQ(load_site(path), LoadResult::damaged);
+        EXPECT_TRUE(load_site_file(path)) << "what could be read was read";
+        EXPECT_FALSE(last_error().empty());
+
+        // Edits, then the save of changed sections: refused so that a full save follows.
+        std::memset(rec_a.b, 0x5A, sizeof rec_a.b);
+        std::memset(rec_b.b, 0x5B, sizeof rec_b.b);
+        mod_a = mod_b = true;
+        EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, path, true), WriteResult::no_room);
+        EXPECT_EQ(kUnits[1].save(tConfigFileContext{}, path, true), WriteResult::no_room);
+        tConfigFileContext ctx;
+        open_for_update(path, ctx);
+        ASSERT_TRUE(ctx.is_open());
+        EXPECT_TRUE(is_damaged(ctx));
+        EXPECT_EQ(kUnits[0].save(ctx, path, true), WriteResult::no_room);
+        EXPECT_EQ(write_section(pattern(9, 12), 1, 0x11, 0x22, ctx, false), WriteResult::no_room) << "no append";
+        close(ctx);
+        EXPECT_TRUE(mod_a);
+        EXPECT_TRUE(mod_b);
+        EXPECT_EQ(read_file(path), c.file);
+
+        // The full save keeps the damaged file aside and writes the edits.
+        ASSERT_TRUE(save_site_file(path));
+        EXPECT_EQ(read_file(path + ".bad"), c.file);
+        EXPECT_EQ(load_site(path), LoadResult::loaded);
+        EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), Bytes(40, 0x5A));
+        EXPECT_EQ(Bytes(rec_b.b, rec_b.b + 40), Bytes(40, 0x5B));
+    }
+}
+
+TEST_F(SiteFile, FileUnreadableAtLoadIsNotWrittenUntilLoadedAgain)
+{
+    for (const bool header_only : {false, true}) {
+        SCOPED_TRACE(header_only ? "a read failed" : "held by another program");
+        ASSERT_TRUE(save_site_file(path));
+        const Bytes stored = read_file(path);
+        {
+            HeldElsewhere held(path, header_only);
+            ASSERT_TRUE(held.ok());
+            EXPECT_EQ(load_site(path), LoadResult::unreadable);
+            EXPECT_FALSE(last_error().empty());
+        }
+        // Readable again, but what is in memory is defaults, not this site.
+        mod_a = true;
+        EXPECT_FALSE(save_site_file(path));
+        EXPECT_NE(last_error().find("loaded again"), std::string::npos) << last_error();
+        EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, path, true), WriteResult::failed);
+        tConfigFileContext ctx;
+        open_for_update(path, ctx);
+        EXPECT_EQ(kUnits[0].save(ctx, path, true), WriteResult::failed);
+        close(ctx);
+        EXPECT_TRUE(mod_a);
+        EXPECT_EQ(read_file(path), stored);
+        EXPECT_FALSE(std::ifstream(path + ".bad").good());
+
+        EXPECT_EQ(load_site(path), LoadResult::loaded);
+        EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), pattern(1, 40));
+        EXPECT_TRUE(save_site_file(path));
+    }
+}
+
+TEST_F(SiteFile, ReadOnlyFileLoadsAndSavesReportThePermissionError)
+{
+    ASSERT_TRUE(save_site_file(path));
+    const Bytes stored = read_file(path);
+    ASSERT_EQ(chmod(path.c_str(), 0400), 0);
+    for (const bool real_mode : {false, true}) {
+        SCOPED_TRACE(real_mode ? "file mode" : "injected refusal");
+        if (real_mode && geteuid() == 0)
+            continue; // root writes whatever the mode says; the injected refusal stands in
+        std::optional<QuorUtils::ScopedFileFaults> refuse;
+        if (!real_mode)
+            refuse.emplace(fail_at(FileOp::open_write, 0, EACCES));
+        std::memset(rec_a.b, 0, sizeof rec_a.b);
+        EXPECT_EQ(load_site(path), LoadResult::loaded);
+        EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), pattern(1, 40));
+        mod_a = true;
+        EXPECT_FALSE(save_site_file(path));
+        EXPECT_NE(last_error().find(std::strerror(EACCES)), std::string::npos) << last_error();
+        EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, path, true), WriteResult::failed);
+        EXPECT_TRUE(mod_a);
+        EXPECT_EQ(read_file(path), stored);
+        EXPECT_TRUE(others_beside(path).empty());
+    }
+}
+
+// The changed flags of a failed full save are checked on the real units (full_save_test).
+TEST_F(SiteFile, FailedFullSaveLeavesTheOldFileWhole)
+{
+    struct Case {
+        const char* what;
+        FileOp op;
+        int nth;
+    };
+    const Case cases[] = {
+        {"every write", FileOp::write, 0}, {"a write in the middle", FileOp::write, 3},
+        {"fsync", FileOp::fsync, 0},       {"close", FileOp::close, 0},
+        {"rename", FileOp::rename, 0},
+    };
+    ASSERT_TRUE(save_site_file(path));
+    const Bytes before = read_file(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(rec_a.b, 0x77, sizeof rec_a.b);
+        {
+            QuorUtils::ScopedFileFaults faults(fail_at(c.op, c.nth));
+            EXPECT_FALSE(save_site_file(path));
+        }
+        EXPECT_FALSE(last_error().empty());
+        EXPECT_EQ(read_file(path), before);
+        EXPECT_TRUE(others_beside(path).empty()) << "no temporary file left";
+    }
+}
+
+TEST_F(SiteFile, FailedUpdateSaveIsUndoneAndKeepsTheFlag)
+{
+    struct Case {
+        const char* what;
+        FileOp op;
+        int nth;
+        bool file_unchanged; // a failed flush cannot say what reached the disk
+    };
+    const Case cases[] = {
+        {"every write", FileOp::write, 0, true},
+        {"the data after the header", FileOp::write, 2, true},
+        {"fsync", FileOp::fsync, 0, false},
+        {"close", FileOp::close, 0, false},
+    };
+    // Section b is absent: its save appends; section a is rewritten in place.
+    const Bytes before = golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40));
+    for (const Case& c : cases) {
+        for (int unit = 0; unit < 2; ++unit) {
+            SCOPED_TRACE(std::string(c.what) + (unit ? ": append" : ": in place"));
+            write_file(path, before);
+            std::memset(rec_a.b, 0x31, sizeof rec_a.b);
+            std::memset(rec_b.b, 0x32, sizeof rec_b.b);
+            mod_a = mod_b = true;
+            {
+                QuorUtils::ScopedFileFaults faults(fail_at(c.op, c.nth));
+                EXPECT_EQ(kUnits[unit].save(tConfigFileContext{}, path, true), WriteResult::failed);
+            }
+            EXPECT_TRUE(unit ? mod_b : mod_a);
+            if (c.file_unchanged) {
+                EXPECT_EQ(read_file(path), before);
+            }
+            EXPECT_EQ(load_site(path), LoadResult::loaded) << "never a half-written section";
+            EXPECT_TRUE(others_beside(path).empty());
+        }
+    }
+}
+
+TEST_F(SiteFile, LongNameAndLinkedFileSave)
+{
+    // A name at the folder's limit: the temporary and the aside names still fit.
+    const std::string long_path = dir.file(std::string(251, 's') + ".cfg");
+    write_file(long_path, pattern(33, 200));
+    EXPECT_EQ(load_site(long_path), LoadResult::not_site_file);
+    std::memset(rec_a.b, 0x44, sizeof rec_a.b);
+    ASSERT_TRUE(save_site_file(long_path));
+    EXPECT_EQ(load_site(long_path), LoadResult::loaded);
+    EXPECT_EQ(rec_a.b[0], 0x44);
+    EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, long_path, true), WriteResult::written);
+
+    // A link: the file it names is replaced (a damaged one kept aside beside it), and the link stays.
+    std::filesystem::create_directories(dir.file("real"));
+    const std::string target = dir.file("real/site.cfg");
+    const Bytes damaged = golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)) + Bytes(20, 0);
+    write_file(target, damaged);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_EQ(load_site(path), LoadResult::damaged);
+    ASSERT_TRUE(save_site_file(path));
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(target + ".bad"), damaged);
+    EXPECT_EQ(load_site(target), LoadResult::loaded);
+    EXPECT_EQ(others_beside(target), std::vector<std::string>{"site.cfg.bad"});
+}
+
+TEST_F(SiteFile, SingleRecordSaveWithoutUpdateNeverEmptiesAFile)
+{
+    ASSERT_TRUE(save_site_file(path));
+    const Bytes stored = read_file(path);
+    mod_a = true;
+    EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, path, false), WriteResult::failed);
+    EXPECT_TRUE(mod_a);
+    EXPECT_EQ(read_file(path), stored);
+
+    // Where no file is, it starts one that holds the record alone.
+    const std::string fresh = dir.file("fresh.cfg");
+    EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, fresh, false), WriteResult::written);
+    EXPECT_FALSE(mod_a);
+    EXPECT_EQ(read_file(fresh), golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)));
+}
+
+TEST_F(SiteFile, FifoInPlaceOfTheSiteFileIsRefusedWithoutBlocking)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(load_site(path), LoadResult::unreadable);
+    EXPECT_EQ(rec_a.b[0], 0xD0) << "defaults";
+    EXPECT_FALSE(save_site_file(path));
+    EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, path, true), WriteResult::failed);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(SiteFile, ManyTinySectionsLoadInLinearTime)
+{
+    // 10 MB of one-byte sections under a header whose count lets the walk see
+    // them all, then the record's own section at the very end.
+    Bytes file = with_count(golden_header(), 0x7FFFFFFF);
+    const Bytes tiny = golden_section(0x01010101, 0x02020202, 1, Bytes{7});
+    file.reserve(10'500'000);
+    while (file.size() < 10'000'000)
+        file.insert(file.end(), tiny.begin(), tiny.end());
+    file = file + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(3, 40));
+    write_file(path, file);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(load_site(path), LoadResult::loaded);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), pattern(3, 40));
+    EXPECT_LT(took, std::chrono::seconds(2)) << "a walk that is not linear takes far longer";
 }

@@ -1,13 +1,19 @@
 #include "config/endec_site_config.h"
+#include "util/quor_utils_file.h"
 #include "section_fixture.h"
 #include "support/temp_data_folder.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace endec_site_config;
+using QuorUtils::FileOp;
 
 using fixture::read_file;
 
@@ -91,19 +97,23 @@ TEST(SiteList, HeaderVariants)
     EXPECT_EQ(load_site_info("", *table), 0);
 }
 
-TEST(SiteList, CountStopsAtTheFirstInvalidEntryAndReplacesIt)
+TEST(SiteList, CountKeepsEveryValidEntryInOrder)
 {
     auto table = std::make_unique<SiteAddressTable>();
     clear_all(*table);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         table->entries[size_t(i)].address = 0x0100000A + uint32_t(i << 24);
-        table->entries[size_t(i)].port = 100;
+        table->entries[size_t(i)].port = uint16_t(100 + i);
     }
-    table->entries[2].port = 0;
-    EXPECT_EQ(count_valid(*table), 2);
-    EXPECT_EQ(table->entries[2].address, 0u);
-    EXPECT_EQ(table->entries[2].port, 59911);
-    EXPECT_EQ(table->entries[3].port, 100) << "entries behind the first invalid one are left alone";
+    table->entries[1].port = 0;
+    table->entries[3].magic = 0;
+    EXPECT_EQ(count_valid(*table), 3);
+    EXPECT_EQ(table->entries[0].port, 100);
+    EXPECT_EQ(table->entries[1].port, 102) << "the invalid entry is skipped, not the end of the list";
+    EXPECT_EQ(table->entries[2].port, 104);
+    EXPECT_EQ(table->entries[3].address, 0u);
+    EXPECT_EQ(table->entries[3].port, 59911);
+    EXPECT_EQ(table->entries[4].port, 59911);
 
     tSiteAddress e = template_entry();
     e.address = 0xFFFFFFFF;
@@ -134,4 +144,107 @@ TEST(SiteList, SaveWritesGoldenBytesThroughATemporaryFile)
     EXPECT_FALSE(save_site_info(path, 0, *table));
     EXPECT_EQ(read_file(path), header(1, 64, 0));
     EXPECT_FALSE(save_site_info("", 1, *table));
+}
+
+namespace {
+
+Bytes list_of(uint16_t header_count, const std::vector<Bytes>& entries)
+{
+    Bytes file = header(1, 64, header_count);
+    for (const Bytes& e : entries)
+        file.insert(file.end(), e.begin(), e.end());
+    return file;
+}
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(SiteList, ListNotTakenWholeIsKeptAsideBeforeTheSave)
+{
+    const Bytes a = entry(0x0101A8C0, 1001), b = entry(0x0201A8C0, 1002), c = entry(0x0301A8C0, 1003);
+    Bytes cut = list_of(3, {a, b, c});
+    cut.resize(cut.size() - 40);
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<uint16_t> ports; // the valid entries kept, in order
+        bool kept_aside;
+    };
+    const Case cases[] = {
+        {"whole", list_of(3, {a, b, c}), {1001, 1002, 1003}, false},
+        {"invalid entry in the middle", list_of(3, {a, entry(0, 1), c}), {1001, 1003}, true},
+        {"cut in the middle of an entry", cut, {1001, 1002}, true},
+        {"cut behind an entry", list_of(3, {a, b}), {1001, 1002}, true},
+        {"not a site list", Bytes(100, 0x41), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDataFolder dir;
+        const std::string path = dir.file(kFileName);
+        write_file(path, c.file);
+        auto table = std::make_unique<SiteAddressTable>();
+        clear_all(*table);
+        load_site_info(path, *table);
+        ASSERT_EQ(count_valid(*table), int(c.ports.size()));
+        for (size_t i = 0; i < c.ports.size(); ++i)
+            EXPECT_EQ(table->entries[i].port, c.ports[i]);
+        table->entries[size_t(table->count)].address = 0x0901A8C0; // an edit
+        const int n = count_valid(*table);
+        ASSERT_TRUE(save_site_info(path, n, *table));
+        if (c.kept_aside) {
+            EXPECT_EQ(read_file(path + ".bad"), c.file);
+            struct stat st {};
+            ASSERT_EQ(stat((path + ".bad").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        } else {
+            EXPECT_FALSE(std::ifstream(path + ".bad").good());
+        }
+        // A second save replaces the list it wrote itself.
+        ASSERT_TRUE(save_site_info(path, n, *table));
+        EXPECT_FALSE(std::ifstream(path + ".bad.1").good());
+    }
+}
+
+TEST(SiteList, FifoInPlaceOfTheListIsRefusedWithoutBlocking)
+{
+    testsupport::TempDataFolder dir;
+    const std::string path = dir.file(kFileName);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    auto table = std::make_unique<SiteAddressTable>();
+    clear_all(*table);
+    EXPECT_EQ(load_site_info(path, *table), 0);
+    table->entries[0].address = 0x0101A8C0;
+    ASSERT_TRUE(save_site_info(path, 1, *table));
+    struct stat st {};
+    ASSERT_EQ(lstat((path + ".bad").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(load_site_info(path, *table), 1);
+}
+
+TEST(SiteList, FailedSaveLeavesTheOldListWhole)
+{
+    testsupport::TempDataFolder dir;
+    const std::string path = dir.file(kFileName);
+    const Bytes old = list_of(1, {entry(0x0101A8C0, 1001)});
+    const FileOp ops[] = {FileOp::write, FileOp::fsync, FileOp::close, FileOp::rename, FileOp::open_write};
+    for (const FileOp op : ops) {
+        SCOPED_TRACE(int(op));
+        write_file(path, old);
+        auto table = std::make_unique<SiteAddressTable>();
+        clear_all(*table);
+        for (size_t i = 0; i < 100; ++i)
+            table->entries[i].address = 0x0100000A + uint32_t(i << 16);
+        QuorUtils::ScopedFileFaults faults([=](FileOp o) { return o == op ? EIO : 0; });
+        EXPECT_FALSE(save_site_info(path, 100, *table));
+        EXPECT_EQ(read_file(path), old);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{kFileName}) << "no temporary file left";
+    }
 }

@@ -1,7 +1,10 @@
 #include "platform/data_folder.h"
+#include "support/temp_data_folder.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 
@@ -60,4 +63,29 @@ TEST(DataFolder, ChosenInOrderWithoutTrailingSlash)
     ScopedEnv home("QUORDECK_HOME", "/srv/qd/");
     EXPECT_EQ(platform::configs_folder(), "/srv/qd/Configs");
     EXPECT_EQ(platform::logs_folder(), "/srv/qd/Logs");
+}
+
+// They hold site files with PINs: only the user may look in.
+TEST(DataFolder, FoldersAreCreatedPrivate)
+{
+    testsupport::TempDataFolder dir;
+    const std::string home = dir.file("deep/data");
+    ScopedEnv env("QUORDECK_HOME", home.c_str());
+    const mode_t old_mask = umask(022);
+    ASSERT_TRUE(platform::ensure_data_folders());
+    umask(old_mask);
+    for (const std::string& f : {dir.file("deep"), home, platform::configs_folder(), platform::logs_folder()}) {
+        struct stat st {};
+        ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
+    }
+    // A folder that exists already keeps its mode; a file in the way fails.
+    ASSERT_EQ(chmod(home.c_str(), 0750), 0);
+    EXPECT_TRUE(platform::make_private_folders(home));
+    struct stat st {};
+    ASSERT_EQ(stat(home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    std::ofstream(dir.file("plain")) << "x";
+    EXPECT_FALSE(platform::make_private_folders(dir.file("plain")));
+    EXPECT_FALSE(platform::make_private_folders(dir.file("plain/below")));
 }

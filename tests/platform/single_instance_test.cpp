@@ -128,6 +128,8 @@ TEST(InstanceLock, CreatesAMissingDataFolder)
     InstanceLock lock(path);
     EXPECT_TRUE(lock.held()) << lock.error();
     EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::status(home.file("deeper")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 }
 
 TEST(InstanceLock, UnusableFolderIsAFailureWithAReason)
@@ -137,4 +139,16 @@ TEST(InstanceLock, UnusableFolderIsAFailureWithAReason)
     InstanceLock lock(home.file("plain-file/quordeck.lock"));
     EXPECT_EQ(lock.state(), InstanceLock::State::failed);
     EXPECT_NE(lock.error().find("cannot open"), std::string::npos);
+}
+
+TEST(InstanceLock, LinkInPlaceOfTheLockFileIsRefusedNotFollowed)
+{
+    testsupport::TempDataFolder home;
+    const std::string path = home.file("quordeck.lock");
+    const std::string elsewhere = home.file("planted");
+    ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0); // dangling
+    InstanceLock lock(path);
+    EXPECT_EQ(lock.state(), InstanceLock::State::failed);
+    EXPECT_NE(lock.error().find("cannot open"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << "nothing created through the link";
 }

@@ -177,3 +177,124 @@ TEST(QuorUtilsFile, FileTestsRestOnStat)
     EXPECT_EQ(dos >> 16, (40u << 9) | (6u << 5) | 7u);
     EXPECT_EQ(dos & 0xFFFF, (13u << 11) | (45u << 5) | 15u);
 }
+
+TEST(QuorUtilsFile, InjectedFaultsFailTheOperationWithTheirError)
+{
+    testsupport::TempDataFolder dir;
+    struct Case {
+        FileOp op;
+        int error;
+    };
+    const Case cases[] = {{FileOp::fsync, EIO}, {FileOp::close, EDQUOT}, {FileOp::write, ENOSPC},
+                          {FileOp::rename, EXDEV}, {FileOp::open_write, EACCES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.op));
+        const std::string name = dir.file("f.dat");
+        write_file(name, "old");
+        ScopedFileFaults faults([&](FileOp op) { return op == c.op ? c.error : 0; });
+        FileHandle h = file_open(name, access_read_write, share_none);
+        if (c.op == FileOp::open_write) {
+            EXPECT_FALSE(h);
+            EXPECT_EQ(errno, c.error);
+            EXPECT_FALSE(file_create_new(dir.file("new.dat")));
+            EXPECT_TRUE(ScopedFile(file_open(name, access_read, share_read))) << "reading is not refused";
+            continue;
+        }
+        ASSERT_TRUE(h);
+        const bool wrote = file_write_string(h, "new", 0, from_start);
+        EXPECT_EQ(wrote, c.op != FileOp::write);
+        if (!wrote) {
+            EXPECT_EQ(errno, c.error);
+        }
+        const bool closed = file_close(h);
+        EXPECT_EQ(closed, c.op != FileOp::fsync && c.op != FileOp::close);
+        if (!closed) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_FALSE(h) << "the handle is gone even when the close failed";
+        EXPECT_EQ(file_rename(name, dir.file("g.dat")), c.op != FileOp::rename);
+    }
+    // Without a hook every operation runs.
+    FileHandle h = file_open(dir.file("h.dat"), access_read_write, share_none);
+    EXPECT_TRUE(file_write_string(h, "x", 0, from_start));
+    EXPECT_TRUE(file_close(h));
+}
+
+TEST(QuorUtilsFile, OnlyRegularFilesOpenAndNothingBlocks)
+{
+    testsupport::TempDataFolder dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        int access;
+        int error;
+    };
+    const Case cases[] = {
+        {fifo, access_read, ENODEV},            // would wait for a writer when opened blocking
+        {fifo, access_read_write, ENODEV},
+        {"/dev/null", access_read, ENODEV},
+        {dir.path(), access_read, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_FALSE(file_open(c.name, c.access, share_none));
+        EXPECT_EQ(errno, c.error);
+    }
+    // A regular file's descriptor is back in blocking mode.
+    write_file(dir.file("r"), "x");
+    ScopedFile f(file_open(dir.file("r"), access_read, share_read));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(fcntl(f.get().fd, F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST(QuorUtilsFile, CreateNewRefusesAnExistingFileAndALink)
+{
+    testsupport::TempDataFolder dir;
+    write_file(dir.file("there"), "keep");
+    ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file("link").c_str()), 0);
+    EXPECT_FALSE(file_create_new(dir.file("there")));
+    EXPECT_FALSE(file_create_new(dir.file("link")));
+    EXPECT_FALSE(file_exists(dir.file("elsewhere"))) << "the link was not followed";
+    FileHandle h = file_create_new(dir.file("fresh"));
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(file_close(h));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("fresh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(QuorUtilsFile, MoveAsideNeverReplacesAndFitsTheNameLimit)
+{
+    testsupport::TempDataFolder dir;
+    const std::string long_name = dir.file(std::string(251, 'n') + ".cfg"); // 255 bytes
+    for (const std::string& name : {dir.file("site.cfg"), long_name}) {
+        SCOPED_TRACE(name.size());
+        std::vector<std::string> moved;
+        for (const char* content : {"first", "second", "third"}) {
+            write_file(name, content);
+            chmod(name.c_str(), 0644);
+            moved.push_back(file_move_aside(name));
+            ASSERT_FALSE(moved.back().empty());
+            EXPECT_FALSE(file_exists(name));
+            struct stat st {};
+            ASSERT_EQ(stat(moved.back().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << "made private";
+        }
+        EXPECT_LE(moved[2].substr(moved[2].rfind('/') + 1).size(), 255u);
+        std::string a, b, c;
+        std::ifstream(moved[0]) >> a;
+        std::ifstream(moved[1]) >> b;
+        std::ifstream(moved[2]) >> c;
+        EXPECT_EQ(a + b + c, "firstsecondthird");
+    }
+    EXPECT_EQ(file_move_aside(dir.file("absent")), "");
+    // A name that fits keeps the plain suffix; one that does not is cut and keeps a hash.
+    EXPECT_EQ(sibling_name(dir.file("a.cfg"), ".new"), dir.file("a.cfg.new"));
+    const std::string a = sibling_name(long_name, ".new");
+    const std::string b = sibling_name(dir.file(std::string(250, 'n') + "x.cfg"), ".new");
+    EXPECT_LE(a.size() - dir.path().size() - 1, 255u);
+    EXPECT_EQ(a.substr(a.size() - 4), ".new");
+    EXPECT_NE(a, b);
+}
