@@ -5,6 +5,11 @@ std::optional<simdevice::ReplyFrame> PeerClient::transact(const Call& call, int 
     const uint16_t sequence = next_sequence_++ & 0x7FFF;
     if (!write(simdevice::request_frame(call.command, call.payload, call.argument, sequence, call.scrambled)))
         return std::nullopt;
+    return reply_to(sequence, timeout_ms);
+}
+
+std::optional<simdevice::ReplyFrame> PeerClient::reply_to(uint16_t sequence, int timeout_ms)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (true) {
         while (auto reply = simdevice::take_reply(received))

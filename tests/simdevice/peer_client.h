@@ -20,6 +20,8 @@ public:
     };
     // Sends the request and waits for the reply that echoes its sequence.
     std::optional<simdevice::ReplyFrame> transact(const Call& call, int timeout_ms = 2000);
+    // Waits for the reply with this sequence (bit 15 aside), dropping others.
+    std::optional<simdevice::ReplyFrame> reply_to(uint16_t sequence, int timeout_ms = 2000);
     // The session number, or the device's refusal (-101 without a reply).
     int32_t logon(const std::string& password);
     // Sends an ASCII command and returns the reply up to its ACK or NAK.
