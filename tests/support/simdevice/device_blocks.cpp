@@ -10,7 +10,7 @@
 namespace simdevice {
 namespace {
 
-using Form = BlockSpec::Form;
+using Form = BlockLayout::Form;
 
 constexpr size_t list(size_t entries, size_t entry_size) { return 8 + entries * entry_size; }
 
@@ -163,9 +163,9 @@ Bytes snmp_defaults()
 
 } // namespace
 
-const std::vector<BlockSpec>& block_specs()
+const std::vector<BlockLayout>& block_layouts()
 {
-    static const std::vector<BlockSpec> t{
+    static const std::vector<BlockLayout> t{
         {0x4000a, 0x5000d, Form::whole, 176, true},            // system
         {0x40009, 0x5000c, Form::whole, 64, true},             // audio
         {0x4000b, 0x5000e, Form::whole, 176, true},            // devices
@@ -187,17 +187,17 @@ const std::vector<BlockSpec>& block_specs()
     return t;
 }
 
-const BlockSpec* block_by_set(uint32_t command)
+const BlockLayout* block_by_set(uint32_t command)
 {
-    const auto& t = block_specs();
-    const auto it = std::find_if(t.begin(), t.end(), [&](const BlockSpec& b) { return b.set == command; });
+    const auto& t = block_layouts();
+    const auto it = std::find_if(t.begin(), t.end(), [&](const BlockLayout& b) { return b.set == command; });
     return it == t.end() ? nullptr : &*it;
 }
 
 std::map<uint32_t, Bytes> default_blocks()
 {
     std::map<uint32_t, Bytes> m;
-    for (const BlockSpec& b : block_specs())
+    for (const BlockLayout& b : block_layouts())
         m[b.set] = Bytes(b.size, 0);
     m[0x4000a] = system_defaults();
     m[0x40009] = audio_defaults();

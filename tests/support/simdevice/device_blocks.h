@@ -8,7 +8,7 @@
 
 namespace simdevice {
 
-struct BlockSpec {
+struct BlockLayout {
     enum class Form {
         whole, // set and read as one payload of `size` bytes
         part,  // set behind an 8-byte header whose byte 3 holds the size; read alone
@@ -24,7 +24,7 @@ struct BlockSpec {
 
 inline constexpr size_t user_slot_size = 128, user_slots = 32, user_head_size = 4;
 
-const std::vector<BlockSpec>& block_specs();
-const BlockSpec* block_by_set(uint32_t command);
+const std::vector<BlockLayout>& block_layouts();
+const BlockLayout* block_by_set(uint32_t command);
 
 } // namespace simdevice

@@ -10,20 +10,20 @@ namespace simdevice {
 namespace {
 
 using Access = CommandRow::Access;
-using Form = BlockSpec::Form;
+using Form = BlockLayout::Form;
 
 constexpr size_t page_header = 8;
 constexpr size_t max_payload = 8192;
 constexpr uint8_t keep_part = 255;
 
-Bytes& image(DeviceState& s, const BlockSpec& b)
+Bytes& image(DeviceState& s, const BlockLayout& b)
 {
     Bytes& m = s.blocks[b.set];
     m.resize(b.size, 0); // a test may have left a block short
     return m;
 }
 
-Reply store_whole(DeviceState& s, const BlockSpec& b, const Request& r)
+Reply store_whole(DeviceState& s, const BlockLayout& b, const Request& r)
 {
     if (r.payload.size() < b.size)
         return Reply::error(-2);
@@ -32,7 +32,7 @@ Reply store_whole(DeviceState& s, const BlockSpec& b, const Request& r)
 }
 
 // 255 in the first byte of either half leaves that half (audio or receivers) as it is.
-Reply store_audio(DeviceState& s, const BlockSpec& b, const Request& r)
+Reply store_audio(DeviceState& s, const BlockLayout& b, const Request& r)
 {
     if (r.payload.size() < b.size)
         return Reply::error(-2);
@@ -45,7 +45,7 @@ Reply store_audio(DeviceState& s, const BlockSpec& b, const Request& r)
     return Reply::ok();
 }
 
-Reply store_part(DeviceState& s, const BlockSpec& b, const Request& r)
+Reply store_part(DeviceState& s, const BlockLayout& b, const Request& r)
 {
     if (r.payload.size() < page_header + b.size || get_be(r.payload, 0, 4) != b.size || get_be(r.payload, 4, 4) != 0)
         return Reply::error(-2);
@@ -54,7 +54,7 @@ Reply store_part(DeviceState& s, const BlockSpec& b, const Request& r)
     return Reply::ok();
 }
 
-Reply store_page(DeviceState& s, const BlockSpec& b, const Request& r)
+Reply store_page(DeviceState& s, const BlockLayout& b, const Request& r)
 {
     if (r.payload.size() < page_header)
         return Reply::error(-2);
@@ -66,7 +66,7 @@ Reply store_page(DeviceState& s, const BlockSpec& b, const Request& r)
     return Reply::ok();
 }
 
-Reply read_page(DeviceState& s, const BlockSpec& b, const Request& r)
+Reply read_page(DeviceState& s, const BlockLayout& b, const Request& r)
 {
     if (r.payload.size() < page_header)
         return Reply::error(-2);
@@ -80,7 +80,7 @@ Reply read_page(DeviceState& s, const BlockSpec& b, const Request& r)
     return Reply::ok(page);
 }
 
-Reply store_block(DeviceState& s, const BlockSpec& b, const Request& r)
+Reply store_block(DeviceState& s, const BlockLayout& b, const Request& r)
 {
     switch (b.form) {
     case Form::whole: return b.set == 0x40009 ? store_audio(s, b, r) : store_whole(s, b, r);
@@ -106,7 +106,7 @@ Reply set_ip_address(DeviceState& s, const Request& r)
 
 Reply read_block(DeviceState& s, uint32_t set_command, const Request& r)
 {
-    const BlockSpec* b = block_by_set(set_command);
+    const BlockLayout* b = block_by_set(set_command);
     if (!b)
         return Reply::error(-1);
     return b->form == Form::paged ? read_page(s, *b, r) : Reply::ok(image(s, *b));
@@ -120,7 +120,7 @@ Reply store_unlisted_block(DeviceState& s, const Request& r)
 
 void add_store_rows(DeviceModel& m)
 {
-    for (const BlockSpec& b : block_specs()) {
+    for (const BlockLayout& b : block_layouts()) {
         if (b.form == Form::users)
             continue;
         const Access access = b.needs_session ? Access::session : Access::open;
