@@ -5,6 +5,7 @@
 #include "support/simdevice/sim_device.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using coms::Bytes;
 using simdevice::Profile;
@@ -80,13 +81,21 @@ TEST(SimDeviceProfiles, OlderBinaryFirmwareHasNoLogonAndAnswersWithoutSession)
     EXPECT_LT(logon->result, 1000);
 
     device.model().with_state([](simdevice::DeviceState& s) { s.canned[0x5000b] = Bytes{1, 2, 3, 4}; });
-    const auto legacy = client.transact(coms::build_frame(0x5000b, {}, 0, 0));
-    ASSERT_TRUE(legacy);
-    EXPECT_EQ(legacy->plain_payload(), (Bytes{1, 2, 3, 4}));
-    ASSERT_TRUE(client.transact(coms::build_frame(0x4000a, Bytes{9, 9, 9, 9}, 0, 0)));
-    const auto back = client.transact(coms::build_frame(0x5000d, {}, 0, 0));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->plain_payload(), (Bytes{9, 9, 9, 9}));
+    const auto canned = client.transact(coms::build_frame(0x5000b, {}, 0, 0));
+    ASSERT_TRUE(canned);
+    EXPECT_EQ(canned->plain_payload(), (Bytes{1, 2, 3, 4}));
+
+    // A block set with session 0 is read back in the older form.
+    Bytes system(176, 0);
+    system[68] = 'W', system[69] = 'X', system[70] = 'R';
+    const auto stored = client.transact(coms::build_frame(0x4000a, system, 0, 0));
+    ASSERT_TRUE(stored);
+    EXPECT_GE(stored->result, 1);
+    const auto second = client.transact(coms::build_frame(0x5000a, {}, 0, 0));
+    ASSERT_TRUE(second);
+    const Bytes part = second->plain_payload();
+    ASSERT_EQ(part.size(), 32u);
+    EXPECT_EQ((Bytes{part[8], part[9], part[10]}), (Bytes{'W', 'X', 'R'}));
 }
 
 TEST(SimDeviceBoot, BinaryBootLoaderOverTcp)
@@ -128,9 +137,11 @@ TEST(SimDeviceBoot, BinaryBootLoaderOverTcp)
     ASSERT_TRUE(read32);
     EXPECT_EQ(read32->plain_payload(), (Bytes{0xDE, 0xAD, 0, 0}));
 
-    // Hold, then reset: back in the application.
+    // Hold, then reset: back in the application once the start window ran out.
+    device.model().with_state([](simdevice::DeviceState& s) { s.start_window_ms = 30; });
     ASSERT_TRUE(client.transact(coms::build_frame(coms::CMD_BOOT_CONTROL, boot_commands::build_hold(), 0, 0)));
     ASSERT_TRUE(client.transact(coms::build_frame(coms::CMD_RESET, {}, 0, 0)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_TRUE(client.transact(coms::build_frame(coms::CMD_PING, {}, 0, 0)));
 }
 

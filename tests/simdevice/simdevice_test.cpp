@@ -75,7 +75,7 @@ TEST_P(SimDeviceLink, LogonChecksThePasswordAndGivesSessionsFrom1000)
     EXPECT_EQ(logon("Wrongpass"), -6);
     EXPECT_EQ(logon("Quartermaster", 0), 1000);
     EXPECT_EQ(logon("Quartermaster", 3), 1001);
-    device.model().with_state([](simdevice::DeviceState& s) { s.users.push_back({501, "x"}); });
+    device.model().with_state([](simdevice::DeviceState& s) { simdevice::add_user(s, 501, "x"); });
     EXPECT_EQ(logon("x", 2), 1002); // a one-character password still ends at its 0
     EXPECT_EQ(logon(std::string(40, 'y')), -6);
 
@@ -100,7 +100,9 @@ TEST_P(SimDeviceLink, SessionsRunOutAtTheDeviceLimit)
 
 TEST_P(SimDeviceLink, StoredBlockIsReadBackAsRawBytesWithinASession)
 {
-    const Bytes block{1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes block(176);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 5 + 1);
     const auto refused = client.transact(coms::build_frame(0x4000a, block, 1234, 0));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->result, -7);

@@ -27,6 +27,7 @@ DeviceModel::DeviceModel()
     add_store_rows(*this);
     add_boot_rows(*this);
     add_user_rows(*this);
+    add_older_rows(*this);
 }
 
 void DeviceModel::add(CommandRow row)
@@ -60,9 +61,17 @@ void DeviceModel::set_observer(std::function<void(const Request&, const Reply&)>
     observer_ = std::move(f);
 }
 
+Mode DeviceModel::mode()
+{
+    std::lock_guard lock(mutex_);
+    state_.settle();
+    return state_.mode;
+}
+
 Reply DeviceModel::dispatch(const Request& r)
 {
     DeviceState& s = state_;
+    s.settle();
     if (r.form == Request::Form::binary) {
         if (s.profile == Profile::ascii_only || r.problem == "header checksum" || r.problem == "word count")
             return Reply::none();
@@ -96,8 +105,10 @@ Reply DeviceModel::dispatch(const Request& r)
         const uint32_t cls = (r.command >> 16) & 0xFF;
         return cls == 0x4 || cls == 0xD ? store_unlisted_block(s, r) : Reply::error(-1);
     }
-    if (row->access == CommandRow::Access::session && r.form == Request::Form::binary &&
-        s.profile == Profile::current && !s.sessions.count(r.argument))
+    const bool needs_session = row->access == CommandRow::Access::session ||
+                               (row->access == CommandRow::Access::local && r.transport != Transport::serial);
+    if (needs_session && r.form == Request::Form::binary && s.profile == Profile::current &&
+        !s.sessions.count(r.argument))
         return Reply::error(-7);
     return row->handler(s, r);
 }

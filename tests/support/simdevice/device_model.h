@@ -19,7 +19,11 @@ namespace simdevice {
 using Handler = std::function<Reply(DeviceState&, const Request&)>;
 
 struct CommandRow {
-    enum class Access { open, session };
+    enum class Access {
+        open,
+        session, // a binary frame of current firmware must carry an open session
+        local,   // open over the serial line, a session elsewhere
+    };
     uint32_t command;
     Access access;
     Mode mode; // the mode in which the command is understood
@@ -52,6 +56,9 @@ public:
         return f(state_);
     }
 
+    // The mode now (a reset's start window may have run out since the last request).
+    Mode mode();
+
     std::vector<Request> requests() const;
     void clear_requests();
     // Blocks until `count` requests were recorded or `timeout_ms` passed.
@@ -82,8 +89,14 @@ void add_core_rows(DeviceModel& m);
 void add_store_rows(DeviceModel& m);
 void add_boot_rows(DeviceModel& m);
 void add_user_rows(DeviceModel& m);
+void add_older_rows(DeviceModel& m); // last: older firmware reads some query commands otherwise
 
-// The passwords a logon may use: those of an uploaded user table, else the built-in users.
+// The reply of a block's query in its current form.
+Reply read_block(DeviceState& s, uint32_t set_command, const Request& r);
+// A page of the user accounts (first index, count).
+Reply read_user_page(DeviceState& s, const Request& r);
+
+// The passwords of the accounts in the device's user table.
 std::vector<std::string> logon_passwords(const DeviceState& s);
 
 // A set command without a row of its own: its payload is kept as it came.

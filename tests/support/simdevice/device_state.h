@@ -5,12 +5,29 @@
 #include "support/simdevice/sim_types.h"
 
 #include <array>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace simdevice {
 
-// The 60-byte device information record, field by field.
+// The device's clock: seconds since 2000-01-01 00:00:00 UTC, running from the
+// moment it was last set, and the time zone that came with it.
+struct DeviceClock {
+    using steady = std::chrono::steady_clock;
+    static uint32_t host_seconds(); // the host's UTC clock in device seconds
+
+    uint32_t seconds_at_set = host_seconds();
+    steady::time_point set_at = steady::now(); // a test may move it back to let time pass
+    uint8_t time_zone = 0;
+
+    uint32_t now() const;
+    void set(uint32_t seconds, uint8_t zone);
+};
+
+// The 60-byte device information record, field by field; the clock and time
+// zone come from the device clock when it is encoded.
 struct BoardInfo {
     uint32_t bootloader_version = 0x2000A;
     uint32_t dsp_version = 0x10005;
@@ -21,21 +38,14 @@ struct BoardInfo {
     uint8_t model_type = 1;
     uint8_t flag = 0;
     uint8_t expansion_board = 2;
-    uint8_t time_zone = 0;
-    uint32_t clock = 0;
     uint32_t nic_version = 0x30010;
     std::array<uint8_t, 4> nic_address{127, 0, 0, 1};
     std::array<uint8_t, 8> reserved{};
     uint32_t nic_port = 59911;
-    std::array<uint8_t, 6> mac{0x00, 0x1C, 0x2A, 0x01, 0x02, 0x03};
+    std::array<uint8_t, 6> mac{0x00, 0x1B, 0xC5, 0x01, 0x02, 0x03}; // the maker's prefix
     uint16_t model_code = 0x512B; // "Q+"
 
-    Bytes encode() const; // device layout, big-endian
-};
-
-struct DeviceUser {
-    uint16_t id = 500;
-    std::string password;
+    Bytes encode(const DeviceClock& clock) const; // device layout, big-endian
 };
 
 // The memory behind the boot loader and the memory dump.
@@ -48,29 +58,49 @@ struct Memory {
     void erase(uint32_t address, uint32_t length);
 };
 
+// The configuration image as a freshly started device holds it, by set command.
+std::map<uint32_t, Bytes> default_blocks();
+
 struct DeviceState {
+    using steady = std::chrono::steady_clock;
+
     Profile profile = Profile::current;
     Mode mode = Mode::application;
     BoardInfo board;
+    DeviceClock clock;
     Bytes version_record; // 12 bytes of older firmware; empty: built from `board`
 
-    // Built-in accounts, used until a user table is uploaded.
-    std::vector<DeviceUser> users{{500, "Quartermaster"}};
     std::set<int32_t> sessions;
     int32_t next_session = 1000;
     size_t max_sessions = 4;
 
-    // Every configuration block received, by its set command, as raw bytes.
-    std::map<uint32_t, Bytes> blocks;
-    // Fixed answers by command word, ahead of any handler (older query commands and the like).
+    // Every configuration block, by its set command, in the layout its query
+    // answers with; the user accounts live in theirs (see add_user).
+    std::map<uint32_t, Bytes> blocks = default_blocks();
+    // Fixed answers by command word, ahead of any handler.
     std::map<uint32_t, Bytes> canned;
 
+    // After a reset the boot loader listens for `start_window_ms`; unless it is
+    // held meanwhile the application then runs again.
+    int start_window_ms = 150;
+    std::optional<steady::time_point> restart_at;
     bool boot_held = false;
     bool boot_programming = false; // between a PROGRAM line and the S9 record
     std::string boot_version_text = "V02.10";
     uint16_t boot_ping_word = 1;
     Memory memory;
     uint32_t baud_code = 0;
+
+    // The application starts when the start window ran out.
+    void settle();
+    // A reset: the boot loader runs and waits for a hold.
+    void restart();
+    // The boot loader stays.
+    void hold_boot_loader();
 };
+
+// Puts an account with this id and password into the first free user slot;
+// false when all are taken.
+bool add_user(DeviceState& s, uint16_t id, const std::string& password);
 
 } // namespace simdevice

@@ -53,12 +53,13 @@ Reply control(DeviceState& s, const Request& r)
 {
     const uint32_t word = get_be(r.payload, 0, 4);
     if (r.payload.size() >= 4 && word == 0x5049) {
+        s.hold_boot_loader();
         Bytes v;
         put_be(v, 0, 2, s.boot_ping_word);
         return Reply::ok(v);
     }
     if (r.payload.size() >= 4 && word == 0x55AA) {
-        s.boot_held = true;
+        s.hold_boot_loader();
         return Reply::ok();
     }
     return Reply::error(-2);
@@ -175,12 +176,26 @@ void add_boot_rows(DeviceModel& m)
         {0xC0003, Access::open, boot, boot_erase},
         {0xC0004, Access::open, boot, boot_program},
         {0xC0005, Access::open, boot, boot_read32},
-        {0x10001, Access::open, boot, [](DeviceState&, const Request&) { return Reply::ok(); }},
+        {0x10001, Access::open, boot,
+         [](DeviceState& s, const Request&) {
+             s.hold_boot_loader();
+             return Reply::ok();
+         }},
         {0x10003, Access::open, boot,
          [](DeviceState& s, const Request& r) {
-             // The reset button line keeps the boot loader; a binary reset starts the application.
+             // The reset line holds the boot loader; a binary reset restarts the device.
              if (r.form == Request::Form::binary)
-                 s.mode = Mode::application;
+                 s.restart();
+             else
+                 s.hold_boot_loader();
+             return Reply::ok();
+         }},
+        // The boot loader knows the ASCII ping only.
+        {0x00000, Access::open, boot,
+         [](DeviceState& s, const Request& r) {
+             if (r.form != Request::Form::ascii)
+                 return Reply::none();
+             s.hold_boot_loader();
              return Reply::ok();
          }},
     };
@@ -198,6 +213,11 @@ void add_boot_rows(DeviceModel& m)
          [](DeviceState& s, const Request&) { return Reply::raw_text(s.boot_version_text + char(ACK)); }},
         {"QDK+|DUMPMEM|", boot, dump_line},
         {"S", boot, srecord_line},
+        {" ", boot,
+         [](DeviceState& s, const Request&) {
+             s.hold_boot_loader();
+             return Reply::none();
+         }},
         {"\x1b", boot,
          [](DeviceState& s, const Request&) {
              s.boot_programming = false;

@@ -6,7 +6,7 @@
 
 namespace simdevice {
 
-Bytes BoardInfo::encode() const
+Bytes BoardInfo::encode(const DeviceClock& clock) const
 {
     Bytes b(60, 0);
     put_be(b, 0, 4, bootloader_version);
@@ -18,8 +18,8 @@ Bytes BoardInfo::encode() const
     b[24] = model_type;
     b[25] = flag;
     b[26] = expansion_board;
-    b[27] = time_zone;
-    put_be(b, 28, 4, clock);
+    b[27] = clock.time_zone;
+    put_be(b, 28, 4, clock.now());
     put_be(b, 32, 4, nic_version);
     std::copy(nic_address.begin(), nic_address.end(), b.begin() + 36);
     std::copy(reserved.begin(), reserved.end(), b.begin() + 40);
@@ -88,6 +88,16 @@ Reply logoff(DeviceState& s, const Request& r)
     return reply;
 }
 
+// Device seconds, the time zone (an index into the 17 zones) and a value the device ignores.
+Reply set_time(DeviceState& s, const Request& r)
+{
+    constexpr uint32_t zones = 17;
+    if (r.payload.size() < 8 || get_be(r.payload, 4, 2) >= zones)
+        return Reply::error(-2);
+    s.clock.set(get_be(r.payload, 0, 4), uint8_t(get_be(r.payload, 4, 2)));
+    return Reply::ok();
+}
+
 Reply memory_dump(DeviceState& s, const Request& r)
 {
     if (r.payload.size() < 6)
@@ -106,7 +116,7 @@ void add_core_rows(DeviceModel& m)
         {0x50002, Access::open, app,
          [](DeviceState& s, const Request&) {
              // Firmware before 6.91 has no device information command.
-             return s.board.main_version >= 0x6005B ? Reply::ok(s.board.encode()) : Reply::error(-1);
+             return s.board.main_version >= 0x6005B ? Reply::ok(s.board.encode(s.clock)) : Reply::error(-1);
          }},
         {0x50004, Access::open, app, [](DeviceState& s, const Request&) { return Reply::ok(version_record(s)); }},
         {0x30001, Access::open, app, logon},
@@ -129,17 +139,18 @@ void add_core_rows(DeviceModel& m)
              s.baud_code = !r.payload.empty() ? r.payload[0] : uint32_t(r.text.empty() ? 0 : r.text.back() - '0');
              return Reply::ok();
          }},
-        {0x40011, Access::session, app, [](DeviceState&, const Request&) { return Reply::ok(); }},
+        {0x40006, Access::session, app, set_time},
+        // The service menu sends it without a logon.
+        {0x40011, Access::open, app, [](DeviceState&, const Request&) { return Reply::ok(); }},
         {0x10001, Access::open, app,
          [](DeviceState& s, const Request&) {
-             s.mode = Mode::boot_loader;
-             s.boot_held = false;
+             s.hold_boot_loader();
+             s.sessions.clear();
              return Reply::ok();
          }},
         {0x10003, Access::open, app,
          [](DeviceState& s, const Request&) {
-             s.mode = Mode::boot_loader;
-             s.boot_held = false;
+             s.restart();
              return Reply::ok();
          }},
     };

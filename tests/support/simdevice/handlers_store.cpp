@@ -1,72 +1,116 @@
-// Configuration blocks: every block is kept as the raw bytes it came in, and
-// queries are answered from what is held. Paged list blocks are kept as one
-// image addressed by the byte offset in their page header.
+// Configuration blocks: each is kept in the layout its query answers with, so
+// a freshly started device answers every query at full length from its
+// defaults. Parts of the network board arrive behind an 8-byte header and are
+// read back alone; list blocks are one image addressed by page offset.
 
+#include "support/simdevice/device_blocks.h"
 #include "support/simdevice/device_model.h"
 
 namespace simdevice {
 namespace {
 
 using Access = CommandRow::Access;
-
-struct BlockPair {
-    uint32_t set;
-    uint32_t query;
-    bool paged;
-    Access access;
-};
-
-// Set command and the query that reads the same block back.
-constexpr BlockPair block_pairs[] = {
-    {0x4000a, 0x5000d, false, Access::session}, // system
-    {0x40009, 0x5000c, false, Access::session}, // audio
-    {0x4000b, 0x5000e, false, Access::session}, // devices
-    {0x4000c, 0x5000f, false, Access::session}, // events
-    {0x4000d, 0x50010, false, Access::session}, // counties
-    {0xd000d, 0xe0009, false, Access::open},    // network-board communications
-    {0xd0009, 0xe0008, false, Access::open},    // network settings
-    {0xd0008, 0xe000a, false, Access::open},    // SNTP
-    {0xd0006, 0xe0007, false, Access::open},    // digital audio
-    {0xd0007, 0xe0004, false, Access::open},    // SNMP
-    {0xd000c, 0xe000b, true, Access::open},     // video overlay devices
-    {0xd0004, 0xe0002, true, Access::open},     // EAC servers
-    {0xd0005, 0xe0010, true, Access::open},     // DCM splicers
-    {0xd0003, 0xe000f, true, Access::open},     // middleware servers
-    {0xd000f, 0xe000d, true, Access::open},     // SCTE-18 recipients
-    {0xd000b, 0xe0003, true, Access::open},     // IP switch devices
-};
+using Form = BlockLayout::Form;
 
 constexpr size_t page_header = 8;
+constexpr size_t max_payload = 8192;
+constexpr uint8_t keep_part = 255;
 
-Reply store_page(DeviceState& s, const Request& r)
+Bytes& image(DeviceState& s, const BlockLayout& b)
 {
-    if (r.payload.size() < page_header)
+    Bytes& m = s.blocks[b.set];
+    m.resize(b.size, 0); // a test may have left a block short
+    return m;
+}
+
+Reply store_whole(DeviceState& s, const BlockLayout& b, const Request& r)
+{
+    if (r.payload.size() < b.size)
         return Reply::error(-2);
-    const uint32_t length = get_be(r.payload, 2, 2), offset = get_be(r.payload, 6, 2);
-    if (r.payload.size() < page_header + length)
-        return Reply::error(-2);
-    Bytes& image = s.blocks[r.command];
-    if (image.size() < offset + length)
-        image.resize(offset + length, 0);
-    std::copy(r.payload.begin() + page_header, r.payload.begin() + page_header + length, image.begin() + offset);
+    std::copy(r.payload.begin(), r.payload.begin() + std::ptrdiff_t(b.size), image(s, b).begin());
     return Reply::ok();
 }
 
-Reply read_page(const DeviceState& s, uint32_t set, const Request& r)
+// 255 in the first byte of either half leaves that half (audio or receivers) as it is.
+Reply store_audio(DeviceState& s, const BlockLayout& b, const Request& r)
+{
+    if (r.payload.size() < b.size)
+        return Reply::error(-2);
+    Bytes& m = image(s, b);
+    const size_t half = b.size / 2;
+    for (size_t from : {size_t(0), half})
+        if (r.payload[from] != keep_part)
+            std::copy(r.payload.begin() + std::ptrdiff_t(from), r.payload.begin() + std::ptrdiff_t(from + half),
+                      m.begin() + std::ptrdiff_t(from));
+    return Reply::ok();
+}
+
+Reply store_part(DeviceState& s, const BlockLayout& b, const Request& r)
+{
+    if (r.payload.size() < page_header + b.size || get_be(r.payload, 0, 4) != b.size || get_be(r.payload, 4, 4) != 0)
+        return Reply::error(-2);
+    const auto from = r.payload.begin() + std::ptrdiff_t(page_header);
+    std::copy(from, from + std::ptrdiff_t(b.size), image(s, b).begin());
+    return Reply::ok();
+}
+
+Reply store_page(DeviceState& s, const BlockLayout& b, const Request& r)
 {
     if (r.payload.size() < page_header)
         return Reply::error(-2);
-    const uint32_t length = get_be(r.payload, 2, 2), offset = get_be(r.payload, 6, 2);
-    const auto it = s.blocks.find(set);
-    if (it == s.blocks.end())
-        return Reply::error(-1);
+    const size_t length = get_be(r.payload, 2, 2), offset = get_be(r.payload, 6, 2);
+    if (r.payload.size() < page_header + length || offset + length > b.size)
+        return Reply::error(-2);
+    const auto from = r.payload.begin() + std::ptrdiff_t(page_header);
+    std::copy(from, from + std::ptrdiff_t(length), image(s, b).begin() + std::ptrdiff_t(offset));
+    return Reply::ok();
+}
+
+Reply read_page(DeviceState& s, const BlockLayout& b, const Request& r)
+{
+    if (r.payload.size() < page_header)
+        return Reply::error(-2);
+    const size_t length = get_be(r.payload, 2, 2), offset = get_be(r.payload, 6, 2);
+    if (length > max_payload)
+        return Reply::error(-2);
+    const Bytes& m = image(s, b);
     Bytes page(length, 0);
-    for (uint32_t i = 0; i < length && offset + i < it->second.size(); ++i)
-        page[i] = it->second[offset + i];
+    for (size_t i = 0; i < length && offset + i < m.size(); ++i)
+        page[i] = m[offset + i];
     return Reply::ok(page);
 }
 
+Reply store_block(DeviceState& s, const BlockLayout& b, const Request& r)
+{
+    switch (b.form) {
+    case Form::whole: return b.set == 0x40009 ? store_audio(s, b, r) : store_whole(s, b, r);
+    case Form::part: return store_part(s, b, r);
+    case Form::paged: return store_page(s, b, r);
+    case Form::users: break; // rows of their own
+    }
+    return Reply::error(-1);
+}
+
+// The IP-address command: the network part's address, mask and gateway, no header.
+Reply set_ip_address(DeviceState& s, const Request& r)
+{
+    constexpr size_t fields = 12;
+    if (r.payload.size() < fields)
+        return Reply::error(-2);
+    Bytes& m = image(s, *block_by_set(0xd0009));
+    std::copy(r.payload.begin(), r.payload.begin() + fields, m.begin());
+    return Reply::ok();
+}
+
 } // namespace
+
+Reply read_block(DeviceState& s, uint32_t set_command, const Request& r)
+{
+    const BlockLayout* b = block_by_set(set_command);
+    if (!b)
+        return Reply::error(-1);
+    return b->form == Form::paged ? read_page(s, *b, r) : Reply::ok(image(s, *b));
+}
 
 Reply store_unlisted_block(DeviceState& s, const Request& r)
 {
@@ -76,20 +120,16 @@ Reply store_unlisted_block(DeviceState& s, const Request& r)
 
 void add_store_rows(DeviceModel& m)
 {
-    for (const BlockPair& b : block_pairs) {
-        const uint32_t set = b.set;
-        if (b.paged) {
-            m.add(CommandRow{set, b.access, Mode::application, store_page});
-            m.add(CommandRow{b.query, b.access, Mode::application,
-                             [set](DeviceState& s, const Request& r) { return read_page(s, set, r); }});
-        } else {
-            m.add(CommandRow{set, b.access, Mode::application, store_unlisted_block});
-            m.add(CommandRow{b.query, b.access, Mode::application, [set](DeviceState& s, const Request&) {
-                                 const auto it = s.blocks.find(set);
-                                 return it == s.blocks.end() ? Reply::error(-1) : Reply::ok(it->second);
-                             }});
-        }
+    for (const BlockLayout& b : block_layouts()) {
+        if (b.form == Form::users)
+            continue;
+        const Access access = b.needs_session ? Access::session : Access::open;
+        m.add(CommandRow{b.set, access, Mode::application,
+                         [&b](DeviceState& s, const Request& r) { return store_block(s, b, r); }});
+        m.add(CommandRow{b.query, access, Mode::application,
+                         [set = b.set](DeviceState& s, const Request& r) { return read_block(s, set, r); }});
     }
+    m.add(CommandRow{0xd0002, Access::open, Mode::application, set_ip_address});
 }
 
 } // namespace simdevice

@@ -25,8 +25,10 @@ SimDevice::SimDevice(Profile profile)
 {
     model_.with_state([&](DeviceState& s) {
         s.profile = profile;
-        if (profile != Profile::current)
+        if (profile != Profile::current) {
             s.board.main_version = 0x6005A;
+            s.board.nic_version = 0x1003C; // a network board of the same age
+        }
     });
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("simulated device: no wake pipe");

@@ -8,16 +8,25 @@
 namespace simdevice {
 namespace {
 
-constexpr uint8_t mark[4] = {0x9A, 0x45, 0x7A, 0x1B};
-constexpr size_t header_size = 32;
+using wire::be32;
+using wire::header_size;
+using wire::mark;
+using wire::sum;
+
 constexpr size_t max_unterminated_text = 20000;
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 void put_be32(Bytes& b, size_t off, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[off + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
+
+} // namespace
+
+namespace wire {
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
 uint32_t sum(const uint8_t* p, size_t n)
 {
     uint32_t s = 0;
@@ -25,6 +34,29 @@ uint32_t sum(const uint8_t* p, size_t n)
         s += p[i];
     return s;
 }
+
+Bytes frame(const uint8_t (&kind)[4], uint32_t sequence, uint32_t command, uint32_t argument, const Bytes& payload)
+{
+    Bytes body = payload;
+    body.resize((body.size() + 3) / 4 * 4, 0);
+    if (sequence & 0x8000)
+        scramble(uint16_t(sequence), body);
+    Bytes f(header_size, 0);
+    std::copy(std::begin(mark), std::end(mark), f.begin());
+    std::copy(std::begin(kind), std::end(kind), f.begin() + 4);
+    put_be32(f, 8, sequence);
+    put_be32(f, 12, command);
+    put_be32(f, 16, argument);
+    put_be32(f, 20, uint32_t(body.size() / 4));
+    put_be32(f, 24, 0u - sum(body.data(), body.size()));
+    put_be32(f, 28, 0u - sum(f.data(), 28));
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+} // namespace wire
+
+namespace {
 
 int hex_value(char c)
 {
@@ -155,9 +187,16 @@ RequestReader::Cut RequestReader::try_binary(Request& r)
 
 RequestReader::Cut RequestReader::try_ascii(Request& r)
 {
-    const auto eot = std::find(buffer_.begin() + 1, buffer_.end(), EOT);
+    // A command is printable text between SOH and EOT; an SOH followed by
+    // anything else is noise, and what follows it is read afresh.
+    auto eot = buffer_.begin() + 1;
+    for (; eot != buffer_.end() && *eot != EOT; ++eot)
+        if (*eot < 32 || *eot > 126)
+            return Cut::skip;
     if (eot == buffer_.end())
         return buffer_.size() > max_unterminated_text ? Cut::skip : Cut::wait;
+    if (eot == buffer_.begin() + 1)
+        return Cut::skip;
     r.form = Request::Form::ascii;
     r.raw.assign(buffer_.begin(), eot + 1);
     r.text.assign(buffer_.begin() + 1, eot);
@@ -219,7 +258,15 @@ std::optional<Request> RequestReader::next()
             cut = try_ascii(r);
         else if (transport_ == Transport::serial && first == 'S')
             cut = try_srecord(r);
-        else if (transport_ == Transport::serial && first == ESC) {
+        else if (transport_ == Transport::serial && first == ' ') {
+            // Spaces hold the boot loader after a restart.
+            const auto end = std::find_if(buffer_.begin(), buffer_.end(), [](uint8_t b) { return b != ' '; });
+            r.form = Request::Form::line;
+            r.text.assign(buffer_.begin(), end);
+            r.raw.assign(buffer_.begin(), end);
+            buffer_.erase(buffer_.begin(), end);
+            cut = Cut::took;
+        } else if (transport_ == Transport::serial && first == ESC) {
             r.form = Request::Form::line;
             r.text = "\x1b";
             r.raw = {ESC};
@@ -243,21 +290,8 @@ uint32_t reply_code_for(uint32_t command)
 
 Bytes binary_reply(uint32_t sequence, uint32_t command, int32_t result, const Bytes& payload)
 {
-    Bytes body = payload;
-    body.resize((body.size() + 3) / 4 * 4, 0);
-    if (sequence & 0x8000)
-        scramble(uint16_t(sequence), body);
-    Bytes f(header_size, 0);
-    std::copy(std::begin(mark), std::end(mark), f.begin());
-    f[4] = 0x52, f[5] = 0x50, f[6] = 0x11, f[7] = 0x43;
-    put_be32(f, 8, sequence);
-    put_be32(f, 12, reply_code_for(command));
-    put_be32(f, 16, uint32_t(result));
-    put_be32(f, 20, uint32_t(body.size() / 4));
-    put_be32(f, 24, 0u - sum(body.data(), body.size()));
-    put_be32(f, 28, 0u - sum(f.data(), 28));
-    f.insert(f.end(), body.begin(), body.end());
-    return f;
+    static constexpr uint8_t reply_kind[4] = {0x52, 0x50, 0x11, 0x43};
+    return wire::frame(reply_kind, sequence, reply_code_for(command), uint32_t(result), payload);
 }
 
 std::string ascii_reply(const Reply& r)

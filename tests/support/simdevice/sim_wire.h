@@ -13,6 +13,16 @@ namespace simdevice {
 // Combines bytes with the shared key table (its own inverse).
 void scramble(uint16_t key, Bytes& data);
 
+namespace wire {
+inline constexpr uint8_t mark[4] = {0x9A, 0x45, 0x7A, 0x1B};
+inline constexpr size_t header_size = 32;
+uint32_t be32(const uint8_t* p);
+uint32_t sum(const uint8_t* p, size_t n);
+// Header and payload with both checksums; the payload padded, and scrambled
+// when bit 15 of the sequence says so.
+Bytes frame(const uint8_t (&kind)[4], uint32_t sequence, uint32_t command, uint32_t argument, const Bytes& payload);
+} // namespace wire
+
 // The command word of an ASCII command text (class prefix and name), or nothing.
 std::optional<uint32_t> ascii_command_word(const std::string& text, std::string* hex_tail);
 

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     try {
         simdevice::SimDevice device(profile);
         if (!password.empty())
-            device.model().with_state([&](simdevice::DeviceState& s) { s.users.push_back({501, password}); });
+            device.model().with_state([&](simdevice::DeviceState& s) { simdevice::add_user(s, 501, password); });
         device.model().set_observer([](const simdevice::Request& r, const simdevice::Reply& a) {
             std::cout << describe(r, a) << std::endl;
         });
