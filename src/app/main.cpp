@@ -1,3 +1,4 @@
+#include "config/legacy_config_db.h"
 #include "platform/data_folder.h"
 #include "platform/prompts.h"
 #include "platform/qt_prompts.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quordeck: %s\n", lock.error().c_str());
         return 1;
     }
+
+    // A site file that turns out to be an older configuration database is imported.
+    qcall_config_file::set_legacy_importer(qcall_config_file::import_legacy_site_file);
 
     QApplication app(argc, argv);
     platform::QtPrompts dialogs(qdeck::application_title);
