@@ -13,6 +13,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fuzz {
@@ -48,7 +49,12 @@ inline std::vector<uint8_t> padded(std::span<const uint8_t> bytes, size_t size)
 inline const std::filesystem::path& scratch_dir()
 {
     static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quordeck_fuzz_XXXXXX").string();
+        // Memory-backed when the system has it: the saves under test flush every file.
+        std::error_code ec;
+        const auto base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "quordeck_fuzz_XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
         std::atexit([] {
