@@ -30,7 +30,7 @@ std::vector<uint8_t> database_file(fuzz::Input& in)
 
 void read_database(fuzz::Input in)
 {
-    const std::string name = "/tmp/quordeck_fuzz_older_" + std::to_string(getpid()) + ".cfg";
+    const std::string name = (fuzz::scratch_dir() / "older.cfg").string();
     {
         const auto file = database_file(in);
         std::ofstream f(name, std::ios::binary | std::ios::trunc);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const auto rest = in.rest();
     file.insert(file.end(), rest.begin(), rest.end());
-    const std::string name = "/tmp/quordeck_fuzz_sites_" + std::to_string(getpid()) + ".dat";
+    const std::string name = (fuzz::scratch_dir() / "sites.dat").string();
     {
         std::ofstream f(name, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

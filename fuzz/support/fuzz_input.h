@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
@@ -43,19 +44,46 @@ inline std::vector<uint8_t> padded(std::span<const uint8_t> bytes, size_t size)
     return out;
 }
 
+// A folder of this process for the files a target writes; emptied by
+// clear_scratch() after each input, so files moved aside do not pile up.
+inline const std::filesystem::path& scratch_dir()
+{
+    static const std::filesystem::path dir = [] {
+        // Memory-backed when the system has it: the saves under test flush every file.
+        std::error_code ec;
+        const auto base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "quordeck_fuzz_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch_dir(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+inline void clear_scratch()
+{
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_dir()))
+        std::filesystem::remove_all(entry.path());
+}
+
+inline void write_file(const std::filesystem::path& path, std::span<const uint8_t> data)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
 // Writes a site file holding one section of `id` with the given version and
 // data, and opens it; the context stays closed when the file cannot be made.
 inline std::string site_file_with(const SectionId& id, uint32_t version, std::span<const uint8_t> data,
                                   qcall_config_file::tConfigFileContext& ctx)
 {
-    // A fresh name of our own (mkstemps creates it 0600 and never follows a link).
-    std::string name = "/tmp/quordeck_fuzz_XXXXXX.cfg";
-    const int fd = mkstemps(name.data(), 4);
-    if (fd < 0) {
-        ctx = {};
-        return {};
-    }
-    ::close(fd);
+    const std::string name = (scratch_dir() / "one_section.cfg").string();
     {
         std::ofstream f(name, std::ios::binary | std::ios::trunc);
         const auto header = qcall_config_file::header_template();
@@ -72,6 +100,7 @@ inline void remove_site_file(const std::string& name, qcall_config_file::tConfig
 {
     qcall_config_file::close(ctx);
     std::remove(name.c_str());
+    clear_scratch();
 }
 
 } // namespace fuzz

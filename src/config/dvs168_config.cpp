@@ -78,7 +78,8 @@ void validate_entry(tDvs168Entry& e)
         e.field12 = e.address;
     }
     e.fixed = kFixedValue;
-    e.location_count = list_rules::recount_locations(e.locations);
+    e.location_count =
+        list_rules::pack_locations(list_rules::location_bytes<offsetof(tDvs168Entry, locations)>(e), list_rules::kNoLocation);
     for (auto field : {std::span<uint8_t>(e.ftp_user), std::span<uint8_t>(e.ftp_password), std::span<uint8_t>(e.name)})
         record_text::clamp(field);
     if (!(e.flags & kFlagKeepReserved)) {
@@ -105,6 +106,8 @@ void validate(tDvs168List& rec)
 void load_from_site_file(tDvs168List& rec, bool& changed, const qcall_config_file::tConfigFileContext& ctx)
 {
     record_family::load_record(rec, changed, ctx, kSection, set_defaults, validate);
+    // Whatever the section held, the list now stands for this file.
+    changed = false;
 }
 
 qcall_config_file::WriteResult save_to_site_file(tDvs168List& rec, bool& changed,

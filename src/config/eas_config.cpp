@@ -77,6 +77,9 @@ void validate_entry(tEventEntry& e, int index)
     e.reserved_setting = 1;
 }
 
+// One entry by its index, or the whole table. Entries 62 and 63 carry no
+// event: the whole-table operations clear them, so whatever a device reply or
+// a site file left there is never sent on.
 template <class F>
 void for_index(tEventTable& rec, int index, F&& f)
 {
@@ -84,7 +87,7 @@ void for_index(tEventTable& rec, int index, F&& f)
         f(rec.entries[index], index);
         return;
     }
-    for (int i = 0; i < kEventCount; ++i)
+    for (int i = 0; i < kEntryCount; ++i)
         f(rec.entries[i], i);
 }
 
@@ -217,6 +220,8 @@ const RecordUnit& record_unit()
             record_family::load_record(
                 w.events.rec, w.events.modified, ctx, kSection, set_all_defaults,
                 +[](tEventTable& r) { validate(r); });
+            // Whatever the section held, the table now stands for this file.
+            w.events.modified = false;
             clear_work_buffer(w.event_work);
         },
         [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {

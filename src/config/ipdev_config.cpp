@@ -1,6 +1,7 @@
 #include "config/ipdev_config.h"
 
 #include "util/byte_order.h"
+#include "config/list_rules.h"
 #include "config/record_family.h"
 #include "config/record_text.h"
 #include "config/working_config.h"
@@ -14,7 +15,6 @@ namespace {
 bool is_index(int index) { return index >= 0 && index < kEntries; }
 bool is_address(uint32_t address) { return address != 0 && address != 0xFFFFFFFF; }
 bool is_port(uint32_t port) { return port >= 1 && port <= 65535; }
-bool is_code(uint32_t code) { return code >= 500 && code <= 99999; }
 
 template <class Pred>
 void recount(tIpDevList& list, Pred&& counted)
@@ -37,18 +37,8 @@ void validate_entry(tIpDevEntry& e)
     }
     e.reserved = 0;
     record_text::clamp(e.name);
-    if (e.codes[0] == 0) {
-        e.code_count = 1;
-        return;
-    }
-    uint32_t n = 0;
-    for (size_t i = 0; i < std::size(e.codes); ++i) // by index: the record is packed
-        n += is_code(e.codes[i]) ? 1 : 0;
-    e.code_count = n;
-    if (e.code_count == 0) {
-        e.code_count = 1;
-        e.codes[0] = 0;
-    }
+    // Zero marks an empty place, as in a fresh entry.
+    e.code_count = list_rules::pack_locations(list_rules::location_bytes<offsetof(tIpDevEntry, codes)>(e), 0);
 }
 
 void validate(tIpDevList& list)

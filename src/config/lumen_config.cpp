@@ -155,7 +155,8 @@ void validate_device(tLumenDevice& d)
         d.stream_port = 59902;
     d.address_copy = d.address;
     apply(d, kDeviceFixed);
-    d.location_count = list_rules::recount_locations(d.locations);
+    d.location_count =
+        list_rules::pack_locations(list_rules::location_bytes<offsetof(tLumenBlock, locations)>(d), list_rules::kNoLocation);
     set_fixed_texts(d);
     record_text::clamp(d.name);
     apply(d, kDeviceRanges);

@@ -42,7 +42,8 @@ void set(std::span<uint8_t> field, std::string_view text)
 void to_device(std::span<uint8_t> dst, std::string_view text)
 {
     const size_t n = std::min(text.size(), dst.size());
-    std::memcpy(dst.data(), text.data(), n);
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = is_device_char(uint8_t(text[i])) ? uint8_t(text[i]) : kStandIn;
     std::fill(dst.begin() + long(n), dst.end(), uint8_t(0));
 }
 
@@ -50,7 +51,7 @@ std::string from_device(std::span<const uint8_t> src, size_t capacity)
 {
     std::string out;
     for (size_t i = 0; i < src.size() && i < capacity; ++i) {
-        if (src[i] < 32 || src[i] > 126)
+        if (!is_device_char(src[i]))
             break;
         out.push_back(char(src[i]));
     }

@@ -21,6 +21,12 @@ void set(std::span<uint8_t> field, std::string_view text);
 // Clamps the length byte to the capacity; returns the clamped length.
 uint8_t clamp(std::span<uint8_t> field);
 
+// The characters a device text may hold; any other byte of a text goes to the
+// device as kStandIn, so the text keeps its length and the device never sees
+// a control character or a byte above 126.
+inline bool is_device_char(uint8_t c) { return c >= 32 && c <= 126; }
+inline constexpr uint8_t kStandIn = '?';
+
 // Device side: writes the characters (no length byte) into `dst`, cut to its
 // width, zero-filling the rest.
 void to_device(std::span<uint8_t> dst, std::string_view text);

@@ -77,7 +77,8 @@ void validate_entry(tScte18Entry& e)
     if (e.transport == 2)
         e.discontinuity = 0;
     e.initial_repeats %= 8;
-    e.location_count = uint8_t(list_rules::recount_locations(e.locations));
+    // Zero marks an empty place here, as in a fresh entry.
+    e.location_count = uint8_t(list_rules::pack_locations(list_rules::location_bytes<offsetof(tScte18Entry, locations)>(e), 0));
     e.exception_count = uint16_t(std::count_if(std::begin(e.exceptions), std::end(e.exceptions), is_exception));
     e.descriptor_count = uint16_t(validate_descriptors(e.descriptors));
     flag_vendor_descriptor(e);

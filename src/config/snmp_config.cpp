@@ -44,6 +44,9 @@ void validate_destination(tSnmpDestination& dest)
     if (!is_used(dest))
         dest = destination_template();
     dest.kinds &= kKindsMask;
+    // The reserved half-word travels in the low half of the trap-kinds word.
+    dest.reserved2 = 0;
+    dest.reserved10 = 0;
 }
 
 void validate(tSnmpConfig& rec)
@@ -168,6 +171,8 @@ const RecordUnit& record_unit()
         [](const qcall_config_file::tConfigFileContext& ctx) {
             auto& w = config::working_config().snmp;
             record_family::load_record(w.rec, w.modified, ctx, kSection, set_defaults, validate);
+            // Whatever the section held, the record now stands for this file.
+            w.modified = false;
         },
         [](const qcall_config_file::tConfigFileContext& ctx, const std::string& file, bool update) {
             auto& w = config::working_config().snmp;

@@ -1,6 +1,7 @@
 #include "config/user_config.h"
 
 #include "util/byte_order.h"
+#include "config/list_rules.h"
 #include "config/record_family.h"
 #include "config/record_text.h"
 #include "util/simple_crypto.h"
@@ -100,9 +101,9 @@ bool validate_entry(tUserEntry& entry)
     entry.permissions &= kPermissionMask;
     if (entry.options > kMaxOptions)
         entry.options = kDefaultOptions;
-    for (size_t i = 0; i < kUserLocations; ++i)
-        if (!valid_fips(entry.locations[i]))
-            entry.locations[i] = 0;
+    // Invalid codes are dropped and the valid ones close up, so no gap (0) stands before a code.
+    list_rules::pack_codes(list_rules::location_bytes<offsetof(tUserEntry, locations)>(entry, kUserLocations), 0,
+                           valid_fips);
     return true;
 }
 

@@ -48,6 +48,9 @@ std::string build_ascii_command(uint32_t command, std::span<const uint8_t> paylo
     std::string text(1, char(SOH));
     text += c.prefix;
     if (cls == PING) {
+        // Only the ping itself: the other commands of its class have no ASCII form.
+        if ((command & 0xFFFF) != 0)
+            return {};
         text += char(EOT);
         return text;
     }

@@ -27,7 +27,10 @@ Bytes build_frame(uint32_t command, std::span<const uint8_t> payload, int32_t ar
     std::copy(payload.begin(), payload.end(), frame.begin() + frame_header_size);
     const auto body = out.subspan(frame_header_size);
 
+    // A reply parser expecting sequence 0 accepts any reply: a request never carries it.
     uint32_t sequence = platform::program_clock().now_ms() & 0x7FFF;
+    if (sequence == 0)
+        sequence = 1;
     if (kind > 0) {
         sequence |= sequence_scrambled;
         simple_crypto::scramble(uint16_t(sequence), body);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace QuorUtils {
 
@@ -48,7 +49,13 @@ static_assert(offsetof(tWavInfo, data_offset) == 44);
 static_assert(offsetof(tWavInfo, duration) == 48);
 
 // Reads the header of the open WAV file, finding the format and data chunks
-// even when other chunks stand before them.
+// even when other chunks stand before them. The walk reads the file through one
+// buffer and looks at no more than kMaxWavChunks chunk headers, so a large file
+// of zeros (a chain of empty chunks) is refused quickly.
 tWavInfo read_wav_header(FileHandle h);
+// The same over a whole file held in memory.
+tWavInfo read_wav_header(std::span<const uint8_t> file);
+
+inline constexpr int kMaxWavChunks = 4096;
 
 } // namespace QuorUtils

@@ -99,7 +99,9 @@ TEST(Dvs168Validate, LocationCountAndReservedTexts)
     record_text::set(e.reserved_text2, "keep?");
     validate_entry(e);
     EXPECT_EQ(e.location_count, 2u);
-    EXPECT_EQ(e.locations[0], 499u);
+    EXPECT_EQ(e.locations[0], 500u);
+    EXPECT_EQ(e.locations[1], 99999u);
+    EXPECT_EQ(e.locations[2], 0xFFFFFFFFu);
     EXPECT_EQ(record_text::peek(e.reserved_text1), "");
     EXPECT_EQ(record_text::peek(e.reserved_text2), "");
 

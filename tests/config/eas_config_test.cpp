@@ -212,7 +212,7 @@ TEST(EventTable, IndexRule)
     t.entries[62].mode = 7;
     t.entries[5].mode = 1;
     validate(t);
-    EXPECT_EQ(t.entries[62].mode, 7); // the whole-table pass covers events 0..61
+    EXPECT_EQ(t.entries[62].mode, 0); // the whole-table pass clears the entries past the events
     EXPECT_EQ(t.entries[5].mode, 3);
     validate(t, 62);
     EXPECT_EQ(t.entries[62].mode, 0);
@@ -250,7 +250,7 @@ TEST(EventTable, ToDeviceMatchesTheLayout)
     tEventTable t = defaults();
     set_custom(t, 61, "XYZ");
     t.entries[61].mode = 1;
-    t.entries[62].priority = 3; // entries past the events travel as they are
+    t.entries[62].priority = 3; // entries past the events go cleared
     const Bytes p = to_device(t);
     ASSERT_EQ(p.size(), 1536u);
     const Bytes ean{'E', 'A', 'N', 0, 3, 0x3F, 1, 3, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -259,9 +259,7 @@ TEST(EventTable, ToDeviceMatchesTheLayout)
     EXPECT_EQ(Bytes(p.begin() + 5 * 24, p.begin() + 6 * 24), ava);
     const Bytes custom{'X', 'Y', 'Z', 0, 3, 0x2D, 1, 1, 0, 0, 0, 14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(p.begin() + 61 * 24, p.begin() + 62 * 24), custom);
-    Bytes e62(24, 0);
-    e62[11] = 3;
-    EXPECT_EQ(Bytes(p.begin() + 62 * 24, p.begin() + 63 * 24), e62);
+    EXPECT_EQ(Bytes(p.begin() + 62 * 24, p.end()), Bytes(48, 0));
 }
 
 TEST(EventTable, FromDeviceDecodesTheLayout)

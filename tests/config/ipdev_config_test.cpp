@@ -6,6 +6,8 @@
 #include "support/temp_data_folder.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 #include <gtest/gtest.h>
 
 using fixture::Bytes;
@@ -78,7 +80,7 @@ TEST(IpDevList, EntryValidation)
         {"reserved", [](tIpDevEntry& e) { e.reserved = 4; }, [](const tIpDevEntry& e) { return e.reserved == 0; }},
         {"first code 0", [](tIpDevEntry& e) { e.code_count = 7; e.codes[1] = 1000; }, [](const tIpDevEntry& e) { return codes_of(e) == 1; }},
         {"codes at the edges", [](tIpDevEntry& e) { e.codes[0] = 499; e.codes[1] = 500; e.codes[2] = 99999; e.codes[3] = 100000; },
-         [](const tIpDevEntry& e) { return codes_of(e) == 2 && code(e, 0) == 499; }},
+         [](const tIpDevEntry& e) { return codes_of(e) == 2 && code(e, 0) == 500 && code(e, 1) == 99999 && code(e, 2) == 0; }},
         {"no code in range", [](tIpDevEntry& e) { e.codes[0] = 499; e.codes[5] = 100000; },
          [](const tIpDevEntry& e) { return codes_of(e) == 1 && code(e, 0) == 0; }},
     };
@@ -242,4 +244,40 @@ TEST(IpDevList, SiteFile)
     ASSERT_TRUE(qcall_config_file::load_site_file(path));
     EXPECT_EQ(count_of(w.rec), 0u);
     EXPECT_FALSE(w.modified);
+}
+
+TEST(IpDevList, SiteFileWithLocationCodesLoadsAtAnyAlignment)
+{
+    // Records are packed and may sit at any address (the working configuration
+    // holds them back to back): validation must not reach a code through a
+    // misaligned reference. The sanitizer build turns such a reference into a failure.
+    Bytes data(8808, 0);
+    for (int i = 0; i < 3; ++i) {
+        const size_t at = 8 + 176 * size_t(i);
+        data[at + 4] = 10, data[at + 7] = uint8_t(20 + i);
+        data[at + 8] = 0x8C, data[at + 9] = 0x23; // port 9100, little-endian as stored
+        for (size_t k = 0; k < 32; ++k)
+            for (int b = 0; b < 4; ++b)
+                data[at + 48 + 4 * k + size_t(b)] = uint8_t((k % 3 ? 51059 + k : 0xFFFFFFFF) >> (8 * b));
+    }
+    testsupport::TempDataFolder dir;
+    const std::string path = dir.file("site.cfg");
+    fixture::write_site_file(path, {fixture::section(0x4F644576, 0x49704770, 1, data)});
+    config::reset_working_config();
+    ASSERT_TRUE(qcall_config_file::load_site_file(path));
+    const tIpDevList& w = config::working_config().ipdevs.rec;
+    EXPECT_EQ(count_of(w), 3u);
+    EXPECT_EQ(codes_of(w.entries[2]), 21u);
+    EXPECT_EQ(code(w.entries[2], 0), 51060u);
+    EXPECT_EQ(code(w.entries[2], 20), 51059u + 31);
+    EXPECT_EQ(code(w.entries[2], 21), 0u);
+
+    for (size_t offset = 1; offset < 4; ++offset) {
+        std::vector<uint8_t> storage(sizeof(tIpDevList) + 4);
+        auto* list = new (storage.data() + offset) tIpDevList{};
+        std::memcpy(list, data.data(), data.size());
+        validate(*list);
+        EXPECT_EQ(codes_of(list->entries[0]), 21u) << offset;
+        list->~tIpDevList();
+    }
 }

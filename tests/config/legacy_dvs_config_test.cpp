@@ -209,7 +209,7 @@ TEST(LegacyDvsConfig, SwitchPortOutOfRangeBecomesTheDefault)
 
 // Needs the shared list validation that drops invalid location codes and
 // packs the valid ones to the front.
-TEST(LegacyDvsConfig, DISABLED_CodesOutsideTheCurrentRangesAreDroppedAndThePackedCountIsExact)
+TEST(LegacyDvsConfig, CodesOutsideTheCurrentRangesAreDroppedAndThePackedCountIsExact)
 {
     Conversion conv;
     conv.counties[0] = 123456; // an older county code beyond today's range

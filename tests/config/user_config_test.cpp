@@ -154,9 +154,9 @@ TEST(UserConfig, EntryValidation)
     const uint32_t codes[4] = {999, 1000, 99999, 100000};
     std::memcpy(e.locations, codes, sizeof codes);
     ASSERT_TRUE(user_config::validate_entry(e));
-    EXPECT_EQ(val(e.locations[0]), 0u);
-    EXPECT_EQ(val(e.locations[1]), 1000u);
-    EXPECT_EQ(val(e.locations[2]), 99999u);
+    EXPECT_EQ(val(e.locations[0]), 1000u);
+    EXPECT_EQ(val(e.locations[1]), 99999u);
+    EXPECT_EQ(val(e.locations[2]), 0u);
     EXPECT_EQ(val(e.locations[3]), 0u);
 }
 

@@ -96,6 +96,23 @@ TEST_F(FrameBuild, ScrambledFrameSetsSequenceBitAndScramblesThePaddedPayload)
     EXPECT_EQ(empty.size(), 32u);
 }
 
+TEST_F(FrameBuild, SequenceIsNeverZero)
+{
+    // Sequence 0 would make the reply parser accept any reply.
+    struct Case {
+        uint32_t tick;
+        int kind;
+        uint32_t sequence;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{0x8000, 0, 1}, Case{0xFFFF8000, 0, 1}, Case{0x10000, 1, 0x8001},
+                         Case{1, 0, 1}, Case{0x7FFF, 0, 0x7FFF}, Case{0x18001, 1, 0x8001}}) {
+        clock.set(c.tick);
+        const Bytes frame = coms::build_frame(coms::CMD_QUERY_VERSION, Bytes{1}, 0, c.kind);
+        EXPECT_EQ(be32(frame, 8), c.sequence) << std::hex << c.tick;
+        EXPECT_EQ(coms::request_sequence(frame), c.sequence);
+    }
+}
+
 TEST_F(FrameBuild, IntCommandCarriesTheLowBytesMostSignificantFirst)
 {
     struct Case {
@@ -124,7 +141,8 @@ TEST(AsciiFrame, FormsAndRefusals)
     };
     const Case cases[] = {
         {0x00000, {}, "\x01PING\x04"},
-        {0x00003, {}, "\x01PING\x04"},
+        {0x00003, {}, ""}, // class 0 holds no other ASCII command
+        {0x00004, {}, ""},
         {0x10001, {}, "\x01QDK+|BTLDR|\x04"},
         {0x10003, {}, "\x01QDK+|RESET|\x04"},
         {0x10007, {}, "\x01QDK+|PLYLAMSG|\x04"},
@@ -152,6 +170,9 @@ TEST(AsciiFrame, FormsAndRefusals)
     const Bytes frame = coms::build_frame(0x50004, {}, 1234, -1);
     EXPECT_EQ(std::string(frame.begin(), frame.end()), "\x01SQRY|XVERSYS|\x04");
     EXPECT_TRUE(coms::build_frame(0xC0001, {}, 0, -1).empty());
+    // The two service commands of the ping's class are never sent on an ASCII link.
+    EXPECT_TRUE(coms::build_frame(0x00003, {}, 0, -1).empty());
+    EXPECT_TRUE(coms::build_int_command(0x00004, 1, 1, -1, 0).empty());
 }
 
 class LogonBlock : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "util/quor_utils_wav.h"
 #include "support/temp_data_folder.h"
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -64,13 +65,17 @@ class WavHeader : public testing::Test {
 protected:
     testsupport::TempDataFolder dir;
 
+    // Reads the header from a file and from memory; both must agree.
     tWavInfo read(const Bytes& file)
     {
         const std::string path = dir.file("a.wav");
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         ScopedFile f(file_open(path, access_read, share_read));
-        return read_wav_header(f.get());
+        const tWavInfo from_file = read_wav_header(f.get());
+        const tWavInfo from_memory = read_wav_header(std::span<const uint8_t>(file));
+        EXPECT_EQ(std::memcmp(&from_file, &from_memory, sizeof from_file), 0);
+        return from_file;
     }
 };
 
@@ -185,4 +190,33 @@ TEST_F(WavHeader, NotAWavFile)
     EXPECT_TRUE(is_zero(read_wav_header(FileHandle{})));
     // No data chunk at all.
     EXPECT_TRUE(is_zero(read(WavBuilder().fmt().chunk("LIST", 100, 100).b)));
+}
+
+TEST_F(WavHeader, ChunkWalkIsBounded)
+{
+    // The data chunk behind the most empty chunks the walk looks at is found;
+    // one more and the file is refused.
+    for (const int pads : {kMaxWavChunks - 1, kMaxWavChunks}) {
+        WavBuilder w;
+        w.fmt();
+        for (int i = 0; i < pads; ++i)
+            w.chunk("pad ", 0, 0);
+        w.data(100, 100);
+        const tWavInfo found = read(w.b);
+        EXPECT_EQ(found.data_size, pads < kMaxWavChunks ? 100u : 0u) << pads;
+    }
+}
+
+TEST_F(WavHeader, LargeFileOfSilenceIsRefusedQuickly)
+{
+    // 32 MB of zeros behind the format chunk: a chain of empty chunks without data.
+    Bytes file = WavBuilder().fmt().b;
+    file.resize(file.size() + (32u << 20), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(is_zero(read(file)));
+    // With the format chunk elsewhere the first walk meets the zeros.
+    Bytes moved = WavBuilder().chunk("LIST", 4, 4).b;
+    moved.resize(moved.size() + (32u << 20), 0);
+    EXPECT_TRUE(is_zero(read(moved)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
