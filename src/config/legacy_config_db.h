@@ -52,8 +52,4 @@ bool import_legacy_database(const std::string& file_name);
 // configuration written as the site file in its place.
 bool import_legacy_site_file(const std::string& file_name);
 
-// Renames a file aside to "<name><suffix>", then "<name><suffix>.1", ...,
-// never over an existing file; the new name, or "" when it could not be moved.
-std::string keep_aside(const std::string& name, std::string_view suffix);
-
 } // namespace qcall_config_file

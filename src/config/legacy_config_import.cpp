@@ -5,6 +5,7 @@
 
 #include "config/legacy_dvs_config.h"
 #include "config/working_config.h"
+#include "util/quor_utils_file.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -98,18 +99,6 @@ bool import_legacy_database(const std::string& file_name)
     return true;
 }
 
-std::string keep_aside(const std::string& name, std::string_view suffix)
-{
-    for (int i = 0; i < 1000; ++i) {
-        const std::string target = name + std::string(suffix) + (i ? "." + std::to_string(i) : std::string());
-        struct stat st {};
-        if (lstat(target.c_str(), &st) == 0)
-            continue;
-        return std::rename(name.c_str(), target.c_str()) == 0 ? target : std::string();
-    }
-    return {};
-}
-
 bool import_legacy_site_file(const std::string& file_name)
 {
     if (!import_legacy_database(file_name))
@@ -117,7 +106,7 @@ bool import_legacy_site_file(const std::string& file_name)
     // The database is kept under a name that says what it is, and the imported
     // configuration becomes the site file, so nothing later reads, replaces or
     // moves the database as a damaged site file.
-    const std::string kept = keep_aside(file_name, ".older");
+    const std::string kept = QuorUtils::file_move_aside(file_name, ".older");
     if (kept.empty())
         return true;
     if (!save_site_file(file_name)) {

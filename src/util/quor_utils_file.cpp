@@ -366,10 +366,11 @@ std::string sibling_name(const std::string& path, const std::string& suffix)
     return folder + base.substr(0, keep) + tag + suffix;
 }
 
-std::string file_move_aside(const std::string& name)
+std::string file_move_aside(const std::string& name, std::string_view suffix)
 {
     for (int i = 0; i < 1000; ++i) {
-        const std::string target = sibling_name(name, ".bad" + (i ? "." + std::to_string(i) : std::string()));
+        const std::string target =
+            sibling_name(name, std::string(suffix) + (i ? "." + std::to_string(i) : std::string()));
         if (rename_no_replace(name, target)) {
             chmod(target.c_str(), 0600); // it may hold PINs; a failure leaves it as it was
             return target;

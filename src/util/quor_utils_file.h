@@ -55,10 +55,10 @@ bool file_rename(const std::string& from, const std::string& to);
 // `path` with `suffix` added to its file name, cut so that the name still fits
 // the folder's limit (a cut name keeps a hash of the whole one).
 std::string sibling_name(const std::string& path, const std::string& suffix);
-// Renames a file aside ("<name>.bad", then "<name>.bad.1", ...) without ever
+// Renames a file aside ("<name><suffix>", then "<name><suffix>.1", ...) without ever
 // replacing an earlier one, and makes it private (0600); the new name, or ""
 // when it could not be moved.
-std::string file_move_aside(const std::string& name);
+std::string file_move_aside(const std::string& name, std::string_view suffix = ".bad");
 
 // Test seam: a hook that can make file operations fail. It sees each operation
 // before it runs and returns 0 to let it run, or the errno value it fails with.
