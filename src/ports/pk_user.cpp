@@ -370,6 +370,11 @@ int32_t TPkBaseDispatcher::PutBlock(const uint8_t* block, uint32_t len)
 {
     if (len == 0)
         return 0;
+    if (DeviceLost()) {
+        // Whatever still fills the buffer will never leave: the write fails as such.
+        RefreshStatus();
+        return ecPutBlockFail;
+    }
     bool written;
     {
         std::lock_guard o(output_lock_);
