@@ -219,11 +219,14 @@ uint32_t TPkPosixDispatcher::OutBufUsed()
             used = out_head_ - out_tail_;
         else
             used = ring - out_tail_ + out_head_;
+        // After a device loss only the ring is left: the rest can never be sent.
+        if (DeviceLost())
+            return used;
         used += writer_held_;
     }
     uint32_t queued = 0;
     bool supported = false;
-    if (fd_ >= 0 && !DeviceLost())
+    if (fd_ >= 0)
         tty::output_queued(fd_, queued, supported);
     return used + queued;
 }

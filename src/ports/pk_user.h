@@ -310,8 +310,8 @@ private:
     bool SendToWindow(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam);
     void RunHandler(const std::function<void()>& call, bool peek_owner);
     void RunWindowHandler(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam, bool late);
-    // The count a bytes-available event may still announce when its handler runs.
-    uint32_t AnnouncedCount(uint32_t announced, bool late);
+    // The count a bytes-available event still announces when its handler runs; false when none.
+    bool RecountAvail(uint32_t& count, int32_t& lparam, bool late);
     void SetDeliverEvents(bool on); // under the data lock
     void HandlerReturned();
     void PurgeDeletedHandlers();

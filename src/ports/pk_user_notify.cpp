@@ -40,24 +40,22 @@ void TPkBaseDispatcher::HandlerReturned()
     }
 }
 
-uint32_t TPkBaseDispatcher::AnnouncedCount(uint32_t announced, bool late)
+bool TPkBaseDispatcher::RecountAvail(uint32_t& count, int32_t& lparam, bool late)
 {
     // A late event tells what is unread now. Any other announces no more than
     // that either: a late one delivered before it may have taken bytes.
     const uint32_t readable = InBuffUsed();
-    return late ? readable : std::min(announced, readable);
+    count = late ? readable : std::min(count, readable);
+    lparam = int32_t((uint32_t(lparam) & 0xFFFF0000u) | (count & 0xFFFF));
+    return count > 0;
 }
 
 void TPkBaseDispatcher::RunWindowHandler(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam,
                                          bool late)
 {
-    if (msg == TriggerAvailMessage) {
-        // A late handler takes bytes directly; one in time reads ahead.
-        wparam = AnnouncedCount(wparam, late);
-        if (wparam == 0)
-            return;
-        lparam = int32_t((uint32_t(lparam) & 0xFFFF0000u) | (wparam & 0xFFFF));
-    }
+    if (msg == TriggerAvailMessage && !RecountAvail(wparam, lparam, late))
+        return;
+    // A late handler takes bytes directly; one in time reads ahead.
     RunHandler([&] { window->TriggerMessage(msg, wparam, lparam); }, !late);
 }
 
@@ -127,10 +125,9 @@ bool TPkBaseDispatcher::NotifyHandlers(uint32_t msg, uint32_t wparam, uint32_t d
         if (deleted(m))
             continue;
         begin_one();
-        const bool avail = msg == TriggerAvailMessage;
-        const uint32_t count = avail ? AnnouncedCount(wparam, false) : wparam;
-        const int32_t lp = avail ? int32_t((uint32_t(lparam) & 0xFFFF0000u) | (count & 0xFFFF)) : lparam;
-        if (count > 0 || !avail)
+        uint32_t count = wparam;
+        int32_t lp = lparam;
+        if (msg != TriggerAvailMessage || RecountAvail(count, lp, false))
             RunHandler([&] { m->Method(msg, count, lp); }, true);
         if (!end_one()) {
             result = false;

@@ -108,17 +108,12 @@ TEST_F(SerialPortTest, HangUpMarksTheDeviceLostAndKeepsTheBuffersUntilClose)
     EXPECT_EQ(port.PortState(), psClosed);
 }
 
-namespace {
-const std::vector<uint8_t> kXOff = {0x13}, kXOn = {0x11};
-}
-
 // The device holds the line with XOff: the port's writer keeps what it took.
 TEST_F(SerialPortTest, OutputHeldByTheDeviceCountsUntilSentAndItsDrainWakesTheWaiter)
 {
     port.SetSWFlowOptions(swfTransmit);
     port.SetOpen(true);
-    ASSERT_TRUE(pty.write(kXOff));
-    platform::pause_with_events(100);
+    ASSERT_TRUE(pty.hold_output(true));
     std::string block;
     for (int i = 0; i < 4096; ++i)
         block += char('a' + i % 26);
@@ -130,7 +125,7 @@ TEST_F(SerialPortTest, OutputHeldByTheDeviceCountsUntilSentAndItsDrainWakesTheWa
     std::vector<uint8_t> arrived;
     std::thread device([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        pty.write(kXOn);
+        pty.hold_output(false);
         arrived = pty.read(block.size(), 5000);
     });
     const auto start = std::chrono::steady_clock::now();
@@ -145,8 +140,7 @@ TEST_F(SerialPortTest, AfterAnUnplugWithFullOutputFlushesSucceedAndWritesFail)
 {
     port.SetSWFlowOptions(swfTransmit);
     port.SetOpen(true);
-    ASSERT_TRUE(pty.write(kXOff));
-    platform::pause_with_events(100);
+    ASSERT_TRUE(pty.hold_output(true));
     port.PutString(std::string(4096, 'w'));
     platform::pause_with_events(200);
     if (const uint16_t room = port.OutBuffFree())
