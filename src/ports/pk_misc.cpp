@@ -25,7 +25,9 @@ class QuitWatch final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::Quit || depth == 0 || watched != QCoreApplication::instance())
+        // The event is looked at only when it is for the application itself:
+        // events that other threads made for other receivers are theirs to read first.
+        if (depth == 0 || watched != QCoreApplication::instance() || e->type() != QEvent::Quit)
             return false;
         seen = true;
         return true;

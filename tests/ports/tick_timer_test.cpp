@@ -16,9 +16,9 @@ class QuitCatcher final : public QObject {
 public:
     QuitCatcher() { QCoreApplication::instance()->installEventFilter(this); }
     ~QuitCatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::Quit)
+        if (watched != QCoreApplication::instance() || e->type() != QEvent::Quit)
             return false;
         ++quits;
         return true;
