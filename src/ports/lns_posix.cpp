@@ -430,8 +430,7 @@ void TPkPosixDispatcher::WriterLoop()
                     undrained = false;
                     timeout = -1;
                     // Whoever waits on the GUI thread for the output to drain looks again now.
-                    if (OnOutputDrained)
-                        OnOutputDrained();
+                    NotifyOutputDrained();
                 }
             }
             pollfd fds[3] = {{output_ready_.fd(), POLLIN, 0}, {output_flush_.fd(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};

@@ -209,6 +209,13 @@ void TPkBaseDispatcher::MarkDeviceLost(int32_t system_error)
     Wake();
 }
 
+void TPkBaseDispatcher::NotifyOutputDrained()
+{
+    std::lock_guard t(ticket_mutex_);
+    if (OnOutputDrained && !kill_)
+        OnOutputDrained();
+}
+
 void TPkBaseDispatcher::StartEventThread()
 {
     threads_active_ = true;

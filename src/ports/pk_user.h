@@ -280,6 +280,8 @@ protected:
     void Wake();
     // Marks the device lost; the dispatcher keeps its buffers until closed.
     void MarkDeviceLost(int32_t system_error);
+    // Runs OnOutputDrained; posts to the GUI thread go one thread at a time.
+    void NotifyOutputDrained();
     virtual void WakeIoThreads() {}
     bool Killed() const { return kill_.load(); }
     bool PortDone() const { return done_; }
