@@ -44,6 +44,19 @@ uint32_t baud_of(speed_t code)
 
 bool unsupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOTSUP || err == EIO; }
 
+// No line discipline between the device and the port: every byte passes as it is.
+int make_raw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return errno;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 int open_port(const std::string& path, int& err)
@@ -53,23 +66,37 @@ int open_port(const std::string& path, int& err)
         err = errno;
         return -1;
     }
-    termios t{};
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &t) != 0) {
-        err = errno;
+    err = flock(fd, LOCK_EX | LOCK_NB) == 0 ? make_raw(fd) : errno;
+    if (err != 0) {
         ::close(fd);
         return -1;
     }
-    cfmakeraw(&t);
-    t.c_cflag |= CLOCAL | CREAD;
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &t) != 0) {
-        err = errno;
-        ::close(fd);
-        return -1;
-    }
-    err = 0;
     return fd;
+}
+
+int adopt_port(int fd, int& err, int& owner_flags)
+{
+    const int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) {
+        err = errno;
+        return -1;
+    }
+    owner_flags = fcntl(dup, F_GETFL);
+    // The worker threads rely on transfers that never block.
+    err = owner_flags < 0 || fcntl(dup, F_SETFL, owner_flags | O_NONBLOCK) != 0 ? errno : make_raw(dup);
+    if (err != 0) {
+        if (owner_flags >= 0)
+            fcntl(dup, F_SETFL, owner_flags);
+        ::close(dup);
+        return -1;
+    }
+    return dup;
+}
+
+int release_adopted(int fd, int owner_flags)
+{
+    fcntl(fd, F_SETFL, owner_flags);
+    return close_port(fd);
 }
 
 int close_port(int fd) { return ::close(fd) == 0 ? 0 : errno; }
@@ -192,6 +219,20 @@ int error_counts(int fd, ErrorCounts& counts, bool& supported)
 }
 
 int flush(int fd, Queue q) { return tcflush(fd, q == Queue::input ? TCIFLUSH : TCOFLUSH) == 0 ? 0 : errno; }
+
+int output_queued(int fd, uint32_t& bytes, bool& supported)
+{
+    int n = 0;
+    bytes = 0;
+    if (ioctl(fd, TIOCOUTQ, &n) != 0) {
+        const int err = errno;
+        supported = false;
+        return unsupported(err) ? 0 : err;
+    }
+    supported = true;
+    bytes = n > 0 ? uint32_t(n) : 0;
+    return 0;
+}
 
 ssize_t read_some(int fd, void* buf, size_t len, int& err)
 {

@@ -37,6 +37,14 @@ struct ErrorCounts {
 int open_port(const std::string& path, int& err);
 int close_port(int fd);
 
+// Takes a line that someone else opened (a modem call) for the port's use: a
+// duplicate descriptor, made non-blocking and raw like a line the port opens
+// itself. The owner keeps its own descriptor; `owner_flags` receives the file
+// status flags it had, which the duplicate shares. -1 with `err` on failure.
+int adopt_port(int fd, int& err, int& owner_flags);
+// Gives an adopted line back: its owner's status flags again, the duplicate closed.
+int release_adopted(int fd, int owner_flags);
+
 bool baud_supported(uint32_t baud);
 int set_line(int fd, const LineSettings& s);
 int get_line(int fd, LineSettings& s);
@@ -48,6 +56,9 @@ int error_counts(int fd, ErrorCounts& counts, bool& supported);
 
 enum class Queue { input, output };
 int flush(int fd, Queue q);
+
+// Bytes the driver still holds for sending; `supported` false when it cannot tell.
+int output_queued(int fd, uint32_t& bytes, bool& supported);
 
 // One non-blocking transfer: bytes moved, or -1 with `err` set (EAGAIN: none now).
 ssize_t read_some(int fd, void* buf, size_t len, int& err);

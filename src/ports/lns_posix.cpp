@@ -56,13 +56,13 @@ int32_t TPkTapiDispatcher::OpenCom(const std::string&, uint32_t, uint32_t)
         last_system_error_ = 2007;
         return ecNotOpen;
     }
-    // The worker threads rely on transfers that never block.
-    const int flags = fcntl(handed_fd_, F_GETFL);
-    if (flags < 0 || fcntl(handed_fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
-        last_system_error_ = errno;
-        return PortCodeFromErrno(errno);
+    int err = 0;
+    fd_ = tty::adopt_port(handed_fd_, err, adopted_flags_);
+    if (fd_ < 0) {
+        adopted_flags_ = -1;
+        last_system_error_ = err;
+        return PortCodeFromErrno(err);
     }
-    fd_ = handed_fd_;
     return fd_;
 }
 
@@ -90,22 +90,27 @@ int32_t TPkPosixDispatcher::FlushCom(int32_t queue)
         return -1;
     if (queue == 1) {
         in_queue_.Clear();
-        return tty::flush(fd_, tty::Queue::input) == 0 ? 0 : -1;
-    }
-    {
+    } else {
         std::lock_guard o(output_lock_);
         out_head_ = out_tail_ = 0;
         out_full_ = false;
     }
-    const int r = tty::flush(fd_, tty::Queue::output);
-    if (writer_running_) {
+    // A lost device has nothing left to discard, and callers flush before every
+    // exchange: their recovery must not fail here.
+    if (DeviceLost())
+        return 0;
+    const int err = tty::flush(fd_, queue == 1 ? tty::Queue::input : tty::Queue::output);
+    if (queue != 1 && writer_running_) {
         std::unique_lock f(flush_mutex_);
         const uint64_t wanted = ++flush_requested_;
         output_flush_.signal();
         flush_acked_.wait_for(f, std::chrono::milliseconds(kFlushAckMs),
                               [&] { return flush_done_ >= wanted || !writer_running_; });
     }
-    return r == 0 ? 0 : -1;
+    if (err == 0 || DeviceLost())
+        return 0;
+    last_system_error_ = err;
+    return PortCodeFromErrno(err);
 }
 
 int32_t TPkPosixDispatcher::GetComError(ComStatus& status)
@@ -204,13 +209,26 @@ int32_t TPkPosixDispatcher::WriteCom(const uint8_t* buffer, uint32_t size)
 
 uint32_t TPkPosixDispatcher::OutBufUsed()
 {
-    std::lock_guard o(output_lock_);
-    const uint32_t ring = uint32_t(out_ring_.size());
-    if (out_full_)
-        return ring;
-    if (out_head_ >= out_tail_)
-        return out_head_ - out_tail_;
-    return ring - out_tail_ + out_head_;
+    uint32_t used;
+    {
+        std::lock_guard o(output_lock_);
+        const uint32_t ring = uint32_t(out_ring_.size());
+        if (out_full_)
+            used = ring;
+        else if (out_head_ >= out_tail_)
+            used = out_head_ - out_tail_;
+        else
+            used = ring - out_tail_ + out_head_;
+        // After a device loss only the ring is left: the rest can never be sent.
+        if (DeviceLost())
+            return used;
+        used += writer_held_;
+    }
+    uint32_t queued = 0;
+    bool supported = false;
+    if (fd_ >= 0)
+        tty::output_queued(fd_, queued, supported);
+    return used + queued;
 }
 
 int32_t TPkPosixDispatcher::ProcessCommunications()
@@ -311,37 +329,50 @@ void TPkPosixDispatcher::AckFlush()
 bool TPkPosixDispatcher::WriteAll(const std::vector<uint8_t>& block)
 {
     size_t done = 0;
+    // What is not written when this ends (flush, close, failure) is dropped.
+    auto drop_rest = [&] {
+        std::lock_guard o(output_lock_);
+        writer_held_ = 0;
+    };
     while (done < block.size()) {
         int err = 0;
         const ssize_t n = tty::write_some(fd_, block.data() + done, block.size() - done, err);
         if (n > 0) {
             done += size_t(n);
+            std::lock_guard o(output_lock_);
+            writer_held_ -= std::min<uint32_t>(writer_held_, uint32_t(n));
             continue;
         }
         if (n < 0 && err != EAGAIN) {
             last_system_error_ = err;
+            drop_rest();
             return false;
         }
         pollfd fds[3] = {{fd_, POLLOUT, 0}, {output_flush_.fd(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
         if (poll_retry(fds, 3, -1) < 0) {
             last_system_error_ = errno;
+            drop_rest();
             return false;
         }
-        if (fds[2].revents)
-            return true; // closing: the rest is dropped
+        if (fds[2].revents) {
+            drop_rest(); // closing
+            return true;
+        }
         if (fds[1].revents) {
-            AckFlush(); // the rest of the block is dropped
+            drop_rest();
+            AckFlush();
             return true;
         }
         if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLOUT)) {
             last_system_error_ = EIO;
+            drop_rest();
             return false;
         }
     }
     return true;
 }
 
-bool TPkPosixDispatcher::DrainRing()
+bool TPkPosixDispatcher::DrainRing(bool& sent)
 {
     for (;;) {
         std::vector<uint8_t> block;
@@ -357,20 +388,53 @@ bool TPkPosixDispatcher::DrainRing()
             } while (i != out_head_);
             out_head_ = out_tail_ = 0;
             out_full_ = false;
+            // Still counted as unsent until written.
+            writer_held_ = uint32_t(block.size());
         }
+        sent = true;
         if (!WriteAll(block))
             return false;
         Wake(); // output triggers may now hold
     }
 }
 
+int TPkPosixDispatcher::DrainCheckMs()
+{
+    {
+        std::lock_guard o(output_lock_);
+        if (out_full_ || out_head_ != out_tail_)
+            return -1; // more to send: the output-ready event comes
+    }
+    uint32_t queued = 0;
+    bool supported = false;
+    if (tty::output_queued(fd_, queued, supported) != 0 || queued == 0)
+        return 0;
+    // About the time the driver needs for what it holds, within bounds that
+    // neither spin nor leave a waiter hanging.
+    tty::LineSettings line;
+    const uint32_t baud = tty::get_line(fd_, line) == 0 && line.baud ? line.baud : 9600;
+    const uint64_t ms = uint64_t(queued) * 10 * 1000 / baud;
+    return int(std::clamp<uint64_t>(ms, 2, 100));
+}
+
 void TPkPosixDispatcher::WriterLoop()
 {
     int32_t result = 0;
+    bool undrained = false; // output was sent and its end not yet announced
     try {
         while (!Killed() && !DeviceLost()) {
+            int timeout = -1;
+            if (undrained) {
+                timeout = DrainCheckMs();
+                if (timeout == 0) {
+                    undrained = false;
+                    timeout = -1;
+                    // Whoever waits on the GUI thread for the output to drain looks again now.
+                    NotifyOutputDrained();
+                }
+            }
             pollfd fds[3] = {{output_ready_.fd(), POLLIN, 0}, {output_flush_.fd(), POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
-            if (poll_retry(fds, 3, -1) < 0) {
+            if (poll_retry(fds, 3, timeout) < 0) {
                 last_system_error_ = errno;
                 result = ecDeviceWrite;
                 break;
@@ -381,7 +445,10 @@ void TPkPosixDispatcher::WriterLoop()
                 AckFlush();
             if (fds[0].revents) {
                 output_ready_.clear();
-                if (!DrainRing()) {
+                bool sent = false;
+                const bool ok = DrainRing(sent);
+                undrained = undrained || sent;
+                if (!ok) {
                     result = ecDeviceWrite;
                     break;
                 }
@@ -468,8 +535,10 @@ int32_t TPkPosixDispatcher::CloseCom()
     int32_t result = 0;
     // The descriptor goes only after the last thread that used it.
     if (fd_ >= 0) {
-        result = tty::close_port(fd_) == 0 ? 0 : -1;
+        const int err = adopted_flags_ >= 0 ? tty::release_adopted(fd_, adopted_flags_) : tty::close_port(fd_);
+        result = err == 0 ? 0 : -1;
         fd_ = -1;
+        adopted_flags_ = -1;
         DeviceHandle = -1;
     }
     std::lock_guard l(data_lock_);

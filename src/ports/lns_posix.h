@@ -27,6 +27,8 @@ public:
     bool SetupCom(uint32_t in_size, uint32_t out_size) override;
     void StartDispatcher() override;
     void StopDispatcher() override;
+    // Bytes accepted and not yet sent: the output ring, the block the writer
+    // thread still holds and the driver's output queue.
     uint32_t OutBufUsed() override;
     int32_t OpenCom(const std::string& name, uint32_t in_queue, uint32_t out_queue) override;
     int32_t CloseCom() override;
@@ -40,15 +42,19 @@ public:
 protected:
     void WakeIoThreads() override;
     int fd_ = -1;
+    // The status flags of a line adopted from its owner, given back at close; -1 for a line opened here.
+    int adopted_flags_ = -1;
 
 private:
     void ReaderLoop();
     void WriterLoop();
     void StatusLoop();
     void SampleStatus(); // until the end; may throw
-    // Sends the ring's content; false when the device failed.
-    bool DrainRing();
+    // Sends the ring's content; false when the device failed. `sent` tells whether there was any.
+    bool DrainRing(bool& sent);
     bool WriteAll(const std::vector<uint8_t>& block);
+    // How long the writer waits before it looks again at output the driver still holds (-1: no need).
+    int DrainCheckMs();
     void AckFlush();
     void StartThread(std::thread& t, void (TPkPosixDispatcher::*loop)());
 
@@ -58,6 +64,7 @@ private:
     platform::WakeFd output_flush_;
     std::thread reader_, writer_, status_thread_;
     std::atomic<bool> writer_running_{false};
+    uint32_t writer_held_ = 0; // under the output lock
 
     std::mutex flush_mutex_;
     std::condition_variable flush_acked_;
@@ -71,6 +78,7 @@ private:
 class TPkTapiDispatcher final : public TPkPosixDispatcher {
 public:
     TPkTapiDispatcher(void* owner, int handed_fd) : TPkPosixDispatcher(owner), handed_fd_(handed_fd) {}
+    // Works on a duplicate of the handed-over descriptor, which stays its owner's.
     int32_t OpenCom(const std::string& name, uint32_t in_queue, uint32_t out_queue) override;
 
 private:

@@ -133,6 +133,8 @@ int32_t PortCodeFromErrno(int err)
     case ENXIO:
     case ENODEV:
     case ENOTDIR:
+    case ENOTTY: // a path that is there but is no terminal
+    case EISDIR:
         return ecBadId;
     case EBUSY:
     case EWOULDBLOCK:
@@ -143,10 +145,8 @@ int32_t PortCodeFromErrno(int err)
         return ecPermissionDenied;
     case ENOMEM:
         return ecOutOfMemory;
-    case EIO:
-        return -162; // "General failure": errno 5 would read as the table's access-denied row
     default:
-        return -err;
+        return ecGeneralFailure;
     }
 }
 
@@ -159,13 +159,18 @@ std::string MessageForCode(int32_t code)
     return system_message(int(uint16_t(magnitude & 0xFFFF)));
 }
 
-void ThrowForCode(int32_t code)
+void ThrowForCode(int32_t code, int system_error)
 {
     if (code == ecOutOfMemory)
         throw std::bad_alloc();
     const auto& table = class_table();
     if (code == ecPermissionDenied)
         table.at(code)(code);
+    if (code == ecGeneralFailure && system_error > 0) {
+        const std::string text = system_message(system_error);
+        if (!text.empty())
+            throw EInOutError(MessageForCode(code) + ": " + text, -code);
+    }
     if (code >= -162 && code <= -2)
         throw EInOutError(MessageForCode(code), -code);
     if (auto it = table.find(code); it != table.end())
@@ -173,11 +178,11 @@ void ThrowForCode(int32_t code)
     throw EPkException::CreatePlain("Pkit exception");
 }
 
-int32_t RaiseForErrorCode(const PkMisc::TPkBaseComponent* component, int32_t code)
+int32_t RaiseForErrorCode(const PkMisc::TPkBaseComponent* component, int32_t code, int system_error)
 {
     if (code >= 0 || (component && component->Loading()))
         return code;
-    ThrowForCode(code);
+    ThrowForCode(code, system_error);
 }
 
 std::string DescribeCurrentException()

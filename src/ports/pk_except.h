@@ -16,6 +16,8 @@ constexpr int32_t ecOK = 0;
 constexpr int32_t ecOutOfMemory = -8;
 constexpr int32_t ecDeviceWrite = -160;
 constexpr int32_t ecDeviceRead = -161;
+// Every system error without a code of its own: raised with the system's text.
+constexpr int32_t ecGeneralFailure = -162;
 constexpr int32_t ecBadArgument = -1002;
 constexpr int32_t ecBadId = -2001;
 constexpr int32_t ecNotOpen = -2007;
@@ -34,6 +36,8 @@ constexpr int32_t ecBadTriggerHandle = -5003;
 constexpr int32_t ecPermissionDenied = -13;
 
 // The single translation of an open or I/O failure's errno into a library code.
+// An errno it has no code for gives ecGeneralFailure, never a code of its own
+// number (which could read as an unrelated row of the table).
 int32_t PortCodeFromErrno(int err);
 
 // The table text, or the system's message for the code (tidied to one line).
@@ -120,11 +124,12 @@ PK_TAPI_LEAVES(PK_TAPI_CLASS)
 #undef PK_TAPI_CLASS
 
 // Makes the exception a negative code raises (the class of its code, else plain).
-[[noreturn]] void ThrowForCode(int32_t code);
+// `system_error`, the errno behind the code, gives ecGeneralFailure its text.
+[[noreturn]] void ThrowForCode(int32_t code, int system_error = 0);
 
 // Raises for a negative code, unless the component is being loaded from a stored
 // form; otherwise returns the code unchanged.
-int32_t RaiseForErrorCode(const PkMisc::TPkBaseComponent* component, int32_t code);
+int32_t RaiseForErrorCode(const PkMisc::TPkBaseComponent* component, int32_t code, int system_error = 0);
 
 // The text of an exception in flight, for reporting at a boundary (event loop, thread end).
 std::string DescribeCurrentException();

@@ -4,7 +4,10 @@
 #include "platform/event_wait.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -12,15 +15,75 @@ namespace PkMisc {
 
 namespace {
 uint32_t capped_ticks(int32_t ticks) { return ticks <= 0 ? 0 : std::min<uint32_t>(uint32_t(ticks), kMaxTicks); }
+
+constexpr uint32_t kQuitMessage = 18;
+
+// While the GUI thread handles events from inside a wait, a request to quit is
+// held back so that the wait can see it and end; it is posted again afterwards,
+// so the main loop still ends.
+class QuitWatch final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // The event is looked at only when it is for the application itself:
+        // events that other threads made for other receivers are theirs to read first.
+        if (depth == 0 || watched != QCoreApplication::instance() || e->type() != QEvent::Quit)
+            return false;
+        seen = true;
+        return true;
+    }
+    int depth = 0;
+    bool seen = false;
+};
+
+QuitWatch* quit_watch()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    static QPointer<QuitWatch> watch; // only ever touched on the GUI thread
+    if (!watch) {
+        watch = new QuitWatch;
+        watch->setParent(app); // goes with the application
+        app->installEventFilter(watch);
+    }
+    return watch;
+}
+
+class YieldScope {
+public:
+    YieldScope() : watch_(quit_watch())
+    {
+        if (watch_)
+            ++watch_->depth;
+    }
+    ~YieldScope()
+    {
+        if (!watch_ || --watch_->depth > 0 || !watch_->seen)
+            return;
+        watch_->seen = false;
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+    }
+    YieldScope(const YieldScope&) = delete;
+    YieldScope& operator=(const YieldScope&) = delete;
+    bool quitting() const
+    {
+        return (watch_ && watch_->seen) || QCoreApplication::closingDown();
+    }
+
+private:
+    QPointer<QuitWatch> watch_;
+};
+
 } // namespace
 
 uint32_t SafeYield()
 {
-    auto* app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return 0;
+    YieldScope scope;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return app->closingDown() ? 18u : 0u;
+    return scope.quitting() ? kQuitMessage : 0u;
 }
 
 uint32_t MilliTime() { return platform::program_clock().now_ms(); }
@@ -48,8 +111,10 @@ uint32_t DelayTicks(int32_t ticks, bool yield)
         platform::program_clock().sleep_ms(ms);
         return 0;
     }
+    // One scope over the whole wait: a quit that arrives between two yields is seen too.
+    YieldScope scope;
     uint32_t last = 0;
-    platform::wait_until([&] { return (last = SafeYield()) == 18u; }, ms);
+    platform::wait_until([&] { return (last = SafeYield()) == kQuitMessage; }, ms);
     return last;
 }
 

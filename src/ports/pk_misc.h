@@ -31,7 +31,8 @@ inline void SetFlag(uint32_t& flags, uint32_t mask) { flags |= mask; }
 inline void ClearFlag(uint32_t& flags, uint32_t mask) { flags &= ~mask; }
 
 // Handles the events already pending on the calling thread. Returns 18 when the
-// application is quitting (the main loop still ends), else 0.
+// application was asked to quit (the request stays pending, so the main loop
+// still ends), else 0.
 uint32_t SafeYield();
 
 uint32_t MilliTime();
@@ -49,7 +50,8 @@ bool TimerExpired(const EventTimer& timer);
 uint32_t TimerRemainingMs(const EventTimer& timer);
 
 // Waits `ticks` 55 ms ticks; with `yield` the events of the calling thread are
-// handled meanwhile. Returns the last SafeYield result.
+// handled meanwhile, and a request to quit ends the wait early. Returns the last
+// SafeYield result.
 uint32_t DelayTicks(int32_t ticks, bool yield);
 
 bool ExistFile(const std::string& name);

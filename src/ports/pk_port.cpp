@@ -70,7 +70,11 @@ TPkCustomComPort::~TPkCustomComPort()
     RegisterComWindow(false);
 }
 
-int32_t TPkCustomComPort::Raise(int32_t code) { return RaiseForErrorCode(this, code); }
+int32_t TPkCustomComPort::Raise(int32_t code)
+{
+    // A system error without a code of its own keeps the system's text.
+    return RaiseForErrorCode(this, code, dispatcher_ ? dispatcher_->LastSystemError() : 0);
+}
 
 // ---- dispatcher access ----
 
@@ -189,6 +193,8 @@ void TPkCustomComPort::InitPort()
         dispatcher_->OnThreadsGone = [window] {
             window->post([window](bool) { window->TriggerMessage(PortClosingMessage, 0, 0); }, true);
         };
+        // An event of its own wakes a GUI thread that waits for the output to drain.
+        dispatcher_->OnOutputDrained = [window] { window->post([](bool) {}, true); };
         int32_t r = OpenDevice();
         if (r == -5)
             r = PkExcept::ecAlreadyOpen;
@@ -342,6 +348,8 @@ void TPkCustomComPort::FinishClose()
     RegisterComWindow(false);
     port_state_ = psClosed;
     open_ = false;
+    // A handed-over line served one call; its number may belong to another file by the next open.
+    HandedOverHandle = -1;
 }
 
 void TPkCustomComPort::CompleteDeferredClose()

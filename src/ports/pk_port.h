@@ -118,7 +118,8 @@ public:
 
     uint8_t PortState() const { return port_state_; }
     PkUser::TPkBaseDispatcher* Dispatcher() const { return dispatcher_.get(); }
-    // The descriptor a modem call hands over (TapiMode tmOn); -1 when none.
+    // The descriptor a modem call hands over (TapiMode tmOn); -1 when none. The
+    // port works on a duplicate and forgets this one at close; it stays the caller's.
     int HandedOverHandle = -1;
     // When set, used instead of the built-in dispatcher choice.
     std::function<std::unique_ptr<PkUser::TPkBaseDispatcher>(TPkCustomComPort&)> DispatcherFactory;

@@ -209,6 +209,13 @@ void TPkBaseDispatcher::MarkDeviceLost(int32_t system_error)
     Wake();
 }
 
+void TPkBaseDispatcher::NotifyOutputDrained()
+{
+    std::lock_guard t(ticket_mutex_);
+    if (OnOutputDrained && !kill_)
+        OnOutputDrained();
+}
+
 void TPkBaseDispatcher::StartEventThread()
 {
     threads_active_ = true;
@@ -370,6 +377,11 @@ int32_t TPkBaseDispatcher::PutBlock(const uint8_t* block, uint32_t len)
 {
     if (len == 0)
         return 0;
+    if (DeviceLost()) {
+        // Whatever still fills the buffer will never leave: the write fails as such.
+        RefreshStatus();
+        return ecPutBlockFail;
+    }
     bool written;
     {
         std::lock_guard o(output_lock_);

@@ -160,6 +160,8 @@ public:
     void CompleteDeferredClose();
     // Called (from a worker thread) when a deferred close can be completed.
     std::function<void()> OnThreadsGone;
+    // Called (from a worker thread) when all accepted output has left; set before the threads start.
+    std::function<void()> OnOutputDrained;
 
     // ---- line ----
     int32_t SetLine(uint32_t baud, uint8_t parity, uint8_t data_bits, uint8_t stop_bits);
@@ -278,6 +280,8 @@ protected:
     void Wake();
     // Marks the device lost; the dispatcher keeps its buffers until closed.
     void MarkDeviceLost(int32_t system_error);
+    // Runs OnOutputDrained; posts to the GUI thread go one thread at a time.
+    void NotifyOutputDrained();
     virtual void WakeIoThreads() {}
     bool Killed() const { return kill_.load(); }
     bool PortDone() const { return done_; }
@@ -308,6 +312,9 @@ private:
     bool SendToWindow(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam);
     void RunHandler(const std::function<void()>& call, bool peek_owner);
     void RunWindowHandler(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam, bool late);
+    // The count a bytes-available event still announces when its handler runs; false when none.
+    bool RecountAvail(uint32_t& count, int32_t& lparam, bool late);
+    void SetDeliverEvents(bool on); // under the data lock
     void HandlerReturned();
     void PurgeDeletedHandlers();
     void ResetStatusHits();
@@ -351,6 +358,8 @@ private:
     bool component_wants_events_ = false;
     bool deliver_events_ = false;
     bool handlers_deleted_ = false;
+    // Unread bytes are to be announced again (a handler came after they did).
+    std::atomic<bool> reannounce_{false};
 
     std::vector<TimerTrigger> timer_triggers_;
     std::vector<DataTrigger> data_triggers_;

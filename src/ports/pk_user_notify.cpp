@@ -40,16 +40,22 @@ void TPkBaseDispatcher::HandlerReturned()
     }
 }
 
+bool TPkBaseDispatcher::RecountAvail(uint32_t& count, int32_t& lparam, bool late)
+{
+    // A late event tells what is unread now. Any other announces no more than
+    // that either: a late one delivered before it may have taken bytes.
+    const uint32_t readable = InBuffUsed();
+    count = late ? readable : std::min(count, readable);
+    lparam = int32_t((uint32_t(lparam) & 0xFFFF0000u) | (count & 0xFFFF));
+    return count > 0;
+}
+
 void TPkBaseDispatcher::RunWindowHandler(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam,
                                          bool late)
 {
-    if (late && msg == TriggerAvailMessage) {
-        // The dispatcher stopped waiting: tell what is unread now, and let the
-        // handler take bytes directly.
-        wparam = InBuffUsed();
-        if (wparam == 0)
-            return;
-    }
+    if (msg == TriggerAvailMessage && !RecountAvail(wparam, lparam, late))
+        return;
+    // A late handler takes bytes directly; one in time reads ahead.
     RunHandler([&] { window->TriggerMessage(msg, wparam, lparam); }, !late);
 }
 
@@ -119,7 +125,10 @@ bool TPkBaseDispatcher::NotifyHandlers(uint32_t msg, uint32_t wparam, uint32_t d
         if (deleted(m))
             continue;
         begin_one();
-        RunHandler([&] { m->Method(msg, wparam, lparam); }, true);
+        uint32_t count = wparam;
+        int32_t lp = lparam;
+        if (msg != TriggerAvailMessage || RecountAvail(count, lp, false))
+            RunHandler([&] { m->Method(msg, count, lp); }, true);
         if (!end_one()) {
             result = false;
             break;
@@ -167,6 +176,11 @@ bool TPkBaseDispatcher::CheckReceiveTriggers()
         if (dbuf_.empty())
             return false;
         std::lock_guard l(data_lock_);
+        if (reannounce_.exchange(false))
+            last_avail_pos_ = tail_;
+        // A data trigger added after its text arrived has matched already.
+        for (const auto& t : data_triggers_)
+            matched = matched || t.Matched;
         uint64_t pos = std::max(check_pos_, tail_);
         while (pos < head_ && !matched) {
             const uint8_t c = dbuf_[pos % kDispatchBufferSize];

@@ -101,6 +101,7 @@ int32_t TPkBaseDispatcher::AddDataTrigger(const std::string& text, bool ignore_c
         return ecBadArgument;
     if (text.size() > kMaxDataTriggerLength)
         return ecTriggerTooLong;
+    std::lock_guard d(dispatch_lock_);
     std::lock_guard l(data_lock_);
     const int32_t h = GetTriggerHandle();
     if (h < 0)
@@ -110,8 +111,19 @@ int32_t TPkBaseDispatcher::AddDataTrigger(const std::string& text, bool ignore_c
     t.Text = text;
     t.IgnoreCase = ignore_case;
     t.Partial.assign(text.size() + 1, false);
+    // Unread bytes that were checked before the trigger existed are checked for
+    // it now; a match is announced by the next dispatch step.
+    for (uint64_t pos = tail_; !dbuf_.empty() && pos < std::max(check_pos_, tail_); ++pos)
+        if (t.Feed(dbuf_[pos % kDispatchBufferSize])) {
+            t.Reset();
+            t.Matched = true;
+            break;
+        }
+    const bool due = t.Matched;
     data_triggers_.push_back(std::move(t));
     AddDispatchEntry(5, 13, uint32_t(h));
+    if (due)
+        Wake();
     return h;
 }
 
@@ -220,6 +232,16 @@ void TPkBaseDispatcher::ResetStatusHits()
 
 // ---- handlers ----
 
+void TPkBaseDispatcher::SetDeliverEvents(bool on)
+{
+    // Bytes that came while nobody listened are announced to the first listener.
+    if (on && !deliver_events_)
+        reannounce_ = true;
+    deliver_events_ = on;
+    if (on)
+        Wake();
+}
+
 void TPkBaseDispatcher::UpdateHandlerFlags(int mode)
 {
     std::lock_guard l(data_lock_);
@@ -231,19 +253,19 @@ void TPkBaseDispatcher::UpdateHandlerFlags(int mode)
     const bool present = windows >= 2 || methods > 0;
     switch (mode) {
     case 1:
+        // The component's events changed: what is unread is news to a new handler.
+        reannounce_ = true;
         component_wants_events_ = true;
-        deliver_events_ = true;
+        SetDeliverEvents(true);
         break;
     case 2:
         component_wants_events_ = false;
-        deliver_events_ = present;
+        SetDeliverEvents(present);
         break;
     default:
-        deliver_events_ = present || component_wants_events_;
+        SetDeliverEvents(present || component_wants_events_);
         break;
     }
-    if (deliver_events_)
-        Wake(); // bytes already waiting may now be announced
 }
 
 bool TPkBaseDispatcher::DeliverEvents()
@@ -256,7 +278,7 @@ void TPkBaseDispatcher::RegisterWndTriggerHandler(TriggerWindow* window)
 {
     std::lock_guard l(data_lock_);
     wnd_handlers_.push_back(std::make_shared<WndHandler>(WndHandler{window}));
-    deliver_events_ = true;
+    SetDeliverEvents(true);
     AddDispatchEntry(7, 17, 0);
 }
 
@@ -282,7 +304,7 @@ int TPkBaseDispatcher::RegisterEventTriggerHandler(TriggerMethod method, bool sy
     std::lock_guard l(data_lock_);
     const int id = next_method_id_++;
     method_handlers_.push_back(std::make_shared<MethodHandler>(MethodHandler{id, std::move(method), false, synchronised}));
-    deliver_events_ = true;
+    SetDeliverEvents(true);
     AddDispatchEntry(7, 19, uint32_t(id));
     return id;
 }

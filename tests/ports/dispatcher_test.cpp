@@ -108,6 +108,46 @@ TEST_F(DispatcherTest, NothingRegisteredCostsNothingButTriggersStillAdvance)
     EXPECT_EQ(events[0].wparam, 4u);
 }
 
+// Bytes that arrived before anyone asked for them are announced at the next
+// step, without waiting for more input.
+TEST(DispatcherAsking, BytesThatCameFirstAreAnnouncedOnceSomeoneAsks)
+{
+    enum Ask { AHandlerRegisters, AnotherComponentEventIsSet, ADataTriggerIsAdded };
+    struct Case {
+        const char* name;
+        Ask ask;
+        uint32_t msg, data;
+    } cases[] = {
+        {"AHandlerRegisters", AHandlerRegisters, TriggerAvailMessage, 6},
+        {"AnotherComponentEventIsSet", AnotherComponentEventIsSet, TriggerAvailMessage, 6},
+        {"ADataTriggerIsAdded", ADataTriggerIsAdded, TriggerDataMessage, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDispatcher port;
+        ASSERT_EQ(port.Open(), 0);
+        port.SetTriggerLength(1);
+        std::vector<Event> events;
+        auto listen = [&] {
+            port.RegisterEventTriggerHandler([&](uint32_t m, uint32_t w, int32_t l) { events.push_back({m, w, l}); });
+        };
+        if (c.ask != AHandlerRegisters)
+            listen(); // announced as they come, and left unread
+        port.Feed("ab OK\r");
+        port.Run();
+        events.clear();
+        uint32_t wparam = c.data;
+        switch (c.ask) {
+        case AHandlerRegisters: listen(); break;
+        case AnotherComponentEventIsSet: port.UpdateHandlerFlags(1); break;
+        case ADataTriggerIsAdded: wparam = uint32_t(port.AddDataTrigger("ok", true)); break;
+        }
+        port.ProcessInput(); // the event thread's next step, with no new input
+        const int32_t lparam = int32_t(uint32_t(port.PortIndex()) << 16) + int32_t(c.data);
+        EXPECT_EQ(events, (std::vector<Event>{{c.msg, wparam, lparam}}));
+    }
+}
+
 TEST_F(DispatcherTest, DataTriggerFiresAfterTheBytesBeforeIt)
 {
     std::string got;

@@ -146,3 +146,40 @@ TEST(DispatcherTicket, AWindowOnTheNotifyingThreadIsCalledDirectly)
     EXPECT_EQ(window.got, "p");
     EXPECT_EQ(port.InBuffUsed(), 1u);
 }
+
+TEST(DispatcherTicket, AnEventAfterALateOneAnnouncesOnlyWhatIsLeft)
+{
+    testsupport::qt_app();
+    FakeDispatcher port;
+    ASSERT_EQ(port.Open(), 0);
+    port.SetTriggerLength(1);
+    ReadingWindow window(port, 100, 0);
+    port.RegisterWndTriggerHandler(&window);
+    port.UpdateHandlerFlags(1);
+    auto step = [&] {
+        port.FillDispatchBuffer();
+        port.CheckReceiveTriggers();
+    };
+    // the GUI thread is busy: the first event goes late
+    port.NotifyLimitMs = 30;
+    port.Feed("abc");
+    std::thread first(step);
+    first.join();
+    // more arrives; its event is waited for in time, queued behind the late one
+    port.NotifyLimitMs = 5000;
+    port.Feed("de");
+    std::atomic<bool> finished{false};
+    std::thread second([&] {
+        step();
+        finished = true;
+    });
+    while (!port.Notifying())
+        std::this_thread::yield();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    second.join();
+    // the late handler took all five; the next was not told of bytes gone
+    EXPECT_EQ(window.announced, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(window.got, "abcde");
+    EXPECT_EQ(port.InBuffUsed(), 0u);
+}

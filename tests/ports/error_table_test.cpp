@@ -3,6 +3,7 @@
 #include "ports/pk_str_map.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -103,10 +104,41 @@ TEST(ErrorTable, ErrnoTranslation)
     struct Case {
         int err;
         int32_t code;
-    } cases[] = {{0, 0}, {ENOENT, -2001}, {ENODEV, -2001}, {ENXIO, -2001}, {EBUSY, -2008},
-                 {EWOULDBLOCK, -2008}, {EPERM, ecPermissionDenied}, {ENOMEM, -8}, {EIO, -162}};
-    for (const Case& c : cases)
+    } known[] = {{0, 0},          {ENOENT, -2001}, {ENODEV, -2001},   {ENXIO, -2001},
+                 {ENOTDIR, -2001}, {ENOTTY, -2001}, {EISDIR, -2001},   {EBUSY, -2008},
+                 {EWOULDBLOCK, -2008}, {ETXTBSY, -2008}, {EACCES, ecPermissionDenied},
+                 {EPERM, ecPermissionDenied}, {ENOMEM, -8}, {EIO, ecGeneralFailure}};
+    for (const Case& c : known)
         EXPECT_EQ(PortCodeFromErrno(c.err), c.code) << c.err;
+    // Any other errno is the general failure, never a code of its own number
+    // (errno 8 would raise out-of-memory, 100 "Attempt to read beyond end of file").
+    for (int err = 1; err < 200; ++err) {
+        bool is_known = false;
+        for (const Case& c : known)
+            is_known = is_known || c.err == err;
+        if (!is_known) {
+            EXPECT_EQ(PortCodeFromErrno(err), ecGeneralFailure) << err;
+        }
+    }
+}
+
+TEST(ErrorTable, TheGeneralFailureKeepsTheSystemsText)
+{
+    char buf[256];
+    const std::string system_text = strerror_r(EPROTO, buf, sizeof buf);
+    try {
+        RaiseForErrorCode(nullptr, ecGeneralFailure, EPROTO);
+        FAIL() << "nothing raised";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, 162);
+        EXPECT_EQ(std::string(e.what()), "General failure: " + system_text);
+    }
+    try {
+        RaiseForErrorCode(nullptr, ecGeneralFailure);
+        FAIL() << "nothing raised";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "General failure");
+    }
 }
 
 namespace {
@@ -161,11 +193,13 @@ TEST(ErrorTable, RaisedMessagesAndPassThrough)
 {
     try {
         RaiseForErrorCode(nullptr, -2007);
+        FAIL() << "nothing raised for -2007";
     } catch (const ECommNotOpen& e) {
         EXPECT_STREQ(e.what(), "ie_NOpen - device not open");
     }
     try {
         RaiseForErrorCode(nullptr, -1001);
+        FAIL() << "nothing raised for -1001";
     } catch (const EPkException& e) {
         EXPECT_STREQ(e.what(), "Pkit exception");
         EXPECT_EQ(e.ErrorCode, 0);

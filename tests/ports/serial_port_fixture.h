@@ -9,6 +9,7 @@
 #include "support/temp_data_folder.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -38,6 +39,14 @@ protected:
     bool receive(size_t n)
     {
         return platform::wait_until([&] { return received.size() >= n; }, 5000);
+    }
+
+    // Waits for a state that no event announces, looking every 10 ms (at most 5 s).
+    static bool settles(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            platform::pause_with_events(10);
+        return done();
     }
 
     static std::string all_byte_values()

@@ -108,6 +108,56 @@ TEST_F(SerialPortTest, HangUpMarksTheDeviceLostAndKeepsTheBuffersUntilClose)
     EXPECT_EQ(port.PortState(), psClosed);
 }
 
+// The device holds the line with XOff: the port's writer keeps what it took.
+TEST_F(SerialPortTest, OutputHeldByTheDeviceCountsUntilSentAndItsDrainWakesTheWaiter)
+{
+    port.SetSWFlowOptions(swfTransmit);
+    port.SetOpen(true);
+    ASSERT_TRUE(pty.hold_output(true));
+    std::string block;
+    for (int i = 0; i < 4096; ++i)
+        block += char('a' + i % 26);
+    port.PutString(block);
+    platform::pause_with_events(200); // the writer has taken it and waits
+    EXPECT_EQ(port.OutBuffUsed(), 4096);
+    EXPECT_EQ(port.OutBuffFree(), 0);
+
+    std::vector<uint8_t> arrived;
+    std::thread device([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pty.hold_output(false);
+        arrived = pty.read(block.size(), 5000);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(platform::wait_until([&] { return port.OutBuffUsed() == 0; }, 10000));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    device.join();
+    EXPECT_LT(waited, std::chrono::seconds(3)); // woken by the drain, not by its time-out
+    EXPECT_EQ(std::string(arrived.begin(), arrived.end()), block);
+}
+
+TEST_F(SerialPortTest, AfterAnUnplugWithFullOutputFlushesSucceedAndWritesFail)
+{
+    port.SetSWFlowOptions(swfTransmit);
+    port.SetOpen(true);
+    ASSERT_TRUE(pty.hold_output(true));
+    port.PutString(std::string(4096, 'w'));
+    platform::pause_with_events(200);
+    if (const uint16_t room = port.OutBuffFree())
+        port.PutString(std::string(room, 'v')); // the ring fills behind the held block
+    ASSERT_EQ(port.OutBuffFree(), 0);
+    pty.close_master();
+    ASSERT_TRUE(settles([&] { return port.Dispatcher()->DeviceLost(); }));
+    EXPECT_THROW(port.PutString("x"), PkExcept::EPutBlockFail);
+    EXPECT_NO_THROW(port.FlushOutBuffer());
+    EXPECT_NO_THROW(port.FlushInBuffer());
+    EXPECT_EQ(port.OutBuffUsed(), 0);
+    EXPECT_THROW(port.PutString("x"), PkExcept::EPutBlockFail);
+    EXPECT_EQ(port.LineError(), 10);
+    port.SetOpen(false);
+    EXPECT_EQ(port.PortState(), psClosed);
+}
+
 TEST_F(SerialPortTest, OpenAndCloseCycles)
 {
     int closes = 0;
@@ -194,6 +244,11 @@ TEST_F(SerialPortTest, OpenFailuresRaiseTheirClasses)
     port.SetComNumber(6); // links to nothing: falls back to /dev/ttyS5 or a dangling link
     std::filesystem::create_symlink(home.file("nothing-here"), home.file("ports/COM6"));
     EXPECT_THROW(port.SetOpen(true), PkExcept::EBadId);
+    // a file that is no terminal is no port either
+    std::ofstream(home.file("plain")) << "text";
+    std::filesystem::create_symlink(home.file("plain"), home.file("ports/COM8"));
+    port.SetComNumber(8);
+    EXPECT_THROW(port.SetOpen(true), PkExcept::EBadId);
     port.SetComNumber(0);
     EXPECT_THROW(port.SetOpen(true), PkExcept::ENoPortSelected);
     EXPECT_FALSE(port.Open());
@@ -268,6 +323,23 @@ TEST_F(SerialPortTest, TraceIsWrittenToTheDataFolderWhenThePortCloses)
     std::ifstream in(home.file("PKIT.TRC"));
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(all, "Transmit: hi\n\nReceive: yo\n");
+}
+
+TEST_F(SerialPortTest, AHandlerSetAfterBytesArrivedHearsOfThemAtOnce)
+{
+    port.SetOnTriggerAvail(nullptr);
+    port.SetOpen(true);
+    ASSERT_TRUE(pty.write("early"));
+    ASSERT_TRUE(settles([&] { return port.Dispatcher()->InBuffUsed() == 5; }));
+    uint16_t announced = 0;
+    port.SetOnTriggerAvail([&](TPkCustomComPort& p, uint16_t count) {
+        announced = count;
+        while (p.CharReady())
+            received += p.GetChar();
+    });
+    EXPECT_TRUE(receive(5));
+    EXPECT_EQ(announced, 5);
+    EXPECT_EQ(received, "early");
 }
 
 TEST(ComPath, FixedTableBehindTheLinks)
@@ -402,12 +474,75 @@ TEST_F(SerialPortTest, AModemCallHandsOverItsLine)
     cfsetospeed(&t, B2400);
     cfsetispeed(&t, B2400);
     tcsetattr(fd, TCSANOW, &t);
-    port.HandedOverHandle = fd; // the port owns it from here
+    port.HandedOverHandle = fd;
     port.SetOpen(true);
     EXPECT_EQ(port.Baud(), 2400); // taken from the line
     ASSERT_TRUE(pty.write("CONNECT"));
     EXPECT_TRUE(receive(7));
     port.SetOpen(false);
+    ::close(fd); // the caller's own descriptor stays the caller's
+}
+
+TEST_F(SerialPortTest, AHandedOverLineInCookedModeCarriesEveryByteUnchanged)
+{
+    const int fd = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    // as a terminal is left by default: line editing, echo, signals, newline mapping
+    // (its flow control is the line's own setting, carried over; here off)
+    termios t{};
+    tcgetattr(fd, &t);
+    t.c_iflag = ICRNL | BRKINT;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+    port.SetTapiMode(tmOn);
+    port.HandedOverHandle = fd;
+    port.SetOpen(true);
+    const std::string bytes = all_byte_values();
+    ASSERT_TRUE(pty.write(bytes));
+    EXPECT_TRUE(receive(256));
+    EXPECT_EQ(received, bytes);
+    port.PutString(bytes);
+    const auto sent = pty.read_until_quiet(200); // nothing echoed, nothing rewritten
+    EXPECT_EQ(std::string(sent.begin(), sent.end()), bytes);
+    port.SetOpen(false);
+    ::close(fd);
+}
+
+TEST_F(SerialPortTest, AHandedOverNumberIsForgottenAtCloseAndNeverReusedForAnotherFile)
+{
+    const int fd = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    port.SetTapiMode(tmOn);
+    port.HandedOverHandle = fd;
+    port.SetOpen(true);
+    ASSERT_TRUE(pty.write("CONNECT"));
+    ASSERT_TRUE(receive(7));
+    port.SetOpen(false);
+    EXPECT_EQ(port.HandedOverHandle, -1);
+    // the caller gets its descriptor back open and as it was: blocking
+    const int flags = fcntl(fd, F_GETFL);
+    ASSERT_NE(flags, -1);
+    EXPECT_EQ(flags & O_NONBLOCK, 0);
+
+    // the call ends; the number goes to another file
+    ::close(fd);
+    const std::string other_path = home.file("other-file");
+    std::ofstream(other_path) << "unrelated";
+    const int other = ::open(other_path.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    if (other != fd) {
+        ASSERT_EQ(::dup2(other, fd), fd);
+        ::close(other);
+    }
+    EXPECT_THROW(port.SetOpen(true), PkExcept::ENotOpenedByTapi);
+    EXPECT_FALSE(port.Open());
+    EXPECT_NE(fcntl(fd, F_GETFD), -1); // untouched, still open
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
+    std::ifstream in(other_path);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "unrelated");
 }
 
 TEST_F(SerialPortTest, AComNumberChangedInsideAHandlerReopensOnTheNewPort)

@@ -121,6 +121,29 @@ std::vector<uint8_t> PtyPair::read_until_quiet(int quiet_ms, int timeout_ms)
     return out;
 }
 
+bool PtyPair::hold_output(bool hold, int timeout_ms)
+{
+    if (!write(std::vector<uint8_t>{uint8_t(hold ? 0x13 : 0x11)}, timeout_ms))
+        return false;
+    if (!hold)
+        return true;
+    // A stopped line takes no more output: its slave side stops polling writable.
+    const int fd = spare_slave_ >= 0 ? spare_slave_ : ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
+    bool stopped = false;
+    while (!stopped && steady::now() < deadline) {
+        pollfd p{fd, POLLOUT, 0};
+        stopped = poll(&p, 1, 0) == 0;
+        if (!stopped)
+            poll(nullptr, 0, 5);
+    }
+    if (fd != spare_slave_)
+        ::close(fd);
+    return stopped;
+}
+
 void PtyPair::release_spare_slave()
 {
     if (spare_slave_ >= 0)

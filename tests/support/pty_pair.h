@@ -33,6 +33,11 @@ public:
     // Reads whatever arrives until the line stays quiet for `quiet_ms`.
     std::vector<uint8_t> read_until_quiet(int quiet_ms = 100, int timeout_ms = 2000);
 
+    // Software flow control from the device: XOff holds the program's output
+    // (on a line with IXON set), XOn lets it go. Holding waits until the line
+    // has stopped; false when it did not within `timeout_ms`.
+    bool hold_output(bool hold, int timeout_ms = 2000);
+
     // Drops the spare slave descriptor: once the program closes its side too,
     // the master sees a hang-up.
     void release_spare_slave();
