@@ -12,13 +12,11 @@ namespace PkWnPort {
 namespace Socks {
 
 namespace {
-void put_port_address(Bytes& b, uint16_t port, uint32_t address)
+// Both values stay in network order: their bytes go out as they lie in memory.
+void put_bytes(Bytes& b, const void* value, size_t n)
 {
-    uint8_t p[2], a[4];
-    std::memcpy(p, &port, 2);
-    std::memcpy(a, &address, 4);
-    b.insert(b.end(), p, p + 2);
-    b.insert(b.end(), a, a + 4);
+    for (size_t i = 0; i < n; ++i)
+        b.push_back(static_cast<const uint8_t*>(value)[i]);
 }
 constexpr int32_t kGeneralFailure = 9011;
 } // namespace
@@ -26,7 +24,9 @@ constexpr int32_t kGeneralFailure = 9011;
 Bytes Request4(uint32_t address, uint16_t port, const std::string& user, const std::string* host)
 {
     Bytes b{4, 1};
-    put_port_address(b, port, host ? htonl(1) : address); // 0.0.0.1: the proxy resolves the name
+    const uint32_t a = host ? htonl(1) : address; // 0.0.0.1: the proxy resolves the name
+    put_bytes(b, &port, 2);
+    put_bytes(b, &a, 4);
     b.insert(b.end(), user.begin(), user.end());
     b.push_back(0);
     if (host) {
@@ -65,11 +65,14 @@ int Method5(const uint8_t* reply, bool with_password, int32_t& code)
 
 Bytes Auth5(const std::string& user, const std::string& password)
 {
-    Bytes b{1, uint8_t(std::min<size_t>(user.size(), 255))};
-    b.insert(b.end(), user.begin(), user.begin() + b[1]);
-    const uint8_t plen = uint8_t(std::min<size_t>(password.size(), 255));
-    b.push_back(plen);
-    b.insert(b.end(), password.begin(), password.begin() + plen);
+    Bytes b;
+    b.reserve(3 + user.size() + password.size());
+    b.push_back(1);
+    for (const std::string* field : {&user, &password}) {
+        const size_t n = std::min<size_t>(field->size(), 255);
+        b.push_back(uint8_t(n));
+        put_bytes(b, field->data(), n);
+    }
     return b;
 }
 
@@ -78,11 +81,8 @@ int32_t Auth5Code(const uint8_t* reply) { return reply[1] == 0 ? 0 : kGeneralFai
 Bytes Connect5(uint32_t address, uint16_t port)
 {
     Bytes b{5, 1, 0, 1};
-    uint8_t a[4], p[2];
-    std::memcpy(a, &address, 4);
-    std::memcpy(p, &port, 2);
-    b.insert(b.end(), a, a + 4);
-    b.insert(b.end(), p, p + 2);
+    put_bytes(b, &address, 4);
+    put_bytes(b, &port, 2);
     return b;
 }
 

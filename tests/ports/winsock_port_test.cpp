@@ -4,6 +4,8 @@
 #include "ports/pk_socket.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <ctime>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -243,6 +245,28 @@ TEST_F(WinsockPortTest, ParametersAreLockedWhileOpenAndStoredTrimmed)
     EXPECT_EQ(code_of([&] { port.SetWsAddress("127.0.0.2"); }), 9006);
     EXPECT_EQ(code_of([&] { port.SetWsPort("1"); }), 9006);
     EXPECT_EQ(code_of([&] { port.SetWsMode(PkWnPort::wsServer); }), 9006);
+}
+
+double process_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+TEST_F(WinsockPortTest, AnIdleConnectedPortDoesNotSpin)
+{
+    LoopbackPeer peer;
+    open_to(peer.port());
+    ASSERT_TRUE(wait_connected());
+    const double cpu = process_cpu_seconds();
+    const auto wall = std::chrono::steady_clock::now();
+    platform::pause_with_events(1000);
+    const double used = process_cpu_seconds() - cpu;
+    const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    // A generous bound: a notifier left on, or a busy wait, takes a whole core.
+    EXPECT_LT(used / passed, 0.3);
+    EXPECT_TRUE(port.WsConnected());
 }
 
 TEST_F(WinsockPortTest, ASocketReportsAFixedLineAndNoLineErrors)
