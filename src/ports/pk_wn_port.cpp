@@ -241,8 +241,6 @@ void TPkCustomWinsockPort::PostClose()
         Qt::QueuedConnection);
 }
 
-void TPkCustomWinsockPort::NotifyPortOpen() { TPkCustomComPort::NotifyPortOpen(); }
-
 void TPkCustomWinsockPort::NotifyPortClose()
 {
     TPkCustomComPort::NotifyPortClose();

@@ -89,7 +89,6 @@ protected:
     void EnsureComNumber() override;
     void InitPort() override;
     void ClosePort() override;
-    void NotifyPortOpen() override;
     void NotifyPortClose() override;
     void DoTriggerAvail(uint16_t count) override;
 

@@ -252,6 +252,11 @@ int32_t TPkWinsockDispatcher::TellPort(uint32_t wparam, uint32_t lparam)
 
 void TPkWinsockDispatcher::DispatchPass(bool process_mode)
 {
+    if (ClosePending() && conn_ && conn_->comm_socket >= 0) {
+        // Closing once the running handler returns: nothing more to wait for.
+        DeviceSocket().WatchRead(conn_->comm_socket, false);
+        DeviceSocket().WatchWrite(conn_->comm_socket, false);
+    }
     if (in_pass_ || !started_ || ClosePending() || PortDone())
         return;
     in_pass_ = true;

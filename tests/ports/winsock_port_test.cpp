@@ -3,6 +3,9 @@
 
 #include "ports/pk_socket.h"
 
+#include <QTimer>
+#include <netinet/tcp.h>
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <ctime>
@@ -25,10 +28,49 @@ TEST_F(WinsockPortTest, ConnectsExchangesAndReportsThePeersCloseOnce)
     port.PutString("hello\r\xFF");
     ASSERT_TRUE(wait_received(7));
     EXPECT_EQ(received, "hello\r\xFF");
+    int nodelay = 0;
+    socklen_t len = sizeof nodelay;
+    ::getsockopt(port.WsDispatcher()->Connection()->comm_socket, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len);
+    EXPECT_EQ(nodelay, 1) << "short requests and replies go without delay";
     peer.close();
     ASSERT_TRUE(wait_closed());
     platform::pause_with_events(50);
     EXPECT_EQ(events, (std::vector<std::string>{"connect", "data", "disconnect"}));
+    for (const QTimer* t : PkWnsock::DeviceSocket().Window()->findChildren<QTimer*>())
+        EXPECT_FALSE(t->isActive()) << "the dispatcher's timer stops with the port";
+}
+
+TEST_F(WinsockPortTest, APortClosedFromInsideItsOwnEventsClosesCleanly)
+{
+    LoopbackPeer peer(LoopbackPeer::Mode::echo);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"connect event", [&] { port.OnWsConnect = [&](auto& p) { events.push_back("connect"); p.SetOpen(false); }; }},
+        {"data event",
+         [&] {
+             port.OnWsConnect = [&](auto& p) {
+                 events.push_back("connect");
+                 p.PutString("x");
+             };
+             port.SetOnTriggerAvail([&](PkPort::TPkCustomComPort& p, uint16_t) {
+                 events.push_back("data");
+                 p.SetOpen(false);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        c.arrange();
+        open_to(peer.port());
+        ASSERT_TRUE(wait_for([&] { return !events.empty() && !port.Open(); }));
+        platform::pause_with_events(100);
+        EXPECT_EQ(count("disconnect"), 1);
+        EXPECT_FALSE(port.Open());
+    }
 }
 
 TEST_F(WinsockPortTest, PeerClosingRightAfterItsLastBytesHasThemAllDeliveredFirst)
@@ -223,6 +265,16 @@ TEST_F(WinsockPortTest, ServerModeAcceptsOneCallerAtATime)
         ::close(c);
     ASSERT_TRUE(wait_for([&] { return count("disconnect") == 1; }));
     EXPECT_TRUE(port.Open()) << "the server listens on";
+}
+
+TEST_F(WinsockPortTest, AServerPortThatCannotListenReportsWhy)
+{
+    LoopbackPeer taken; // its port is in use
+    port.SetWsMode(PkWnPort::wsServer);
+    port.SetWsPort(std::to_string(taken.port()));
+    port.SetOpen(true);
+    EXPECT_FALSE(port.Open());
+    EXPECT_EQ(errors, std::vector<int32_t>{10048});
 }
 
 TEST_F(WinsockPortTest, ParametersAreLockedWhileOpenAndStoredTrimmed)
