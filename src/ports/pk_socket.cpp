@@ -299,11 +299,13 @@ int TPkSocket::AsyncSelect(int s, uint16_t events)
     w.events = events;
     w.serial = next_serial_++;
     auto guarded = [this](int fd, void (TPkSocket::*call)(int)) {
+        ++in_notifier_;
         try {
             (this->*call)(fd);
         } catch (...) {
             qWarning("socket notification failed: %s", PkExcept::DescribeCurrentException().c_str());
         }
+        --in_notifier_;
     };
     w.read = new QSocketNotifier(s, QSocketNotifier::Read, receiver_);
     w.read->setEnabled(false);
@@ -341,11 +343,14 @@ void TPkSocket::Unwatch(int s)
     auto it = watches_.find(s);
     if (it == watches_.end())
         return;
-    // Disabled now; deleted from the event loop, since this may run inside
-    // one of their own signals.
+    // Disabled now; deleted at once, or from the event loop when this runs
+    // inside a notifier's own signal.
     for (QSocketNotifier* n : {it->second.read, it->second.write}) {
         n->setEnabled(false);
-        n->deleteLater();
+        if (in_notifier_ > 0)
+            n->deleteLater();
+        else
+            delete n;
     }
     watches_.erase(it);
 }

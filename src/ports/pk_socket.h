@@ -133,6 +133,7 @@ private:
     QObject* receiver_ = nullptr;
     std::map<int, Watch> watches_;
     uint64_t next_serial_ = 1;
+    int in_notifier_ = 0; // inside a notifier's own signal
 };
 
 } // namespace PkSocket

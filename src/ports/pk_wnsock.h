@@ -124,6 +124,7 @@ private:
     int in_socket_event_ = 0;
     int32_t last_socket_error_ = 0;
     QTimer* timer_ = nullptr;
+    bool in_timer_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -171,11 +171,14 @@ void TPkWinsockDispatcher::StartDispatcher()
     QObject::connect(timer_, &QTimer::timeout, timer_, [this, alive] {
         if (!*alive)
             return;
+        in_timer_ = true;
         try {
             DispatchPass(false);
         } catch (...) {
             qWarning("socket dispatch failed: %s", PkExcept::DescribeCurrentException().c_str());
         }
+        if (*alive)
+            in_timer_ = false;
     });
     timer_->start();
 }
@@ -184,7 +187,10 @@ void TPkWinsockDispatcher::StopDispatcher()
 {
     if (timer_) {
         timer_->stop();
-        timer_->deleteLater(); // this may run inside its own time-out
+        if (in_timer_)
+            timer_->deleteLater(); // this runs inside its own time-out
+        else
+            delete timer_;
         timer_ = nullptr;
     }
     started_ = false;
