@@ -1,0 +1,94 @@
+// The socket port: what an open, connected, silent port costs, and how soon a
+// byte from the peer reaches the data event.
+#include "platform/event_wait.h"
+#include "ports/pk_wn_port.h"
+#include "support/qt_app.h"
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+double process_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A connected socket port and the peer's end of its connection.
+struct Link {
+    Link()
+    {
+        testsupport::qt_app();
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port.SetDeviceLayer(PkPort::dlWinsock);
+        port.SetWsTelnet(false);
+        port.SetAutoOpen(false);
+        port.SetWsAddress("127.0.0.1");
+        port.SetWsPort(std::to_string(ntohs(a.sin_port)));
+        port.SetOnTriggerAvail([this](PkPort::TPkCustomComPort& p, uint16_t) {
+            while (p.CharReady()) {
+                p.GetChar();
+                ++arrived;
+            }
+        });
+        port.SetOpen(true);
+        peer = ::accept(listener, nullptr, nullptr);
+        platform::wait_until([&] { return port.WsConnected(); }, 5000);
+    }
+    ~Link()
+    {
+        port.SetOpen(false);
+        ::close(peer);
+        ::close(listener);
+    }
+    PkWnPort::TPkWinsockPort port;
+    int listener = -1, peer = -1;
+    long arrived = 0;
+};
+
+void BM_IdleConnectedPort(benchmark::State& state)
+{
+    Link link;
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double c0 = process_cpu_seconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        platform::pause_with_events(2000);
+        cpu += process_cpu_seconds() - c0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    }
+    state.counters["core_percent"] = 100.0 * cpu / wall;
+    state.counters["connected"] = link.port.WsConnected() ? 1 : 0;
+}
+BENCHMARK(BM_IdleConnectedPort)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ByteToDataEvent(benchmark::State& state)
+{
+    Link link;
+    for (auto _ : state) {
+        const long before = link.arrived;
+        const auto t0 = std::chrono::steady_clock::now();
+        ::send(link.peer, "x", 1, 0);
+        platform::wait_until([&] { return link.arrived > before; }, 1000);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_ByteToDataEvent)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
