@@ -207,6 +207,8 @@ void TPkBaseDispatcher::MarkDeviceLost(int32_t system_error)
     AddDispatchEntry(3, 10, uint32_t(system_error));
     WakeIoThreads(); // the other I/O threads end too; the buffers stay until close
     Wake();
+    // No trigger may watch the line: a GUI thread waiting on the output or the line looks again now.
+    NotifyOutputDrained();
 }
 
 void TPkBaseDispatcher::NotifyOutputDrained()
