@@ -3,6 +3,7 @@
 
 #include "ports/pk_except.h"
 
+#include <QtDebug>
 #include <algorithm>
 #include <cstring>
 
@@ -214,8 +215,13 @@ void TPkBaseDispatcher::MarkDeviceLost(int32_t system_error)
 void TPkBaseDispatcher::NotifyOutputDrained()
 {
     std::lock_guard t(ticket_mutex_);
-    if (OnOutputDrained && !kill_)
-        OnOutputDrained();
+    try {
+        if (OnOutputDrained && !kill_)
+            OnOutputDrained();
+    } catch (...) {
+        // Called from threads on their way out too: nothing may leave them.
+        qWarning("waking the GUI thread failed: %s", DescribeCurrentException().c_str());
+    }
 }
 
 void TPkBaseDispatcher::StartEventThread()
