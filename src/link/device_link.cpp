@@ -16,8 +16,6 @@ namespace {
 
 // Bytes nobody waits for are kept only up to the largest reply.
 constexpr size_t kIdleReceiveLimit = coms::frame_header_size + coms::max_binary_payload;
-// A line error bit that only the loss of the device sets.
-constexpr uint16_t kLostLineBit = 0x8000;
 
 // Runs an event handler body; nothing it raises may leave into the event loop.
 template <class F>
@@ -162,13 +160,6 @@ void DeviceLink::clear_link_if_medium(Medium m)
 
 void DeviceLink::com232PortOpen()
 {
-    // A lost device (a pulled adapter, a closed pseudo-terminal) raises every
-    // line error bit at once; its event wakes a waiting exchange.
-    if (PkUser::TPkBaseDispatcher* d = com232.Dispatcher()) {
-        const int32_t handle = d->AddStatusTrigger(PkUser::stLine);
-        if (handle >= 0)
-            d->SetStatusTrigger(handle, kLostLineBit, true);
-    }
     receive_banner_line("COM Port Open");
     com232.Tag = 1;
     window_.set_link_buttons_enabled(false);
