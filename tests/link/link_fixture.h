@@ -79,7 +79,7 @@ inline const char* to_string(Via v) { return v == Via::tcp ? "tcp" : "serial"; }
 inline constexpr uint16_t kCom = 5;
 
 class LinkTest : public ::testing::Test {
-protected:
+public:
     explicit LinkTest(simdevice::Profile profile = simdevice::Profile::current) : device(profile)
     {
         testsupport::qt_app();
