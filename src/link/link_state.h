@@ -25,6 +25,6 @@ struct LinkState {
 inline constexpr int32_t kConnectFailed = -100;
 inline constexpr int32_t kNoReply = -101;
 // A binary command asked of a device that speaks only the ASCII protocol.
-inline constexpr int32_t kNotOnAsciiLink = -102;
+inline constexpr int32_t kNotOnAsciiLink = -103;
 
 } // namespace coms
