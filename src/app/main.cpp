@@ -28,9 +28,12 @@ int main(int argc, char** argv)
     // Termination by the session or `kill` goes through the window's own close.
     // Installed before anything is created, so no signal finds the program half made.
     TQuorDeckWnd* main_window = nullptr;
+    // It saves the changed records without asking: nobody may be there to answer.
     platform::TerminationSignals on_termination([&](int) {
-        if (!main_window || main_window->close())
+        if (!main_window)
             QApplication::quit();
+        else
+            main_window->close_from_signal();
     });
 
     // Nothing stops here: the file operations that need a missing folder fail on their own.
@@ -39,6 +42,7 @@ int main(int argc, char** argv)
 
     TQuorDeckWnd window;
     main_window = &window;
+    window.FormCreate();
     window.show();
     const int status = app.exec();
     main_window = nullptr;
