@@ -1,5 +1,4 @@
 #include "config/legacy_config_db.h"
-#include "platform/data_folder.h"
 #include "platform/prompts.h"
 #include "platform/qt_prompts.h"
 #include "platform/single_instance.h"
@@ -35,10 +34,6 @@ int main(int argc, char** argv)
         else
             main_window->close_from_signal();
     });
-
-    // Nothing stops here: the file operations that need a missing folder fail on their own.
-    if (!platform::ensure_data_folders())
-        std::fprintf(stderr, "quordeck: cannot create the folders under %s\n", platform::data_folder().c_str());
 
     TQuorDeckWnd window;
     main_window = &window;

@@ -2,6 +2,7 @@
 
 #include "util/quor_utils_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -22,20 +23,13 @@ bool copy_file_over(const std::string& from, const std::string& to)
     FileHandle dest = file_create_new(temp);
     if (!dest)
         return false;
-    bool ok = true;
+    const int64_t size = file_size(source.get());
+    bool ok = size >= 0;
     std::vector<uint8_t> piece(65536);
-    for (int64_t at = 0;;) {
-        const int64_t n = file_read(source.get(), piece, at, from_start);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!file_write(dest, std::span(piece).first(size_t(n)), at, from_start)) {
-            ok = false;
-            break;
-        }
+    for (int64_t at = 0; ok && at < size;) {
+        const size_t want = size_t(std::min<int64_t>(int64_t(piece.size()), size - at));
+        const int64_t n = file_read(source.get(), std::span(piece).first(want), at, from_start);
+        ok = n > 0 && file_write(dest, std::span(piece).first(size_t(n)), at, from_start);
         at += n;
     }
     ok = file_close(dest) && ok;

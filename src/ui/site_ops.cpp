@@ -135,7 +135,15 @@ bool save_default_config(const WindowState& state)
     auto& main = config::working_config().main;
     const bool modified = main.modified;
     const std::string file = site_files_for(state, "").cfg_file;
-    const bool ok = main_config::save_to_site_file(main.rec, main.modified, {}, file, true) == WriteResult::written;
+    bool ok = false;
+    if (QuorUtils::file_exists(file)) {
+        ok = main_config::save_to_site_file(main.rec, main.modified, {}, file, true) == WriteResult::written;
+    } else {
+        // A new default file holds the main record alone until start-up writes it whole.
+        ok = qcall_config_file::save_whole_file(file, [&](qcall_config_file::tConfigFileContext& ctx) {
+            return main_config::save_to_site_file(main.rec, main.modified, ctx, file, false) == WriteResult::written;
+        });
+    }
     main.modified = modified; // the default file is not the site file
     return ok;
 }
