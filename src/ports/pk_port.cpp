@@ -193,7 +193,7 @@ void TPkCustomComPort::InitPort()
         dispatcher_->OnThreadsGone = [window] {
             window->post([window](bool) { window->TriggerMessage(PortClosingMessage, 0, 0); }, true);
         };
-        // An event of its own wakes a GUI thread that waits for the output to drain.
+        // An event of its own wakes a GUI thread that waits for the output to drain or the device to go.
         dispatcher_->OnOutputDrained = [window] { window->post([](bool) {}, true); };
         int32_t r = OpenDevice();
         if (r == -5)

@@ -3,6 +3,7 @@
 
 #include "ports/pk_except.h"
 
+#include <QtDebug>
 #include <algorithm>
 #include <cstring>
 
@@ -207,13 +208,20 @@ void TPkBaseDispatcher::MarkDeviceLost(int32_t system_error)
     AddDispatchEntry(3, 10, uint32_t(system_error));
     WakeIoThreads(); // the other I/O threads end too; the buffers stay until close
     Wake();
+    // No trigger may watch the line: a GUI thread waiting on the output or the line looks again now.
+    NotifyOutputDrained();
 }
 
 void TPkBaseDispatcher::NotifyOutputDrained()
 {
     std::lock_guard t(ticket_mutex_);
-    if (OnOutputDrained && !kill_)
-        OnOutputDrained();
+    try {
+        if (OnOutputDrained && !kill_)
+            OnOutputDrained();
+    } catch (...) {
+        // Called from threads on their way out too: nothing may leave them.
+        qWarning("waking the GUI thread failed: %s", DescribeCurrentException().c_str());
+    }
 }
 
 void TPkBaseDispatcher::StartEventThread()

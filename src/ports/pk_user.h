@@ -160,7 +160,8 @@ public:
     void CompleteDeferredClose();
     // Called (from a worker thread) when a deferred close can be completed.
     std::function<void()> OnThreadsGone;
-    // Called (from a worker thread) when all accepted output has left; set before the threads start.
+    // Called (from a worker thread) when all accepted output has left or the device is lost; set before
+    // the threads start.
     std::function<void()> OnOutputDrained;
 
     // ---- line ----

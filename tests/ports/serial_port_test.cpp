@@ -136,6 +136,19 @@ TEST_F(SerialPortTest, OutputHeldByTheDeviceCountsUntilSentAndItsDrainWakesTheWa
     EXPECT_EQ(std::string(arrived.begin(), arrived.end()), block);
 }
 
+// No trigger watches the line: the loss alone wakes a GUI thread that waits for it.
+TEST_F(SerialPortTest, AnUnplugWakesAWaiterThatWatchesOnlyTheLoss)
+{
+    port.SetOpen(true);
+    platform::pause_with_events(100);
+    const auto start = std::chrono::steady_clock::now();
+    pty.close_master();
+    EXPECT_TRUE(platform::wait_until([&] { return port.Dispatcher()->DeviceLost(); }, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    port.SetOpen(false);
+    EXPECT_EQ(port.PortState(), psClosed);
+}
+
 TEST_F(SerialPortTest, AfterAnUnplugWithFullOutputFlushesSucceedAndWritesFail)
 {
     port.SetSWFlowOptions(swfTransmit);
