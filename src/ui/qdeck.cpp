@@ -96,6 +96,7 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     }
     pgcMain->setCurrentIndex(0);
     column->addWidget(pgcMain, 1);
+    resize(980, 680); // room for every tab caption
 
     panel_config_changed = make<QLabel>(central, "panel_config_changed", qdeck::kChangedIndicatorCaption);
     panel_config_changed->setAlignment(Qt::AlignCenter);
