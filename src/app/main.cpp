@@ -1,5 +1,4 @@
 #include "config/legacy_config_db.h"
-#include "platform/data_folder.h"
 #include "platform/prompts.h"
 #include "platform/qt_prompts.h"
 #include "platform/single_instance.h"
@@ -28,17 +27,17 @@ int main(int argc, char** argv)
     // Termination by the session or `kill` goes through the window's own close.
     // Installed before anything is created, so no signal finds the program half made.
     TQuorDeckWnd* main_window = nullptr;
+    // It saves the changed records without asking: nobody may be there to answer.
     platform::TerminationSignals on_termination([&](int) {
-        if (!main_window || main_window->close())
+        if (!main_window)
             QApplication::quit();
+        else
+            main_window->close_from_signal();
     });
-
-    // Nothing stops here: the file operations that need a missing folder fail on their own.
-    if (!platform::ensure_data_folders())
-        std::fprintf(stderr, "quordeck: cannot create the folders under %s\n", platform::data_folder().c_str());
 
     TQuorDeckWnd window;
     main_window = &window;
+    window.FormCreate();
     window.show();
     const int status = app.exec();
     main_window = nullptr;

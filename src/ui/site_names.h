@@ -1,0 +1,27 @@
+#pragma once
+// Site names: what a name may hold, and the files a name selects.
+
+#include "ui/qdeck_state.h"
+
+#include <string>
+#include <string_view>
+
+namespace qdeck {
+
+inline constexpr size_t kSiteNameLength = 30; // what the name entry takes
+inline constexpr size_t kRecordSiteNameCapacity = 31;
+
+// Keeps the characters 32..126 except " ' . / : \ and `, without blanks at
+// either end; a result shorter than 2 characters is empty.
+std::string sanitize_site_name(std::string_view text);
+
+// The files of a site. An empty name selects the default files in the data folder.
+SiteFiles site_files_for(const WindowState& state, const std::string& name);
+// Makes `name` the current site: its files, the status bar and the site label.
+void set_site_files(WindowState& state, const std::string& name);
+
+// The site's name in the main and the system record (at most 31 characters),
+// marking each record whose name changes.
+bool put_site_name(const std::string& name);
+
+} // namespace qdeck

@@ -1,0 +1,97 @@
+#include "ui/site_panel_ops.h"
+
+#include "platform/prompts.h"
+#include "ui/site_names.h"
+#include "util/quor_utils_text.h"
+
+namespace qdeck {
+
+namespace {
+
+// Every way out of a site operation gives the pages back and hides the dialog.
+class PanelScope {
+public:
+    explicit PanelScope(SitePanelHost& h) : h_(h)
+    {
+        if (h_.set_pages_enabled)
+            h_.set_pages_enabled(false);
+    }
+    ~PanelScope()
+    {
+        h_.panel.hide();
+        if (h_.set_pages_enabled)
+            h_.set_pages_enabled(true);
+    }
+    PanelScope(const PanelScope&) = delete;
+    PanelScope& operator=(const PanelScope&) = delete;
+
+private:
+    SitePanelHost& h_;
+};
+
+void disconnect(SitePanelHost& host)
+{
+    if (host.site.disconnect_link)
+        host.site.disconnect_link();
+}
+
+} // namespace
+
+void click_select_site(SitePanelHost& host, bool delete_mode)
+{
+    const OperationGuard::Scope busy = host.guard.begin();
+    if (!busy)
+        return;
+    disconnect(host);
+    PanelScope scope(host);
+    if (!save_before_leaving(host.site))
+        return;
+    WindowState& state = host.site.state;
+    const auto mode = delete_mode ? SitePanel::Mode::remove : SitePanel::Mode::select;
+    if (!host.panel.show_and_wait(mode, state.configs_dir, state.site.name))
+        return;
+    const std::vector<std::string> names = host.panel.selected_names();
+    if (!delete_mode) {
+        if (!names.empty() && !names.front().empty())
+            switch_site(host.site, names.front());
+        return;
+    }
+    host.panel.hide();
+    if (!platform::ask_ok_cancel(kDeleteTitle, kDeleteText, platform::PromptIcon::warning))
+        return;
+    if (delete_sites(state, names).current_deleted)
+        switch_site(host.site, kDefaultSiteName);
+}
+
+void click_add_site(SitePanelHost& host, bool add_mode)
+{
+    const OperationGuard::Scope busy = host.guard.begin();
+    if (!busy)
+        return;
+    disconnect(host);
+    PanelScope scope(host);
+    if (!save_before_leaving(host.site))
+        return;
+    WindowState& state = host.site.state;
+    const bool rename = !add_mode;
+    const std::string current = rename ? state.site.name : std::string();
+    for (;;) {
+        if (!host.panel.show_and_wait(SitePanel::Mode::name_entry, state.configs_dir, current))
+            return;
+        const std::string name = sanitize_site_name(host.panel.edited_name()).substr(0, kSiteNameLength);
+        if (QuorUtils::upper_case(name) == kServiceWord) {
+            if (host.show_flash_firmware)
+                host.show_flash_firmware();
+            return;
+        }
+        if (site_name_acceptable(state, name, rename)) {
+            host.panel.hide();
+            add_site(host.site, name, rename);
+            return;
+        }
+        platform::inform(kAddErrorTitle, kAddErrorText);
+        host.panel.clear_name();
+    }
+}
+
+} // namespace qdeck

@@ -1,0 +1,201 @@
+// The start-up routine on a temporary data folder, without a window.
+
+#include "ui_fixture.h"
+
+#include "config/legacy_db_builder.h"
+#include "support/fake_prompts.h"
+#include "ui/startup.h"
+#include "util/quor_utils_file.h"
+
+#include <sys/stat.h>
+
+using namespace uitest;
+using platform::PromptAnswer;
+
+namespace {
+
+class Startup : public SiteTest {
+protected:
+    // Start-up as the window runs it, from fresh records.
+    void start()
+    {
+        config::reset_working_config();
+        state = qdeck::WindowState{};
+        fills = 0;
+        qdeck::StartupHooks hooks;
+        hooks.init_main_display = [this] {
+            ++fills;
+            EXPECT_TRUE(state.starting_up);
+        };
+        qdeck::run_startup(host, hooks);
+    }
+
+    // The default file names `name` as the site of the last run.
+    void last_site(const std::string& name)
+    {
+        config::reset_working_config();
+        qdeck::put_site_name(name);
+        ASSERT_TRUE(qcall_config_file::save_site_file(qdeck::site_files_for(state, "").cfg_file));
+        config::reset_working_config();
+    }
+
+    std::string data(const std::string& f) const { return state.program_dir + "/" + f; }
+
+    // An older configuration database whose medium text marks it.
+    static legacydb::Bytes older_config(const std::string& medium)
+    {
+        using namespace legacydb;
+        return Database()
+            .section("MAININFO", Row(269).le16(0, 6).le16(2, 90).text(14, medium).b)
+            .section("SYSTEMRC", Row(57).b)
+            .bytes();
+    }
+
+    // A current site file at an older file's place.
+    static void site_file_at(const std::string& path, uint16_t port)
+    {
+        config::reset_working_config();
+        config::working_config().main.rec.tcp_port = port;
+        ASSERT_TRUE(qcall_config_file::save_site_file(path));
+        config::reset_working_config();
+    }
+
+    int fills = 0;
+};
+
+} // namespace
+
+TEST_F(Startup, FreshFolder)
+{
+    fs::remove_all(state.configs_dir);
+    fs::remove_all(state.logs_dir);
+    start();
+    EXPECT_TRUE(fs::is_directory(state.configs_dir));
+    EXPECT_TRUE(fs::is_directory(state.logs_dir));
+    EXPECT_EQ(fills, 1);
+    EXPECT_TRUE(state.starting_up); // until the first show
+    EXPECT_EQ(state.site.name, qdeck::kDefaultSiteName);
+    EXPECT_EQ(state.site.cfg_file, cfg(qdeck::kDefaultSiteName));
+    EXPECT_TRUE(fs::exists(qdeck::site_files_for(state, "").cfg_file));
+    EXPECT_TRUE(fs::exists(state.site.cfg_file));
+    EXPECT_EQ(main_site_name(), qdeck::kDefaultSiteName);
+}
+
+TEST_F(Startup, UpgradeMarkerClearsThePackagesOnce)
+{
+    write_text(data(qdeck::kUpgradeMarker), "");
+    write_text(data(qdeck::kTempUpdateFile), "");
+    for (const char* f : qdeck::kUpgradeFiles)
+        write_text(data(f), "package");
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_message(PromptAnswer::ok, {}, "earlier than V7.00");
+        start();
+    }
+    EXPECT_FALSE(fs::exists(data(qdeck::kUpgradeMarker)));
+    EXPECT_FALSE(fs::exists(data(qdeck::kTempUpdateFile)));
+    for (const char* f : qdeck::kUpgradeFiles)
+        EXPECT_FALSE(fs::exists(data(f))) << f;
+    testsupport::FakePrompts none;
+    start();
+}
+
+TEST_F(Startup, OlderMultiSiteDatabaseIsImportedOnceAndArchived)
+{
+    using namespace legacydb;
+    const std::string older_dir = state.configs_dir;
+    write_file(data("QDsites.dat"),
+               site_database({site_row(0, "base"), site_row(7, "North.Tower"), site_row(9, "North/Tower"),
+                              site_row(12, "x")}));
+    write_file(older_dir + "/QDsys.cfg", older_config("Direct to COM3"));
+    site_file_at(older_dir + "/QDsys007.cfg", 7007);
+    site_file_at(older_dir + "/qdsys009.CFG", 9009); // name case from Windows
+    site_file_at(older_dir + "/QDsys012.cfg", 1212);
+    start();
+
+    const struct {
+        const char* site;
+        uint16_t port; // 0: an older database, imported with its own settings
+    } imported[] = {
+        {"default_quordeck_config", 0}, // entry 0, the base system
+        {"NorthTower", 7007},
+        {"NorthTower~2", 9009}, // the same name sanitised
+        {"003", 1212},          // too short: its entry index added
+    };
+    for (const auto& s : imported) {
+        SCOPED_TRACE(s.site);
+        config::reset_working_config();
+        ASSERT_TRUE(qcall_config_file::load_site_file(cfg(s.site)));
+        if (s.port) {
+            EXPECT_EQ(config::working_config().main.rec.tcp_port, s.port);
+        }
+        EXPECT_EQ(main_site_name(), s.site);
+        EXPECT_EQ(system_site_name(), s.site);
+    }
+    const std::string archive = state.configs_dir + "/archive";
+    EXPECT_FALSE(fs::exists(data("QDsites.dat")));
+    EXPECT_TRUE(fs::exists(archive + "/QDsites.dat"));
+    for (const char* f : {"QDsys.cfg", "QDsys007.cfg", "qdsys009.CFG", "QDsys012.cfg"}) {
+        EXPECT_TRUE(fs::exists(archive + "/" + f)) << f;
+        EXPECT_FALSE(fs::exists(older_dir + "/" + f)) << f;
+    }
+    // Once: the default file exists from now on, and a database put back is left alone.
+    fs::copy_file(archive + "/QDsites.dat", data("QDsites.dat"));
+    fs::copy_file(archive + "/QDsys.cfg", older_dir + "/QDsys.cfg");
+    const auto files = std::distance(fs::directory_iterator(state.configs_dir), fs::directory_iterator());
+    start();
+    EXPECT_EQ(std::distance(fs::directory_iterator(state.configs_dir), fs::directory_iterator()), files);
+    EXPECT_TRUE(fs::exists(data("QDsites.dat")));
+}
+
+TEST_F(Startup, OpensTheLastSite)
+{
+    make_site("beta", 2222);
+    last_site("beta");
+    start();
+    EXPECT_EQ(state.site.name, "beta");
+    EXPECT_EQ(config::working_config().main.rec.tcp_port, 2222);
+    EXPECT_EQ(state.status_text(1), "System: beta");
+}
+
+TEST_F(Startup, AMissingSiteFileIsCreatedUnderItsOwnName)
+{
+    last_site("ghost");
+    start();
+    EXPECT_EQ(state.site.name, "ghost");
+    ASSERT_TRUE(fs::exists(cfg("ghost")));
+    config::reset_working_config();
+    ASSERT_TRUE(qcall_config_file::load_site_file(cfg("ghost")));
+    EXPECT_EQ(main_site_name(), "ghost");
+}
+
+TEST_F(Startup, AnUnreadableSiteFileIsLeftWhereItIs)
+{
+    last_site("held");
+    ASSERT_EQ(mkfifo(cfg("held").c_str(), 0600), 0);
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(PromptAnswer::ok, qdeck::kFileErrorTitle, "held.cfg");
+    start();
+    EXPECT_EQ(state.site.name, "held");
+    EXPECT_EQ(fills, 1);
+    struct stat st {};
+    ASSERT_EQ(lstat(cfg("held").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::distance(fs::directory_iterator(state.configs_dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(Startup, ADamagedSiteFileIsKeptAside)
+{
+    make_site("beta", 2222);
+    last_site("beta");
+    std::string bytes = read_file(cfg("beta"));
+    bytes += std::string(40, '\xEE'); // a section header that cannot be one
+    write_text(cfg("beta"), bytes);
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(PromptAnswer::ok, qdeck::kFileErrorTitle, "damaged");
+    start();
+    EXPECT_EQ(config::working_config().main.rec.tcp_port, 2222);
+    EXPECT_EQ(read_file(state.configs_dir + "/beta.cfg.bad"), bytes);
+    config::reset_working_config();
+    EXPECT_EQ(qcall_config_file::load_site(cfg("beta")), qcall_config_file::LoadResult::loaded);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Shared set-up of the window tests: a temporary data folder, fresh records,
+// the window state with its folders, and a site host that counts its calls.
+
+#include "config/qcall_config_file.h"
+#include "config/record_text.h"
+#include "config/working_config.h"
+#include "platform/data_folder.h"
+#include "support/qt_app.h"
+#include "support/temp_data_folder.h"
+#include "ui/site_names.h"
+#include "ui/site_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace uitest {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::string main_site_name() { return record_text::peek(config::working_config().main.rec.site_name); }
+inline std::string system_site_name() { return record_text::peek(config::working_config().system.rec.text144); }
+
+class SiteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        platform::ensure_data_folders();
+        state.program_dir = platform::data_folder();
+        state.configs_dir = platform::configs_folder();
+        state.logs_dir = platform::logs_folder();
+        host.disconnect_link = [this] { ++disconnects; };
+        host.refresh_pages = [this] {
+            ++refreshes;
+            refreshed_while_blocked = state.edits_blocked();
+        };
+        host.store_comm_settings = [this] { ++comm_read_backs; };
+    }
+    void TearDown() override { config::reset_working_config(); }
+
+    std::string cfg(const std::string& name) const { return qdeck::site_files_for(state, name).cfg_file; }
+
+    // A site file of that name whose records carry the name and a marker port.
+    void make_site(const std::string& name, uint16_t port)
+    {
+        config::reset_working_config();
+        qdeck::put_site_name(name);
+        config::working_config().main.rec.tcp_port = port;
+        ASSERT_TRUE(qcall_config_file::save_site_file(cfg(name)));
+        config::reset_working_config();
+    }
+
+    // Makes `name` current as the site switch does.
+    void open_site(const std::string& name) { qdeck::switch_site(host, name); }
+
+    testsupport::TempDataFolder home;
+    qdeck::WindowState state;
+    qdeck::SiteHost host{state, {}, {}, {}, {}, {}, {}};
+    int disconnects = 0, refreshes = 0, comm_read_backs = 0;
+    bool refreshed_while_blocked = false;
+};
+
+} // namespace uitest

@@ -1,0 +1,207 @@
+// The main window's show, page change, debug switch and close.
+
+#include "ui_fixture.h"
+
+#include "support/fake_prompts.h"
+#include "ui/qdeck.h"
+#include "ui/site_files_io.h"
+#include "util/quor_utils_file.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+using namespace uitest;
+using platform::PromptAnswer;
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+    }
+    void TearDown() override { config::reset_working_config(); }
+
+    // A window after start-up and its first show, with counted link hooks.
+    std::unique_ptr<TQuorDeckWnd> open_window()
+    {
+        auto w = std::make_unique<TQuorDeckWnd>();
+        w->FormCreate();
+        w->FormShow();
+        w->link_shutdown.close_serial = [this] { order.push_back("serial"); };
+        w->link_shutdown.close_tcp = [this] { order.push_back("tcp"); };
+        w->link_shutdown.end_ftp = [this] { order.push_back("ftp"); };
+        w->upload_config = [this] { order.push_back("upload"); };
+        // The main page reads back before the main record is saved.
+        w->page_registry().add({"communication settings", {}, [this] { order.push_back("save"); }, {}});
+        return w;
+    }
+
+    static void pending_edit(TQuorDeckWnd& w)
+    {
+        config::working_config().main.rec.tcp_port = 4321;
+        config::working_config().main.modified = true;
+        w.state().config_changed = true;
+        w.state().show_changed_indicator(true);
+    }
+
+    uint16_t saved_port(TQuorDeckWnd& w)
+    {
+        const auto keep = std::make_unique<config::WorkingConfig>(config::working_config());
+        config::reset_working_config();
+        EXPECT_TRUE(qcall_config_file::load_site_file(w.state().site.cfg_file));
+        const uint16_t port = config::working_config().main.rec.tcp_port;
+        config::working_config() = *keep;
+        return port;
+    }
+
+    testsupport::TempDataFolder home;
+    std::vector<std::string> order;
+};
+
+} // namespace
+
+TEST_F(Window, FirstShowClearsTheStartFlagsAndHidesTheDebugTools)
+{
+    auto w = open_window();
+    EXPECT_FALSE(w->state().starting_up);
+    EXPECT_FALSE(w->state().config_changed);
+    EXPECT_FALSE(w->state().changed_indicator_shown());
+    EXPECT_EQ(w->main_status_bar->objectName(), "main_status_bar");
+    EXPECT_EQ(w->status_link->text(), qdeck::kNotConnected);
+    EXPECT_EQ(w->status_site->text(), QString("System: ") + qdeck::kDefaultSiteName);
+    EXPECT_EQ(w->label_curr_site->text(), qdeck::kDefaultSiteName);
+    EXPECT_EQ(w->lblAbout->text(), qdeck::window_caption);
+    EXPECT_EQ(w->panel_config_changed->text(), qdeck::kChangedIndicatorCaption);
+
+    const int debug = w->pgcMain->indexOf(w->tab_debug);
+    EXPECT_FALSE(w->pgcMain->isTabVisible(debug));
+    EXPECT_TRUE(w->btn_flash_firmware->isHidden());
+    w->cbDebug->click();
+    EXPECT_TRUE(w->pgcMain->isTabVisible(debug));
+    EXPECT_FALSE(w->btn_flash_firmware->isHidden());
+    EXPECT_FALSE(w->cbShowRXLog->isHidden());
+    w->cbDebug->click();
+    EXPECT_FALSE(w->pgcMain->isTabVisible(debug));
+    EXPECT_TRUE(w->cbShowRXLog->isHidden());
+}
+
+TEST_F(Window, PageChangeSavesAndTheLogsPageShowsTheTailOfItsFile)
+{
+    auto w = open_window();
+    pending_edit(*w);
+    w->pgcMain->setCurrentWidget(w->tab_general);
+    EXPECT_FALSE(w->state().config_changed);
+    EXPECT_EQ(saved_port(*w), 4321);
+
+    const qdeck::SiteFiles& site = w->state().site;
+    write_text(site.log_file, "device log\n");
+    w->pgcMain->setCurrentWidget(w->tab_logs);
+    EXPECT_EQ(w->memo_eas_log->toPlainText(), "device log\n");
+    w->pgcMain->setCurrentWidget(w->tab_main);
+    EXPECT_TRUE(w->memo_eas_log->toPlainText().isEmpty());
+
+    // The receive log, absent: empty; then present and large: its end, from a line start.
+    w->cbShowRXLog->setChecked(true);
+    w->pgcMain->setCurrentWidget(w->tab_logs);
+    EXPECT_TRUE(w->memo_eas_log->toPlainText().isEmpty());
+    std::string big;
+    for (int i = 0; big.size() < 3 * qdeck::kLogTailBytes; ++i)
+        big += "line " + std::to_string(i) + "\n";
+    write_text(site.com_log_file, big);
+    w->pgcMain->setCurrentWidget(w->tab_main);
+    w->pgcMain->setCurrentWidget(w->tab_logs);
+    const std::string shown = w->memo_eas_log->toPlainText().toStdString();
+    EXPECT_LE(shown.size(), qdeck::kLogTailBytes);
+    EXPECT_EQ(shown.rfind("line ", 0), 0u);
+    EXPECT_EQ(big.substr(big.size() - shown.size()), shown);
+}
+
+TEST_F(Window, CloseTable)
+{
+    const struct {
+        const char* what;
+        bool indicator;
+        std::optional<PromptAnswer> upload_answer;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"nothing pending", false, {}, {"serial", "tcp", "ftp"}},
+        {"pending, upload declined", true, PromptAnswer::no, {"serial", "tcp", "ftp", "save"}},
+        {"pending, upload accepted", true, PromptAnswer::yes, {"upload", "serial", "tcp", "ftp", "save"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        order.clear();
+        auto w = open_window();
+        testsupport::FakePrompts prompts;
+        if (c.indicator)
+            pending_edit(*w);
+        if (c.upload_answer)
+            prompts.expect_message(*c.upload_answer, qdeck::kUploadPromptTitle);
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(order, c.expected);
+        if (c.indicator) {
+            EXPECT_EQ(saved_port(*w), 4321);
+        }
+        EXPECT_FALSE(w->state().config_changed);
+    }
+}
+
+TEST_F(Window, ACloseDuringAnOperationWaitsForItsEnd)
+{
+    auto w = open_window();
+    {
+        const auto op = w->guard().begin();
+        EXPECT_FALSE(w->close());
+        EXPECT_FALSE(w->close());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(order.empty());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"serial", "tcp", "ftp"}));
+    EXPECT_TRUE(w->isHidden());
+}
+
+TEST_F(Window, FirmwareUpgradeRefusesTheClose)
+{
+    auto w = open_window();
+    testsupport::FakePrompts prompts;
+    w->state().upgrade_panel_shown = true;
+    prompts.expect_message(PromptAnswer::ok, {}, "firmware is being upgraded");
+    EXPECT_FALSE(w->close());
+    w->state().upgrading_files_shown = true; // silent while files go over
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(order.empty());
+}
+
+TEST_F(Window, ASignalCloseSavesWithoutAsking)
+{
+    auto w = open_window();
+    pending_edit(*w);
+    testsupport::FakePrompts prompts; // no box may show
+    w->close_from_signal();
+    EXPECT_EQ(order, (std::vector<std::string>{"serial", "tcp", "ftp", "save"}));
+    EXPECT_EQ(saved_port(*w), 4321);
+}
+
+TEST_F(Window, UnwritableEditsKeepTheWindowUntilTheOperatorDiscardsThem)
+{
+    auto w = open_window();
+    w->state().show_changed_indicator(false);
+    config::working_config().system.modified = true;
+    w->state().config_changed = true;
+    QuorUtils::ScopedFileFaults faults([](QuorUtils::FileOp op) { return op == QuorUtils::FileOp::open_write ? EACCES : 0; });
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(PromptAnswer::cancel, qdeck::kUnsavedTitle, w->state().site.cfg_file);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->state().config_changed);
+    prompts.expect_message(PromptAnswer::ok, qdeck::kUnsavedTitle);
+    EXPECT_TRUE(w->close());
+}
