@@ -155,6 +155,24 @@ TEST_F(LinkTest, OneOperationAtATime)
     EXPECT_TRUE(link.operation_running()) << "the refused one leaves the first running";
 }
 
+// A frame larger than the port's output buffer goes in pieces as room appears.
+TEST_F(LinkTest, FrameLargerThanTheOutputBufferGoesWhole)
+{
+    static constexpr uint32_t kUnlistedBlock = 0x40030;
+    for (const Via via : {Via::serial, Via::tcp}) {
+        ASSERT_TRUE(connect(via)) << to_string(via);
+        Bytes payload(8000);
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = uint8_t(i * 7 + 1);
+        EXPECT_EQ(link.transact(coms::build_frame(kUnlistedBlock, payload, 0, 0), 1, 1, 5000), Bytes{coms::ACK})
+            << to_string(via);
+        const Bytes stored = device.model().with_state([](simdevice::DeviceState& s) { return s.blocks[kUnlistedBlock]; });
+        EXPECT_EQ(stored, payload) << to_string(via);
+        link.click_disconnect();
+        device.model().with_state([](simdevice::DeviceState& s) { return s.blocks.erase(kUnlistedBlock); });
+    }
+}
+
 class PerMedium : public LinkTest, public ::testing::WithParamInterface<Via> {};
 
 // CANCEL in the wait dialog ends the exchange that waits, without its retries.
