@@ -403,6 +403,13 @@ void TPkDataPacketManager::Scan()
     if (!capture_ && !partial) {
         buffer_.clear(); // nothing waits for these bytes
         scan_pos_ = 0;
+    } else if (!capture_) {
+        // Only the partial matches need their bytes; what lies before the earliest goes.
+        long first = long(buffer_.size());
+        for (const TPkDataPacket* p : packets_)
+            if (p->mode_ == 1 && p->start_index_ >= 0)
+                first = std::min(first, p->start_index_);
+        RemoveFront(size_t(first));
     } else if (capture_ && buffer_.size() > kMaxCaptureBytes) {
         EndCapture(ecPacketTooLong);
     }

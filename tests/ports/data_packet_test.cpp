@@ -122,6 +122,24 @@ TEST_F(DataPacketTest, ACaptureLargerThanTheBufferEndsAsTooLong)
     EXPECT_LE(PacketManagers().Find(&port)->Buffered(), kMaxCaptureBytes);
 }
 
+TEST_F(DataPacketTest, BytesBeforeAPartialStartAreNotKept)
+{
+    // Each read ends in the first part of the start string, so a partial match stands after every scan.
+    packet.SetStartString("\r\n$");
+    packet.SetEndCond(ecString);
+    packet.SetEndString("\r\n");
+    packet.SetEnabled(true);
+    TPkDataPacketManager* m = PacketManagers().Find(&port);
+    ASSERT_NE(m, nullptr);
+    const std::string line = "a line of text\r\n";
+    for (int i = 0; i < 5000; ++i)
+        m->Receive(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    EXPECT_LE(m->Buffered(), 2u);
+    const std::string last = "$PKT\r\n";
+    m->Receive(reinterpret_cast<const uint8_t*>(last.data()), last.size());
+    EXPECT_EQ(packets, std::vector<std::string>{"\r\n$PKT\r\n"});
+}
+
 TEST(DataPacketSettingsTest, SettingsThatCannotWorkAreRefusedWhenArmed)
 {
     struct Case {
