@@ -12,9 +12,11 @@ bool dial_string(const std::string& number, std::string& dial)
     dial.clear();
     for (char c : number) {
         const char u = char(std::toupper((unsigned char)c));
+        if (c == '\0') // strchr would find the terminator
+            return false;
         if ((u >= '0' && u <= '9') || std::strchr("*#,WP@!ABCD", u) != nullptr)
             dial += u;
-        else if (std::strchr(" -().", c) == nullptr || c == '\0')
+        else if (std::strchr(" -().", c) == nullptr)
             return false;
     }
     return !dial.empty() && dial.size() <= kMaxDialLength;

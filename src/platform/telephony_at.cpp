@@ -535,7 +535,9 @@ void AtModemTelephony::on_line(Call& c, const std::string& line)
             arm(c, kReplyTimeoutMs);
         }
         break;
+    case Step::dtr_low:
     case Step::dtr_confirm:
+        // The modem reports the hang-up that the DTR drop caused.
         if (r == ModemResult::ok || r == ModemResult::no_carrier)
             finish_hangup(c);
         break;
