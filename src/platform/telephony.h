@@ -27,6 +27,7 @@ constexpr int32_t LINEERR_INVALLINEHANDLE = err(0x2B);
 constexpr int32_t LINEERR_INVALAPPHANDLE = err(0x14);
 constexpr int32_t LINEERR_NODEVICE = err(0x42);
 constexpr int32_t LINEERR_OPERATIONFAILED = err(0x48);
+constexpr int32_t LINEERR_OPERATIONUNAVAIL = err(0x49);
 constexpr int32_t LINEERR_RESOURCEUNAVAIL = err(0x4B);
 constexpr int32_t LINEERR_REINIT = err(0x52);
 // The layer is not there at all (the port library's load-failure code).

@@ -435,7 +435,8 @@ void AtModemTelephony::on_readable(uint32_t handle)
             c->rx.append(buf, size_t(n));
             continue;
         }
-        if (n < 0 && err == EAGAIN)
+        // A raw tty answers 0 when it has nothing; a hang-up shows in poll.
+        if ((n == 0 && !hung_up(c->fd)) || (n < 0 && err == EAGAIN))
             break;
         // End of the device (unplugged, or the far side of a pseudo-terminal gone).
         device_gone(*c);
