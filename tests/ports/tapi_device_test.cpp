@@ -9,7 +9,9 @@
 #include "support/simdevice/sim_device.h"
 #include "support/simdevice/sim_peer.h"
 
+#include <QSettings>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -159,7 +161,7 @@ TEST(ModemDevice, CancelWhileDiallingEndsTheDiallingAsAFailure)
     b.list_modem();
     auto& device = b.make_device();
     device.Dial("5550100");
-    ASSERT_EQ(b.modem.dialled().size(), 1u);
+    ASSERT_TRUE(b.modem.wait_for([&] { return b.modem.dialled().size() == 1; }));
     device.CancelCall();
     ASSERT_TRUE(b.wait_events(1)) << b.story();
     settle();
@@ -357,4 +359,60 @@ TEST(ModemDevice, TextsOfFailureCodes)
         EXPECT_EQ(PkTapi::FailureCodeText(c.code), c.text) << c.code;
     EXPECT_EQ(PkTapi::LibraryCode(LINEERR_REINIT), -13882);
     EXPECT_EQ(PkTapi::LibraryCode(kLoadFailed), kLoadFailed);
+}
+
+TEST(ModemDevice, DestroyingTheDeviceHangsUpItsCall)
+{
+    ModemBench b;
+    b.modem.on_number("5550100", {connect_to()});
+    b.list_modem();
+    b.make_device().Dial("5550100");
+    ASSERT_TRUE(b.wait_events(2)) << b.story();
+    b.device.reset();
+    EXPECT_FALSE(b.port.Open());
+    EXPECT_TRUE(b.modem.wait_for([&] { return !b.modem.carrier(); }));
+    settle();
+    EXPECT_EQ(b.events, (Events{"port open", "connect"})) << "a device that has gone reports nothing";
+}
+
+TEST(ModemDevice, KeepsItsHandleInTheDataFolderAndWritesTheCallHistoryThere)
+{
+    ModemBench b;
+    b.list_modem();
+    auto& device = b.make_device();
+    const QString key = QString::asprintf("TAPI/$%08X", unsigned(::getpid()));
+    {
+        QSettings settings(QString::fromStdString(b.home.file("pkit_tapi.ini")), QSettings::IniFormat);
+        EXPECT_TRUE(settings.contains(key));
+    }
+    PkTapi::TPkTapiLog history;
+    history.TapiDevice = &device;
+    device.TapiLog = &history;
+    device.Dial("555;0100");
+    ASSERT_TRUE(b.wait_events(1)) << b.story();
+    device.TapiLog = nullptr;
+    b.device.reset();
+    QSettings settings(QString::fromStdString(b.home.file("pkit_tapi.ini")), QSettings::IniFormat);
+    EXPECT_FALSE(settings.contains(key));
+
+    std::ifstream in(b.home.file("PKITTAPI.HIS"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.empty() ? line : line.substr(line.find(" : ") + 3));
+    EXPECT_EQ(lines, (std::vector<std::string>{"call started", "  dialing 555;0100", "  dial failed", "  dropped",
+                                               "call finished", "", "  dial failed"}));
+}
+
+TEST(ModemDevice, LoadedTakesTheOwnersPortAndMakesItAModemPort)
+{
+    ModemBench b;
+    QObject owner;
+    auto* port = new PkPort::TPkComPort(&owner);
+    auto* device = new PkTapi::TPkTapiDevice(&owner);
+    EXPECT_EQ(port->TapiMode(), PkPort::tmAuto);
+    device->Loaded();
+    EXPECT_EQ(device->ComPort(), port);
+    EXPECT_EQ(port->TapiMode(), PkPort::tmOn);
+    delete port;
+    EXPECT_EQ(device->ComPort(), nullptr) << "a port that has gone is forgotten";
 }
