@@ -18,7 +18,7 @@ public:
     std::string select_com_port(const ComSelectRequest& request) override;
     std::string select_device(const DeviceSelectRequest& request) override;
 
-protected:
+private:
     std::string program_title_;
 };
 
