@@ -1,8 +1,8 @@
 #include "config/legacy_config_db.h"
 #include "platform/prompts.h"
-#include "platform/qt_prompts.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "ui/dialogs/selection_prompts.h"
 #include "ui/qdeck.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     qcall_config_file::set_legacy_importer(qcall_config_file::import_legacy_site_file);
 
     QApplication app(argc, argv);
-    platform::QtPrompts dialogs(qdeck::application_title);
+    QtDialogPrompts dialogs(qdeck::application_title);
     platform::ScopedPrompts use_dialogs(dialogs);
 
     // Termination by the session or `kill` goes through the window's own close.

@@ -106,13 +106,15 @@ bool import_legacy_site_file(const std::string& file_name)
     // The database is kept under a name that says what it is, and the imported
     // configuration becomes the site file, so nothing later reads, replaces or
     // moves the database as a damaged site file.
-    const std::string kept = QuorUtils::file_move_aside(file_name, ".older");
+    // Through a link, the file it names is replaced and the link stays.
+    const std::string target = link_target(file_name);
+    const std::string kept = QuorUtils::file_move_aside(target, ".older");
     if (kept.empty())
         return true;
-    if (!save_site_file(file_name)) {
+    if (!save_site_file(target)) {
         struct stat st {};
-        if (lstat(file_name.c_str(), &st) != 0)
-            std::rename(kept.c_str(), file_name.c_str());
+        if (lstat(target.c_str(), &st) != 0)
+            std::rename(kept.c_str(), target.c_str());
     }
     return true;
 }

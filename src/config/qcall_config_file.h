@@ -113,6 +113,10 @@ const std::string& last_error();
 // and the move-aside of save_site_file apply.
 bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill);
 
+// A name that is a symbolic link stands for the file it names: that file is
+// replaced and the link stays. The name itself for anything else.
+std::string link_target(const std::string& name);
+
 // Renames an unusable file aside ("<name>.bad", then "<name>.bad.1", ...) so that
 // nothing overwrites it; returns the new name, or "" when it could not be moved.
 std::string move_aside(const std::string& name);

@@ -43,21 +43,6 @@ std::vector<std::string> file_keys(const std::string& name)
     return keys;
 }
 
-// A name that is a symbolic link stands for the file it names: that file is
-// replaced and the link stays.
-std::string link_target(const std::string& name)
-{
-    struct stat st {};
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return name;
-    char* real = ::realpath(name.c_str(), nullptr);
-    if (!real)
-        return name; // a dangling link: whatever replaces it loses nothing
-    std::string target(real);
-    std::free(real);
-    return target;
-}
-
 void sync_folder_of(const std::string& path)
 {
     const auto folder = std::filesystem::path(path).parent_path();
@@ -127,6 +112,19 @@ std::string describe_failure(const std::string& what, const std::string& name, i
     else
         reason = std::strerror(err);
     return what + " " + name + ": " + reason;
+}
+
+std::string link_target(const std::string& name)
+{
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return name;
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (!real)
+        return name; // a dangling link: whatever replaces it loses nothing
+    std::string target(real);
+    std::free(real);
+    return target;
 }
 
 void set_legacy_importer(LegacyImporter importer) { legacy_importer = importer; }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +43,25 @@ struct FileRequest {
     std::string file_name; // proposed name; may be empty
 };
 
+// One entry of a selection dialog: the value the dialog returns, and a detail
+// (a device path, say) shown beside it and never returned.
+struct ChoiceItem {
+    std::string value;
+    std::string detail;
+};
+
+// The serial port selection: values "COM<n>".
+struct ComSelectRequest {
+    std::vector<ChoiceItem> ports;
+};
+
+// The device selection: modem lines by name and "Direct to COM<n>" entries;
+// `current` is preselected when listed.
+struct DeviceSelectRequest {
+    std::vector<ChoiceItem> devices;
+    std::string current;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -49,6 +69,10 @@ public:
     // The chosen path, or "" when the operator cancelled.
     virtual std::string open_file(const FileRequest& request) = 0;
     virtual std::string save_file(const FileRequest& request) = 0;
+    // The chosen entry's value, or "" when the operator cancelled (OK on an
+    // empty list counts as cancel).
+    virtual std::string select_com_port(const ComSelectRequest& request) = 0;
+    virtual std::string select_device(const DeviceSelectRequest& request) = 0;
 };
 
 Prompts& prompts();

@@ -106,4 +106,16 @@ std::string QtPrompts::save_file(const FileRequest& request)
         .toStdString();
 }
 
+std::string QtPrompts::select_com_port(const ComSelectRequest& request)
+{
+    report_unanswered("port selection", "Select Port", std::to_string(request.ports.size()) + " ports");
+    return {};
+}
+
+std::string QtPrompts::select_device(const DeviceSelectRequest& request)
+{
+    report_unanswered("device selection", "Device Selection", std::to_string(request.devices.size()) + " devices");
+    return {};
+}
+
 } // namespace platform

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-class QtPrompts final : public Prompts {
+class QtPrompts : public Prompts {
 public:
     // `program_title` captions boxes that have no title of their own.
     explicit QtPrompts(std::string program_title = {}) : program_title_(std::move(program_title)) {}
@@ -13,6 +13,10 @@ public:
     PromptAnswer message_box(const MessageRequest& request) override;
     std::string open_file(const FileRequest& request) override;
     std::string save_file(const FileRequest& request) override;
+    // The selection dialogs belong to the window's dialogs, which override
+    // these; here they answer as cancelled.
+    std::string select_com_port(const ComSelectRequest& request) override;
+    std::string select_device(const DeviceSelectRequest& request) override;
 
 private:
     std::string program_title_;

@@ -20,6 +20,11 @@ namespace {
 
 uint8_t upper(uint8_t c) { return uint8_t(std::toupper(c)); }
 
+// Dispatch-log entries of a packet: their type and subtypes.
+constexpr uint8_t kLogPacket = 18;
+constexpr uint16_t kLogEnabled = 242, kLogDisabled = 243, kLogEndedByString = 244, kLogEndedBySize = 245,
+                   kLogTimeOut = 246, kLogStartString = 247, kLogEndString = 248, kLogModeIdle = 249;
+
 } // namespace
 
 // ---- the packet ----
@@ -279,7 +284,7 @@ void TPkDataPacketManager::Unhook()
     if (!hooked_)
         return;
     for (TPkDataPacket* p : packets_)
-        p->mode_ = 0; // stays enabled: armed again when the port opens
+        SetMode(*p, 0); // stays enabled: armed again when the port opens
     capture_ = nullptr;
     hooked_ = false;
     if (TPkBaseDispatcher* d = port_ ? port_->Dispatcher() : nullptr) {
@@ -312,13 +317,14 @@ void TPkDataPacketManager::Arm(TPkDataPacket& p)
     p.ResetMatch();
     p.wants_capture_ = false;
     p.end_code_ = 0;
+    Log(p, kLogEnabled);
     if (p.start_cond_ == scString) {
-        p.mode_ = 1;
+        SetMode(p, 1);
     } else if (!capture_) {
-        p.mode_ = 2;
+        SetMode(p, 2);
         TakeCapture(p);
     } else {
-        p.mode_ = 0;
+        SetMode(p, 0);
         p.wants_capture_ = true; // collects once the other packet's capture ends
     }
 }
@@ -326,10 +332,12 @@ void TPkDataPacketManager::Arm(TPkDataPacket& p)
 void TPkDataPacketManager::Disarm(TPkDataPacket& p)
 {
     std::erase_if(deferred_arms_, [&](const QPointer<TPkDataPacket>& q) { return q == &p; });
+    if (p.mode_ != 0 || p.wants_capture_)
+        Log(p, kLogDisabled);
     p.wants_capture_ = false;
     if (&p == capture_)
         ReleaseCapture();
-    p.mode_ = 0;
+    SetMode(p, 0);
     p.start_index_ = p.end_index_ = -1;
 }
 
@@ -354,7 +362,7 @@ void TPkDataPacketManager::ReleaseCapture()
     for (TPkDataPacket* o : packets_)
         if (o->wants_capture_ && !capture_) {
             o->wants_capture_ = false;
-            o->mode_ = 2;
+            SetMode(*o, 2);
             TakeCapture(*o);
         }
 }
@@ -403,6 +411,13 @@ void TPkDataPacketManager::Scan()
     if (!capture_ && !partial) {
         buffer_.clear(); // nothing waits for these bytes
         scan_pos_ = 0;
+    } else if (!capture_) {
+        // Only the partial matches need their bytes; what lies before the earliest goes.
+        long first = long(buffer_.size());
+        for (const TPkDataPacket* p : packets_)
+            if (p->mode_ == 1 && p->start_index_ >= 0)
+                first = std::min(first, p->start_index_);
+        RemoveFront(size_t(first));
     } else if (capture_ && buffer_.size() > kMaxCaptureBytes) {
         EndCapture(ecPacketTooLong);
     }
@@ -442,9 +457,10 @@ bool TPkDataPacketManager::Feed(TPkDataPacket& p, size_t i)
         }
         if (p.start_pos_ < p.start_.chars.size())
             return false;
+        Log(p, kLogStartString);
         if (p.end_cond_ == 0 || ((p.end_cond_ & ecPacketSize) && p.start_.chars.size() >= p.size_))
             return Deliver(p, i, false);
-        p.mode_ = 2;
+        SetMode(p, 2);
         TakeCapture(p);
         return false;
     }
@@ -458,8 +474,10 @@ bool TPkDataPacketManager::Feed(TPkDataPacket& p, size_t i)
         } else if (p.end_index_ >= 0) {
             Retry(p, p.end_, p.end_index_, p.end_pos_, i);
         }
-        if (p.end_pos_ == p.end_.chars.size())
+        if (p.end_pos_ == p.end_.chars.size()) {
+            Log(p, kLogEndString);
             return Deliver(p, i, true);
+        }
     }
     if ((p.end_cond_ & ecPacketSize) && i - size_t(p.start_index_) + 1 >= p.size_)
         return Deliver(p, i, false);
@@ -499,6 +517,8 @@ bool TPkDataPacketManager::Deliver(TPkDataPacket& p, size_t i, bool by_string)
             to = std::max(from, to - std::min(to, p.end_.chars.size()));
     }
     const std::vector<uint8_t> data(buffer_.begin() + long(from), buffer_.begin() + long(to));
+    // Completed by a string: the end string, or the start string of a packet without an end condition.
+    Log(p, by_string || p.end_cond_ == 0 ? kLogEndedByString : kLogEndedBySize, data.data(), data.size());
     Disarm(p);
     RemoveFront(i + 1);
     QPointer<TPkDataPacket> alive(&p);
@@ -518,6 +538,7 @@ void TPkDataPacketManager::EndCapture(int32_t code)
     if (!p)
         return;
     BeginEvent();
+    Log(*p, kLogTimeOut);
     Disarm(*p);
     p->end_code_ = code;
     buffer_.clear(); // what the capture held goes with it
@@ -528,6 +549,27 @@ void TPkDataPacketManager::EndCapture(int32_t code)
     if (p->OnTimeout)
         p->OnTimeout(*p);
     EndEvent();
+}
+
+void TPkDataPacketManager::SetMode(TPkDataPacket& p, int mode)
+{
+    if (p.mode_ == mode)
+        return;
+    p.mode_ = mode;
+    Log(p, uint16_t(kLogModeIdle + mode));
+}
+
+void TPkDataPacketManager::Log(TPkDataPacket& p, uint16_t subtype, const uint8_t* data, size_t n)
+{
+    TPkBaseDispatcher* d = port_ ? port_->Dispatcher() : nullptr;
+    if (!d || !d->Logging())
+        return;
+    // The packet's name, then the delivered bytes when there are any.
+    std::string text = "Packet:" + p.objectName().toStdString();
+    if (n > 0)
+        text.append(reinterpret_cast<const char*>(data), n);
+    d->AddDispatchEntry(kLogPacket, subtype, uint32_t(n), reinterpret_cast<const uint8_t*>(text.data()),
+                        uint32_t(text.size()));
 }
 
 void TPkDataPacketManager::TimerFired()

@@ -147,6 +147,7 @@ private:
     void BeginEvent() { ++in_event_; }
     void EndEvent();
     void Log(TPkDataPacket& p, uint16_t subtype, const uint8_t* data = nullptr, size_t n = 0);
+    void SetMode(TPkDataPacket& p, int mode);
 
     PkPort::TPkCustomComPort* port_;
     std::vector<TPkDataPacket*> packets_;

@@ -1,10 +1,11 @@
 // Opening and closing the serial port component and turning trigger messages into its events.
 #include "ports/pk_port.h"
 
+#include "platform/com_path.h"
 #include "platform/tty_device.h"
-#include "ports/com_path.h"
 #include "ports/lns_posix.h"
 #include "ports/pk_except.h"
+#include "ports/pk_tsel.h"
 
 #include <QtDebug>
 
@@ -13,7 +14,7 @@ namespace PkPort {
 using namespace PkUser;
 using PkExcept::RaiseForErrorCode;
 
-std::function<uint16_t()> TPkCustomComPort::ComSelectPrompt;
+std::function<uint16_t()> TPkCustomComPort::ComSelectPrompt = PkSelCom::PromptForComNumber;
 
 namespace {
 struct LoadFailure {};

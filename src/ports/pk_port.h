@@ -124,7 +124,7 @@ public:
     // When set, used instead of the built-in dispatcher choice.
     std::function<std::unique_ptr<PkUser::TPkBaseDispatcher>(TPkCustomComPort&)> DispatcherFactory;
     // Asks the user for a port when ComNumber is 0 and PromptForPort is set: the
-    // chosen number, or 0 when cancelled.
+    // chosen number, or 0 when cancelled. The port selection by default.
     static std::function<uint16_t()> ComSelectPrompt;
 
     // ---- events ----

@@ -232,6 +232,9 @@ public:
     void AbortLogging();
     int32_t DumpLog(const std::string& file, bool in_hex, bool all_hex);
     int32_t AppendLog(const std::string& file, bool in_hex, bool all_hex);
+    // Also written by what watches the port from outside (its data packets).
+    void AddDispatchEntry(uint8_t type, uint16_t subtype, uint32_t data, const uint8_t* bytes = nullptr,
+                          uint32_t count = 0, uint32_t other = 0);
     bool Tracing();
     bool Logging();
     std::vector<std::pair<char, uint8_t>> TraceEntries();
@@ -286,9 +289,6 @@ protected:
     virtual void WakeIoThreads() {}
     bool Killed() const { return kill_.load(); }
     bool PortDone() const { return done_; }
-    void AddDispatchEntry(uint8_t type, uint16_t subtype, uint32_t data, const uint8_t* bytes = nullptr,
-                          uint32_t count = 0, uint32_t other = 0);
-
     std::recursive_mutex data_lock_;
     std::recursive_mutex output_lock_;
     std::recursive_mutex dispatch_lock_;

@@ -131,7 +131,7 @@ void TPkDeviceSocket::DoAccept(int s)
         return;
     }
     conn->comm_socket = c;
-    conn->peer_closed = conn->close_reported = conn->failure_reported = false;
+    conn->NewCaller();
     d->Remote = peer;
     SetOption(c, IPPROTO_TCP, TCP_NODELAY, 1);
     AsyncSelect(c, kAllEvents);

@@ -16,6 +16,8 @@ void ByteRing::Resize(size_t size)
 size_t ByteRing::Push(const uint8_t* data, size_t n)
 {
     n = std::min(n, Free());
+    if (n == 0)
+        return 0; // an empty piece may come without a buffer
     const size_t tail = (head_ + used_) % std::max<size_t>(buf_.size(), 1);
     const size_t first = std::min(n, buf_.size() - tail);
     std::memcpy(buf_.data() + tail, data, first);
@@ -27,6 +29,8 @@ size_t ByteRing::Push(const uint8_t* data, size_t n)
 size_t ByteRing::Pop(uint8_t* data, size_t n)
 {
     n = std::min(n, used_);
+    if (n == 0)
+        return 0;
     const size_t first = std::min(n, buf_.size() - head_);
     std::memcpy(data, buf_.data() + head_, first);
     std::memcpy(data + first, buf_.data(), n - first);
@@ -51,6 +55,16 @@ TWsConnection::TWsConnection(uint32_t in_size, uint32_t out_size)
 {
     receive.Resize(std::max<uint32_t>(in_size, 1));
     send.Resize(size_t(out_size) + kSendHeadroom);
+}
+
+void TWsConnection::NewCaller()
+{
+    receive.Clear();
+    send.Clear();
+    bytes_written = 0;
+    codec.Reset();
+    peer_closed = close_reported = failure_reported = false;
+    failure_ = 0;
 }
 
 bool TWsConnection::Fail(int32_t code)

@@ -52,6 +52,8 @@ public:
     bool Flush(PkSocket::TPkSocket& sock);
     // Puts bytes into the send ring as they are (telnet replies).
     void WriteRaw(const std::vector<uint8_t>& bytes);
+    // Forgets what the last accepted caller left: its failure, telnet state and bytes.
+    void NewCaller();
     // Marks a connection-ending error; true the first time.
     bool Fail(int32_t code);
 

@@ -5,6 +5,7 @@
 #include "support/temp_data_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace qcall_config_file;
 using legacydb::Bytes;
@@ -121,6 +122,21 @@ TEST_F(LegacyDatabaseTest, ShortSectionIsNotReadAndTheRecordKeepsItsBytes)
     EXPECT_EQ(record, filler(57, 0xAA));
     EXPECT_TRUE(legacy_section_bytes("SYSTEMRC", 57, ctx).empty());
     EXPECT_EQ(legacy_section_bytes("SYSTEMRC", 56, ctx), filler(56, 9));
+}
+
+TEST_F(LegacyDatabaseTest, ReadCutShortLeavesTheRecordUntouched)
+{
+    // The file shrinks after it was opened: the first piece of the section
+    // still reads, the second does not.
+    const std::string path =
+        write(Database().section("A", filler(4, 1)).section("BIG", filler(9000, 0x33)).bytes());
+    open_legacy_database(path, ctx);
+    ASSERT_TRUE(ctx.is_open());
+    ASSERT_EQ(find_legacy_section("BIG", ctx), 9000u);
+    ASSERT_EQ(::truncate(path.c_str(), ctx.section_position + 5000), 0);
+    Bytes record(9000, 0xAA);
+    EXPECT_FALSE(read_legacy_section("BIG", record, ctx));
+    EXPECT_EQ(record, filler(9000, 0xAA));
 }
 
 TEST_F(LegacyDatabaseTest, DamagedSectionHeadEndsTheWalk)

@@ -278,6 +278,28 @@ TEST_F(LegacyImportTest, SiteFileThatIsAnOlderDatabaseIsImportedAndKeptAside)
     EXPECT_EQ(val(config::working_config().snmp.rec.count), 2u);
 }
 
+TEST_F(LegacyImportTest, SiteFileLinkedToAnOlderDatabaseStaysALinkToTheImportedSiteFile)
+{
+    set_legacy_importer(import_legacy_site_file);
+    const Bytes older = legacydb::database_690();
+    const std::string shared = write(older, "shared.cfg");
+    const std::string site = home.file("north.cfg");
+    ASSERT_EQ(symlink(shared.c_str(), site.c_str()), 0);
+    EXPECT_FALSE(load_site_file(site));
+
+    // The database is kept beside the file the link names, and the imported
+    // configuration is that file now, reached through the link as before.
+    struct stat st {};
+    ASSERT_EQ(lstat(site.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fixture::read_file(shared + ".older"), older);
+    EXPECT_FALSE(exists(site + ".older"));
+    const auto imported = snapshot();
+    config::reset_working_config();
+    ASSERT_TRUE(load_site_file(shared));
+    EXPECT_EQ(snapshot(), imported);
+}
+
 TEST_F(LegacyImportTest, FileThatIsNeitherIsStillMovedAsideAsBad)
 {
     set_legacy_importer(import_legacy_site_file);

@@ -122,6 +122,73 @@ TEST_F(DataPacketTest, ACaptureLargerThanTheBufferEndsAsTooLong)
     EXPECT_LE(PacketManagers().Find(&port)->Buffered(), kMaxCaptureBytes);
 }
 
+TEST_F(DataPacketTest, BytesBeforeAPartialStartAreNotKept)
+{
+    // Each read ends in the first part of the start string, so a partial match stands after every scan.
+    packet.SetStartString("\r\n$");
+    packet.SetEndCond(ecString);
+    packet.SetEndString("\r\n");
+    packet.SetEnabled(true);
+    TPkDataPacketManager* m = PacketManagers().Find(&port);
+    ASSERT_NE(m, nullptr);
+    const std::string line = "a line of text\r\n";
+    for (int i = 0; i < 5000; ++i)
+        m->Receive(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    EXPECT_LE(m->Buffered(), 2u);
+    const std::string last = "$PKT\r\n";
+    m->Receive(reinterpret_cast<const uint8_t*>(last.data()), last.size());
+    EXPECT_EQ(packets, std::vector<std::string>{"\r\n$PKT\r\n"});
+}
+
+TEST_F(DataPacketTest, ThePacketsStepsGoToThePortsDispatchLog)
+{
+    struct Case {
+        const char* name;
+        TPacketStartCond start;
+        TPacketEndSet end;
+        int32_t size;
+        std::string data;
+        std::vector<uint16_t> subtypes;
+        std::string ended; // the bytes of the entry that ends the packet
+    };
+    const Case cases[] = {
+        {"strings", scString, ecString, 0, "x<ab>", {242, 250, 247, 251, 248, 244, 243, 249, 242, 250},
+         "Packet:reply<ab>"},
+        {"size", scAnyData, ecPacketSize, 2, "ab", {242, 251, 245, 243, 249, 242, 251}, "Packet:replyab"},
+        {"time-out", scString, ecString, 0, "<a", {242, 250, 247, 251, 246, 243, 249}, ""},
+    };
+    packet.setObjectName("reply");
+    packet.SetStartString("<");
+    packet.SetEndString(">");
+    packet.SetTimeOut(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        packet.SetEnabled(false);
+        packet.SetStartCond(c.start);
+        packet.SetEndCond(c.end);
+        packet.SetPacketSize(c.size);
+        ASSERT_EQ(port.Dispatcher()->InitLogging(100000), 0);
+        packet.SetEnabled(true);
+        timeouts.clear();
+        packets.clear();
+        peer.send(c.data);
+        ASSERT_TRUE(wait_for([&] { return !packets.empty() || !timeouts.empty(); }, 3000));
+        platform::pause_with_events(20);
+        std::vector<uint16_t> subtypes;
+        std::string ended;
+        for (const PkTrace::LogEntry& e : port.Dispatcher()->LogEntries())
+            if (e.Type == 18) {
+                subtypes.push_back(e.Subtype);
+                if (e.Subtype == 244 || e.Subtype == 245)
+                    ended.assign(e.Bytes.begin(), e.Bytes.end());
+                else
+                    EXPECT_EQ(std::string(e.Bytes.begin(), e.Bytes.end()), "Packet:reply");
+            }
+        EXPECT_EQ(subtypes, c.subtypes);
+        EXPECT_EQ(ended, c.ended);
+    }
+}
+
 TEST(DataPacketSettingsTest, SettingsThatCannotWorkAreRefusedWhenArmed)
 {
     struct Case {

@@ -1,5 +1,5 @@
 #include "platform/clock.h"
-#include "ports/com_path.h"
+#include "platform/com_path.h"
 #include "ports/pk_except.h"
 #include "serial_port_fixture.h"
 

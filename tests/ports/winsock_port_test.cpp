@@ -267,6 +267,63 @@ TEST_F(WinsockPortTest, ServerModeAcceptsOneCallerAtATime)
     EXPECT_TRUE(port.Open()) << "the server listens on";
 }
 
+TEST_F(WinsockPortTest, AServerStartsEachCallerAfresh)
+{
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(probe);
+    port.SetWsTelnet(true);
+    port.SetWsMode(PkWnPort::wsServer);
+    open_to(ntohs(a.sin_port));
+    ASSERT_TRUE(port.Open());
+    auto dial = [&] {
+        const int c = ::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(int)> leave; // how the first caller goes
+    };
+    const Case cases[] = {
+        {"half a telnet command",
+         [](int c) {
+             ::send(c, "\xFF", 1, 0);
+             ::close(c);
+         }},
+        {"a reset",
+         [](int c) {
+             linger hard{1, 0};
+             ::setsockopt(c, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+             ::close(c);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        errors.clear();
+        received.clear();
+        const int first = dial();
+        ASSERT_TRUE(wait_for([&] { return port.Dispatcher()->GetModemStatus() & 0x80; }));
+        c.leave(first);
+        ASSERT_TRUE(wait_for([&] { return count("disconnect") == 1; }));
+        errors.clear();
+        const int second = dial();
+        ASSERT_EQ(::send(second, "abc", 3, 0), 3);
+        wait_received(3);
+        platform::pause_with_events(50);
+        EXPECT_EQ(received, "abc");
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        ::close(second);
+        ASSERT_TRUE(wait_for([&] { return count("disconnect") == 2; }));
+    }
+}
+
 TEST_F(WinsockPortTest, AServerPortThatCannotListenReportsWhy)
 {
     LoopbackPeer taken; // its port is in use

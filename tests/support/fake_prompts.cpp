@@ -12,6 +12,8 @@ const char* to_string(FakePrompts::Kind kind)
     case FakePrompts::Kind::message_box: return "message box";
     case FakePrompts::Kind::open_file: return "open dialog";
     case FakePrompts::Kind::save_file: return "save dialog";
+    case FakePrompts::Kind::select_com_port: return "port selection";
+    case FakePrompts::Kind::select_device: return "device selection";
     }
     return "?";
 }
@@ -25,6 +27,18 @@ const char* to_string(PromptAnswer answer)
     case PromptAnswer::no: return "No";
     }
     return "?";
+}
+
+std::string FakePrompts::Call::title() const
+{
+    switch (kind) {
+    case Kind::message_box: return message.title;
+    case Kind::open_file:
+    case Kind::save_file: return file.title;
+    case Kind::select_com_port: return "Select Port";
+    case Kind::select_device: return "Device Selection";
+    }
+    return {};
 }
 
 FakePrompts::FakePrompts() : installed_(*this) {}
@@ -55,6 +69,18 @@ FakePrompts& FakePrompts::expect_save_file(std::string path, std::optional<std::
     return *this;
 }
 
+FakePrompts& FakePrompts::expect_com_selection(std::string value)
+{
+    script_.push_back({Kind::select_com_port, {}, {}, PromptAnswer::ok, std::move(value)});
+    return *this;
+}
+
+FakePrompts& FakePrompts::expect_device_selection(std::string value)
+{
+    script_.push_back({Kind::select_device, {}, {}, PromptAnswer::ok, std::move(value)});
+    return *this;
+}
+
 std::optional<FakePrompts::Expected> FakePrompts::take(const Call& call, const std::string& text)
 {
     calls_.push_back(call);
@@ -82,7 +108,7 @@ std::optional<FakePrompts::Expected> FakePrompts::take(const Call& call, const s
 
 PromptAnswer FakePrompts::message_box(const platform::MessageRequest& request)
 {
-    const auto e = take({Kind::message_box, request, {}}, request.text);
+    const auto e = take({Kind::message_box, request, {}, {}, {}}, request.text);
     if (!e)
         return platform::safe_answer(request.buttons);
     if (!platform::offers(request.buttons, e->answer)) {
@@ -95,13 +121,27 @@ PromptAnswer FakePrompts::message_box(const platform::MessageRequest& request)
 
 std::string FakePrompts::open_file(const platform::FileRequest& request)
 {
-    const auto e = take({Kind::open_file, {}, request}, request.filter);
+    const auto e = take({Kind::open_file, {}, request, {}, {}}, request.filter);
     return e ? e->path : std::string();
 }
 
 std::string FakePrompts::save_file(const platform::FileRequest& request)
 {
-    const auto e = take({Kind::save_file, {}, request}, request.filter);
+    const auto e = take({Kind::save_file, {}, request, {}, {}}, request.filter);
+    return e ? e->path : std::string();
+}
+
+std::string FakePrompts::select_com_port(const platform::ComSelectRequest& request)
+{
+    Call call{Kind::select_com_port, {}, {}, request, {}};
+    const auto e = take(call, std::to_string(request.ports.size()) + " ports");
+    return e ? e->path : std::string();
+}
+
+std::string FakePrompts::select_device(const platform::DeviceSelectRequest& request)
+{
+    Call call{Kind::select_device, {}, {}, {}, request};
+    const auto e = take(call, std::to_string(request.devices.size()) + " devices");
     return e ? e->path : std::string();
 }
 

@@ -16,13 +16,15 @@ namespace testsupport {
 
 class FakePrompts final : public platform::Prompts {
 public:
-    enum class Kind { message_box, open_file, save_file };
+    enum class Kind { message_box, open_file, save_file, select_com_port, select_device };
 
     struct Call {
         Kind kind;
         platform::MessageRequest message; // message boxes
         platform::FileRequest file;       // file dialogs
-        std::string title() const { return kind == Kind::message_box ? message.title : file.title; }
+        platform::ComSelectRequest com;   // port selection
+        platform::DeviceSelectRequest device; // device selection
+        std::string title() const;
     };
 
     FakePrompts();
@@ -36,10 +38,15 @@ public:
                                 std::optional<std::string> text_has = {});
     FakePrompts& expect_open_file(std::string path, std::optional<std::string> title = {});
     FakePrompts& expect_save_file(std::string path, std::optional<std::string> title = {});
+    // A selection's answer is the chosen value ("" = cancel).
+    FakePrompts& expect_com_selection(std::string value);
+    FakePrompts& expect_device_selection(std::string value);
 
     platform::PromptAnswer message_box(const platform::MessageRequest& request) override;
     std::string open_file(const platform::FileRequest& request) override;
     std::string save_file(const platform::FileRequest& request) override;
+    std::string select_com_port(const platform::ComSelectRequest& request) override;
+    std::string select_device(const platform::DeviceSelectRequest& request) override;
 
     const std::vector<Call>& calls() const { return calls_; }
     size_t pending() const { return script_.size(); }
