@@ -52,6 +52,10 @@ DeviceLink::DeviceLink(LinkWindow& window) : filler_file(own_program_file()), wi
     com232.SetPromptForPort(false);
     com232.Tag = -1;
 
+    mdm.SetComPort(&com232);
+    mdm.MaxAttempts = 1;
+    mdm.Tag = 0;
+
     com_tcp.SetDeviceLayer(PkPort::dlWinsock);
     com_tcp.SetWsTelnet(false);
     com_tcp.SetAutoOpen(false);
@@ -70,6 +74,10 @@ DeviceLink::~DeviceLink()
     com232.OnPortOpen = nullptr;
     com232.OnPortClose = nullptr;
     com232.SetOnTriggerAvail(nullptr);
+    mdm.OnTapiPortOpen = nullptr;
+    mdm.OnTapiPortClose = nullptr;
+    mdm.OnTapiConnect = nullptr;
+    mdm.OnTapiFail = nullptr;
     com_tcp.OnWsConnect = nullptr;
     com_tcp.OnWsDisconnect = nullptr;
     com_tcp.OnWsError = nullptr;
@@ -86,6 +94,12 @@ void DeviceLink::wire_components()
     com232.SetOnTriggerAvail([this](PkPort::TPkCustomComPort&, uint16_t count) {
         guarded("serial receive", [&] { com232TriggerAvail(count); });
     });
+    mdm.OnTapiPortOpen = [this](PkTapi::TPkCustomTapiDevice&) { guarded("modem port open", [&] { mdmTapiPortOpen(); }); };
+    mdm.OnTapiPortClose = [this](PkTapi::TPkCustomTapiDevice&) {
+        guarded("modem port close", [&] { mdmTapiPortClose(); });
+    };
+    mdm.OnTapiConnect = [this](PkTapi::TPkCustomTapiDevice&) { guarded("modem connect", [&] { mdmTapiConnect(); }); };
+    mdm.OnTapiFail = [this](PkTapi::TPkCustomTapiDevice&) { guarded("modem failure", [&] { mdmTapiFail(); }); };
     com_tcp.OnWsConnect = [this](PkWnPort::TPkCustomWinsockPort&) { guarded("TCP connect", [&] { com_tcpWsConnect(); }); };
     com_tcp.OnWsDisconnect = [this](PkWnPort::TPkCustomWinsockPort&) {
         guarded("TCP disconnect", [&] { com_tcpWsDisconnect(); });
@@ -206,6 +220,56 @@ void DeviceLink::com232TriggerAvail(uint16_t)
         last_rx_tick = QuorUtils::ticks_elapsed(0);
 }
 
+void DeviceLink::mdmTapiPortOpen()
+{
+    receive_banner_line("MODEM Port Open");
+    com232.Tag = 1;
+    mdm.Tag = 0;
+    window_.set_status("MODEM Port Opened, Not Connected");
+    window_.set_link_buttons_enabled(false);
+}
+
+void DeviceLink::mdmTapiPortClose()
+{
+    receive_banner_line("MODEM Port Closed");
+    com232.Tag = -1;
+    mdm.Tag = 0;
+    window_.set_status("MODEM Not Connected");
+    state.board_checked = false;
+    dialling = 0;
+    hangup_requested = 0;
+    window_.set_link_buttons_enabled(true);
+    clear_link_if_medium(Medium::modem);
+}
+
+void DeviceLink::mdmTapiFail()
+{
+    receive_banner_line(mdm.FailureCodeMsg(mdm.FailureCode()));
+    mdm.Tag = 0;
+    window_.set_status("MODEM Error, Not Connected");
+    state.board_checked = false;
+    state.connected = false;
+    hangup_requested = 0;
+    dialling = 0; // the dial wait ends at once
+    window_.set_link_buttons_enabled(true);
+}
+
+void DeviceLink::mdmTapiConnect()
+{
+    const std::string rate = std::to_string(mdm.BPSRate());
+    receive_banner_line("MODEM Connected at " + rate);
+    mdm.Tag = 1;
+    window_.set_status("MODEM Connected at " + rate + " BAUD");
+    dialling = 0;
+    hangup_requested = 0;
+    window_.set_link_buttons_enabled(false);
+    state.connected = ping_device() || ping_device();
+    if (state.connected) {
+        read_board_info(true);
+        state.board_checked = true;
+    }
+}
+
 void DeviceLink::com_tcpWsConnect()
 {
     com_tcp.Tag = 1;
@@ -245,7 +309,7 @@ void DeviceLink::tmrGUITimer()
     if (operation_running_ || exchanges_waiting_ > 0 || connecting_)
         return;
     const bool remote = state.tcp_link || state.modem_link;
-    const bool up = state.tcp_link ? tcp_open() && com_tcp.Tag > 0 : state.modem_link && state.connected;
+    const bool up = state.tcp_link ? tcp_open() && com_tcp.Tag > 0 : state.modem_link && mdm.Tag == 1;
     if (remote && up && QuorUtils::ticks_elapsed(idle_stamp) < kIdleCloseMs)
         return;
     if (remote)

@@ -9,6 +9,7 @@
 #include "link/link_timeouts.h"
 #include "link/link_window.h"
 #include "ports/pk_port.h"
+#include "ports/pk_tapi.h"
 #include "ports/pk_wn_port.h"
 
 #include <QTimer>
@@ -49,6 +50,7 @@ public:
     std::string filler_file; // where the logon block's filler comes from: the program's own file
 
     PkPort::TPkComPort com232;
+    PkTapi::TPkTapiDevice mdm; // dials out and hands its call to com232
     PkWnPort::TPkWinsockPort com_tcp;
     QTimer tmrGUI; // the idle close
 
@@ -87,6 +89,10 @@ public:
     void com232PortOpen();
     void com232PortClose();
     void com232TriggerAvail(uint16_t count);
+    void mdmTapiPortOpen();
+    void mdmTapiPortClose();
+    void mdmTapiConnect();
+    void mdmTapiFail();
     void com_tcpWsConnect();
     void com_tcpWsDisconnect();
     void com_tcpWsError(int32_t code);
@@ -110,6 +116,8 @@ public:
     uint32_t last_rx_tick = 0;
     int terminal_tag = 0;    // 1 after the RECEIVE banner, 0 after the TRANSMIT banner
     uint32_t idle_stamp = 0; // tick of the last transaction over TCP or modem; 0 when none is pending
+    int dialling = 0;        // btn_connect's tag: 1 while a modem call is being dialled
+    int hangup_requested = 0; // btn_disconnect's tag: 1 when the operator asked to hang up
 
 private:
     friend class ExchangeScope;
@@ -141,6 +149,8 @@ private:
 
     void connect_tcp_medium(bool show_dialog);
     void connect_serial_medium(bool show_dialog);
+    void connect_modem_medium();
+    void attempt_hang_up();
     bool reopen_serial_at(uint32_t baud, bool show_errors);
     void end_connect_dialog(bool shown);
 

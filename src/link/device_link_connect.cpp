@@ -68,7 +68,7 @@ void DeviceLink::ConnectClick()
         return; // re-entered from a wait of the connect itself
     ConnectScope connecting(connecting_);
     const bool dialog_was_showing = window_.wait_dialog_showing();
-    if (state.modem_link && state.connected)
+    if (state.modem_link && mdm.Tag == 1)
         return;
     serial_reply.clear();
     state.binary_protocol = true;
@@ -77,7 +77,7 @@ void DeviceLink::ConnectClick()
     if (state.tcp_link)
         connect_tcp_medium(!dialog_was_showing);
     else if (state.modem_link)
-        state.connected = false; // no telephony on this build yet
+        connect_modem_medium();
     else
         connect_serial_medium(!dialog_was_showing);
     if (!state.connected)
@@ -153,6 +153,48 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
                                          : name + " Not Connected");
     }
     end_connect_dialog(show_dialog);
+}
+
+void DeviceLink::connect_modem_medium()
+{
+    const std::string number = settings.phone;
+    if (number.size() < 7) {
+        window_.message("", "No valid phone number configured");
+        return;
+    }
+    window_.set_status("Dialing: " + number);
+    window_.set_pages_enabled(false);
+    window_.show_wait("... Wait a Moment ...\nMODEM Dialing ... " + number);
+    state.user_cancel = false;
+    state.connected = false;
+    mdm.Tag = 0;
+    hangup_requested = 0;
+    dialling = 1;
+    com232.SetBaud(57600);
+    bool dialled = true;
+    try {
+        mdm.Dial(number);
+    } catch (...) {
+        dialled = false;
+        dialling = 0;
+    }
+    if (dialled)
+        platform::wait_until(
+            [&] { return state.connected || state.user_cancel || mdm.Tag != 0 || dialling != 1; }, kDialMs);
+    // A call still being set up when the wait ends is not left behind.
+    if (!state.connected && mdm.CallActive() && mdm.Tag != 1)
+        attempt_hang_up();
+    dialling = 0;
+    window_.hide_wait();
+    window_.set_pages_enabled(true);
+}
+
+void DeviceLink::attempt_hang_up()
+{
+    try {
+        mdm.CancelCall();
+    } catch (...) {
+    }
 }
 
 bool DeviceLink::reopen_serial_at(uint32_t baud, bool show_errors)
@@ -299,6 +341,12 @@ void DeviceLink::click_disconnect()
     if (state.tcp_link) {
         close_com_tcp(kTcpCloseMs);
         window_.set_status("Ethernet TCP Port Not Connected");
+    } else if (state.modem_link) {
+        hangup_requested = 1;
+        dialling = 0;
+        attempt_hang_up();
+        if (window_.wait_dialog_showing())
+            window_.hide_wait();
     } else {
         close_com232();
         window_.set_status("COM Not Connected");
