@@ -29,6 +29,16 @@ public:
         refuse(r.title);
         return {};
     }
+    std::string select_com_port(const platform::ComSelectRequest&) override
+    {
+        refuse("Select Port");
+        return {};
+    }
+    std::string select_device(const platform::DeviceSelectRequest&) override
+    {
+        refuse("Device Selection");
+        return {};
+    }
 
 private:
     void refuse(const std::string& title)
