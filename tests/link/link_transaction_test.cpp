@@ -86,7 +86,7 @@ TEST_F(LinkTest, SerialTimeOutBelowFiveHundredIsKept)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(link.transact(ping(), 0, 0, 100).empty());
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(100));
+    EXPECT_GE(took, std::chrono::milliseconds(95)); // the program clock counts whole milliseconds
     EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
