@@ -48,9 +48,12 @@ std::string error_text(int32_t code, const LinkState& link)
                "for a user to logoff and then try again";
     case -11:
         return std::string("User Interface Error\n\nThe user does not have permission to use ") + medium_word(link);
-    case -100:
+    case kConnectFailed:
         return connect_error(link);
-    case -101:
+    case kNotOnAsciiLink:
+        return "Command Not Supported Error\n\nThe Encoder/Decoder firmware does not support this command\nUpgrade "
+               "the Encoder/Decoder to the Current Firmware Version and try again";
+    case kNoReply:
         return "No Reply from Encoder/Decoder Error\n\nNo Reply was received from the Encoder/Decoder \nVerify "
                "that the communications interface is connected\nand that power is applied to the Encoder/Decoder";
     default:

@@ -9,9 +9,43 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace simdevice {
+
+namespace {
+
+constexpr uint32_t kSetBaud = 0x40001;
+
+// The rate a set-baud code selects; 0 when the device does not know it.
+uint32_t rate_of_baud_code(uint32_t code)
+{
+    struct Row {
+        uint32_t code, baud;
+    };
+    static constexpr Row rows[] = {{7, 38400}};
+    for (const Row& r : rows)
+        if (r.code == code)
+            return r.baud;
+    return 0;
+}
+
+uint32_t baud_of_speed(speed_t s)
+{
+    struct Row {
+        speed_t speed;
+        uint32_t baud;
+    };
+    static constexpr Row rows[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},
+                                   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},   {B115200, 115200}};
+    for (const Row& r : rows)
+        if (r.speed == s)
+            return r.baud;
+    return 0;
+}
+
+} // namespace
 
 struct SimDevice::Link {
     Transport transport;
@@ -128,8 +162,79 @@ bool SimDevice::pause_ms(int ms)
     return false;
 }
 
+void SimDevice::set_serial_rate(uint32_t baud, bool auto_baud)
+{
+    auto_baud_.store(auto_baud);
+    serial_baud_.store(baud);
+}
+
+bool SimDevice::line_rate_matches(const Link& link) const
+{
+    const uint32_t baud = serial_baud_.load();
+    if (baud == 0)
+        return true;
+    // The master of a pseudo-terminal reports the settings of its slave.
+    termios t{};
+    if (tcgetattr(link.fd, &t) != 0)
+        return false;
+    return baud_of_speed(cfgetospeed(&t)) == baud;
+}
+
+bool SimDevice::wait_until(std::chrono::steady_clock::time_point t)
+{
+    using namespace std::chrono;
+    while (!stopping_) {
+        const auto left = duration_cast<nanoseconds>(t - steady_clock::now()).count();
+        if (left <= 0)
+            return true;
+        const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
+        pollfd p{wake_[0], POLLIN, 0};
+        ::ppoll(&p, 1, &ts, nullptr); // a wake only ends the wait when stopping
+        if (p.revents & POLLIN) {
+            char buf[16];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {
+            }
+        }
+    }
+    return false;
+}
+
+bool SimDevice::send_paced(Link& link, const uint8_t* data, size_t n, uint32_t baud)
+{
+    using namespace std::chrono;
+    // Ten bits a byte; small pieces about two milliseconds apart.
+    const size_t piece = std::max<size_t>(1, baud / 10 / 500);
+    const auto start = steady_clock::now();
+    for (size_t at = 0; at < n; at += piece) {
+        const size_t count = std::min(piece, n - at);
+        const size_t end = at + count;
+        size_t done = at;
+        while (done < end) {
+            const ssize_t w = ::write(link.fd, data + done, end - done);
+            if (w > 0) {
+                done += size_t(w);
+                continue;
+            }
+            if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd p{link.fd, POLLOUT, 0};
+                if (::poll(&p, 1, 2000) <= 0)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        // The last bit of this piece has left when the next one may start.
+        if (!wait_until(start + microseconds(uint64_t(end) * 10u * 1000000u / baud)))
+            return false;
+    }
+    return true;
+}
+
 bool SimDevice::send(Link& link, const uint8_t* data, size_t n)
 {
+    if (link.transport == Transport::serial && link.fd >= 0)
+        if (const uint32_t baud = serial_baud_.load(); baud != 0)
+            return send_paced(link, data, n, baud);
     size_t done = 0;
     while (done < n && link.fd >= 0) {
         const ssize_t w = link.transport == Transport::tcp ? ::send(link.fd, data + done, n - done, MSG_NOSIGNAL)
@@ -192,6 +297,7 @@ void SimDevice::answer(Link& link, const Request& r)
 
     if (!fault) {
         send(link, out.data(), out.size());
+        follow_baud_change(link, r, result);
         return;
     }
     switch (fault->kind) {
@@ -223,12 +329,27 @@ void SimDevice::answer(Link& link, const Request& r)
     }
 }
 
+void SimDevice::follow_baud_change(const Link& link, const Request& r, int32_t result)
+{
+    if (link.transport != Transport::serial || r.command != kSetBaud || result < 0 || !auto_baud_.load() ||
+        serial_baud_.load() == 0)
+        return;
+    const uint32_t code = model_.with_state([](DeviceState& s) { return s.baud_code; });
+    if (const uint32_t baud = rate_of_baud_code(code); baud != 0)
+        serial_baud_.store(baud);
+}
+
 void SimDevice::serve(Link& link)
 {
     uint8_t buf[4096];
     while (link.fd >= 0) {
         const ssize_t n = ::read(link.fd, buf, sizeof buf);
         if (n > 0) {
+            if (link.transport == Transport::serial && !line_rate_matches(link)) {
+                // Sent at another rate: nothing but line noise to this device.
+                link.reader.clear();
+                continue;
+            }
             link.reader.feed(buf, size_t(n));
             while (link.fd >= 0) {
                 auto r = link.reader.next();

@@ -9,6 +9,7 @@
 #include "support/simdevice/sim_wire.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,14 @@ public:
     std::string open_serial();
     testsupport::PtyPair* pty();
 
+    // The serial line. At rate 0 (the start) every rate is understood and
+    // replies leave at once. At a given rate the device understands only what
+    // was sent at that rate and sends at the pace 8N1 allows (ten bits a byte);
+    // with `auto_baud` it moves to 38400 once a set-baud command asks for it
+    // (code 7), otherwise it stays at its rate.
+    void set_serial_rate(uint32_t baud, bool auto_baud = false);
+    uint32_t serial_rate() const { return serial_baud_.load(); }
+
     void stop();
 
 private:
@@ -45,6 +54,11 @@ private:
     void answer(Link& link, const Request& r);
     bool pause_ms(int ms); // false when stopping
     bool send(Link& link, const uint8_t* data, size_t n);
+    bool send_paced(Link& link, const uint8_t* data, size_t n, uint32_t baud);
+    bool wait_until(std::chrono::steady_clock::time_point t); // false when stopping
+    bool line_rate_matches(const Link& link) const;
+    // After its reply to a set-baud command an auto-baud device moves to the new rate.
+    void follow_baud_change(const Link& link, const Request& r, int32_t result);
     void drop(Link& link);
     void wake();
 
@@ -60,6 +74,8 @@ private:
     std::atomic<int> new_serial_fd_{-1};
     std::unique_ptr<Link> tcp_, serial_;
     std::atomic<bool> stopping_{false};
+    std::atomic<uint32_t> serial_baud_{0};
+    std::atomic<bool> auto_baud_{false};
     std::thread thread_;
 };
 

@@ -1,0 +1,199 @@
+// The device link: what a 5 s wait for a silent device costs, and how soon
+// `transact` returns once the reply's last byte has been written by the device.
+#include "link/device_link.h"
+#include "support/pty_pair.h"
+#include "support/qt_app.h"
+#include "support/simdevice/sim_wire.h"
+#include "support/temp_data_folder.h"
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+double process_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class NoWindow final : public qdeck::LinkWindow {
+public:
+    bool display_transmit() const override { return false; }
+    bool display_receive() const override { return false; }
+    void terminal_line(const std::string&) override {}
+    void terminal_append(const std::string&) override {}
+    void sync_terminal_enable() override {}
+    void set_status(const std::string&) override {}
+    bool pages_enabled() const override { return true; }
+    void set_pages_enabled(bool) override {}
+    void set_link_buttons_enabled(bool) override {}
+    bool wait_dialog_showing() const override { return false; }
+    void show_wait(const std::string&) override {}
+    void hide_wait() override {}
+    void message(const std::string&, const std::string&) override {}
+    bool starting_up() const override { return false; }
+    void device_info_changed() override {}
+};
+
+// A device that answers every 32-byte request with an empty reply, or stays
+// silent, and notes when the last byte of its latest reply was written.
+class PingDevice {
+public:
+    PingDevice(int fd, bool socket) : fd_(fd), socket_(socket)
+    {
+        if (::pipe(stop_) != 0)
+            throw std::runtime_error("no pipe");
+        thread_ = std::thread([this] { run(); });
+    }
+    ~PingDevice()
+    {
+        [[maybe_unused]] const ssize_t n = ::write(stop_[1], "x", 1);
+        thread_.join();
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+    }
+    std::atomic<bool> silent{false};
+    std::atomic<int64_t> last_write_ns{0};
+
+private:
+    void run()
+    {
+        std::vector<uint8_t> in;
+        for (;;) {
+            pollfd p[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            ::poll(p, 2, -1);
+            if (p[1].revents)
+                return;
+            uint8_t buf[256];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) {
+                if (n == 0 && socket_)
+                    return;
+                continue;
+            }
+            in.insert(in.end(), buf, buf + n);
+            while (in.size() >= 32) {
+                const uint32_t sequence = simdevice::wire::be32(in.data() + 8);
+                const uint32_t command = simdevice::wire::be32(in.data() + 12);
+                in.erase(in.begin(), in.begin() + 32);
+                if (silent)
+                    continue;
+                const auto reply = simdevice::binary_reply(sequence, command, 1, {});
+                size_t done = 0;
+                while (done < reply.size()) {
+                    const ssize_t w = socket_ ? ::send(fd_, reply.data() + done, reply.size() - done, MSG_NOSIGNAL)
+                                              : ::write(fd_, reply.data() + done, reply.size() - done);
+                    if (w > 0)
+                        done += size_t(w);
+                }
+                last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    steady::now().time_since_epoch())
+                                    .count();
+            }
+        }
+    }
+    int fd_;
+    bool socket_;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// The link connected over loopback TCP or a pseudo-terminal to a PingDevice.
+struct Bench {
+    explicit Bench(bool tcp)
+    {
+        testsupport::qt_app();
+        if (tcp) {
+            listener = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            ::listen(listener, 1);
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+            link.state.tcp_link = true;
+            link.open_com_tcp("127.0.0.1", ntohs(a.sin_port), 5000);
+            peer = ::accept(listener, nullptr, nullptr);
+            device = std::make_unique<PingDevice>(peer, true);
+        } else {
+            std::filesystem::create_directories(home.file("ports"));
+            std::filesystem::create_symlink(pty.slave_path(), home.file("ports/COM5"));
+            link.com232.SetComNumber(5);
+            link.com232.SetBaud(38400);
+            link.open_com232();
+            device = std::make_unique<PingDevice>(pty.master_fd(), false);
+        }
+    }
+    ~Bench()
+    {
+        device.reset();
+        if (peer >= 0)
+            ::close(peer);
+        if (listener >= 0)
+            ::close(listener);
+    }
+    testsupport::TempDataFolder home;
+    testsupport::PtyPair pty;
+    NoWindow window;
+    qdeck::DeviceLink link{window};
+    int listener = -1, peer = -1;
+    std::unique_ptr<PingDevice> device;
+};
+
+const auto ping = coms::build_frame(coms::CMD_PING, {}, 0, 0);
+
+void BM_SilentDeviceWait(benchmark::State& state)
+{
+    Bench b(state.range(0) != 0);
+    b.device->silent = true;
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double c0 = process_cpu_seconds();
+        const auto w0 = steady::now();
+        b.link.transact(ping, 0, 0, 5000);
+        cpu += process_cpu_seconds() - c0;
+        wall += std::chrono::duration<double>(steady::now() - w0).count();
+    }
+    state.counters["cpu_ms"] = 1000.0 * cpu;
+    state.counters["core_percent"] = 100.0 * cpu / wall;
+}
+BENCHMARK(BM_SilentDeviceWait)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReplyToReturn(benchmark::State& state)
+{
+    Bench b(state.range(0) != 0);
+    std::vector<double> us;
+    bool answered = true;
+    for (auto _ : state) {
+        const auto reply = b.link.transact(ping, 0, 0, 2000);
+        const int64_t back =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(steady::now().time_since_epoch()).count();
+        answered = answered && !reply.empty();
+        us.push_back(double(back - b.device->last_write_ns.load()) / 1000.0);
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["answered"] = answered ? 1 : 0;
+}
+BENCHMARK(BM_ReplyToReturn)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

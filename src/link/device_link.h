@@ -1,0 +1,195 @@
+#pragma once
+// The device link of the main window: the serial and socket port components
+// and their events, opening and closing each medium, the ASCII and binary
+// exchanges, the transaction and the user session on top of them, connecting,
+// pinging and reading the device information, and the idle close. The window
+// owns one and is reached only through LinkWindow.
+
+#include "link/coms.h"
+#include "link/link_timeouts.h"
+#include "link/link_window.h"
+#include "ports/pk_port.h"
+#include "ports/pk_tapi.h"
+#include "ports/pk_wn_port.h"
+
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace qdeck {
+
+using coms::Bytes;
+
+// The main page's communication settings that a connect reads.
+struct LinkSettings {
+    std::string ip_text;      // edit_comm_ip
+    uint16_t tcp_port = 59911; // spin_comm_tcp_port
+    std::string phone;        // edit_comm_tel_num
+    int rate_choice = 0;      // cbxCOM1: 0 "Auto", 1 "9600", 2 "19200", 3 "38400"
+};
+
+// The rate choices of cbxCOM1.
+enum RateChoice : int { kRateAuto = 0, kRate9600 = 1, kRate19200 = 2, kRate38400 = 3 };
+
+struct FrameReply {
+    int32_t result = coms::kNoReply;
+    Bytes payload; // unscrambled; empty when the reply had none
+};
+
+class DeviceLink {
+public:
+    explicit DeviceLink(LinkWindow& window);
+    ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    coms::LinkState state;
+    LinkSettings settings;
+    std::string filler_file; // where the logon block's filler comes from: the program's own file
+
+    PkPort::TPkComPort com232;
+    PkTapi::TPkTapiDevice mdm; // dials out and hands its call to com232
+    PkWnPort::TPkWinsockPort com_tcp;
+    QTimer tmrGUI; // the idle close
+
+    // ---- transaction and session ----
+    // The reply payload (the single ACK for a reply without data, the whole
+    // frame for a negative minimum), empty on failure; the outcome in
+    // state.last_result.
+    Bytes transact(std::span<const uint8_t> command, int retries, int32_t min_result, int32_t timeout_ms);
+    // The reply's result (kNoReply when none came) and payload; state.last_result stays.
+    FrameReply transact_frame(std::span<const uint8_t> frame, int retries, int32_t timeout_ms);
+    // The session number (1000 or more), or a lower code after a message.
+    int32_t user_logon(const std::string& password);
+    void user_logoff(int32_t session);
+
+    // ---- media ----
+    bool open_com_tcp(const std::string& address, uint16_t port, int32_t timeout_ms);
+    void close_com_tcp(int32_t timeout_ms);
+    bool open_com232();
+    void close_com232();
+
+    // ---- exchanges ----
+    std::string send_ascii_command(const std::string& text, int retries, int32_t timeout_ms);
+    std::optional<coms::ReplyFrame> send_frame_com232(std::span<const uint8_t> frame, int retries, int32_t timeout_ms);
+    std::optional<coms::ReplyFrame> send_frame_tcp(std::span<const uint8_t> frame, int retries, int32_t timeout_ms);
+
+    // ---- connect ----
+    void ConnectClick();
+    void click_disconnect();
+    bool open_serial_link(bool show_errors);
+    bool connect_ip(uint32_t address, uint16_t port, int32_t timeout_ms);
+    bool ping_device();
+    // True when the device information was read; a failed read keeps the last record.
+    bool read_board_info(bool show_messages);
+
+    // ---- events of the port components and the timer ----
+    void com232PortOpen();
+    void com232PortClose();
+    void com232TriggerAvail(uint16_t count);
+    void mdmTapiPortOpen();
+    void mdmTapiPortClose();
+    void mdmTapiConnect();
+    void mdmTapiFail();
+    void com_tcpWsConnect();
+    void com_tcpWsDisconnect();
+    void com_tcpWsError(int32_t code);
+    void com_tcpWsAccept(bool& accept);
+    void com_tcpTriggerAvail(uint16_t count);
+    void tmrGUITimer();
+
+    // The wait dialog's CANCEL: connect and open waits stop, and so does the
+    // exchange waiting now.
+    void cancel_wait();
+
+    // ---- device operations: one at a time ----
+    // False, after telling the operator, while another one runs.
+    bool begin_operation();
+    void end_operation();
+    bool operation_running() const { return operation_running_; }
+
+    // ---- receive buffers and the small state the components' tags do not hold ----
+    Bytes serial_reply;
+    Bytes tcp_receive;
+    uint32_t last_rx_tick = 0;
+    int terminal_tag = 0;    // 1 after the RECEIVE banner, 0 after the TRANSMIT banner
+    uint32_t idle_stamp = 0; // tick of the last transaction over TCP or modem; 0 when none is pending
+    int dialling = 0;        // btn_connect's tag: 1 while a modem call is being dialled
+    int hangup_requested = 0; // btn_disconnect's tag: 1 when the operator asked to hang up
+
+private:
+    friend class ExchangeScope;
+    Medium medium() const;
+    bool serial_open() const;
+    bool serial_lost() const;
+    bool tcp_open() const;
+    bool cancelled_since(uint64_t serial) const { return cancel_serial_ != serial; }
+    void stamp_idle();
+    void turn_event_loop_once();
+    void receive_banner_line(const std::string& line);
+    void transmit_banner();
+    void clear_link_if_medium(Medium m);
+    void bound_receive_buffer(Bytes& buffer);
+    void wire_components();
+
+    // Serial writes: in pieces that fit the output buffer, and the handling of a failed write.
+    bool put_bytes(PkPort::TPkCustomComPort& port, std::span<const uint8_t> data, uint32_t limit_ms);
+    bool write_serial(std::span<const uint8_t> data, uint32_t limit_ms);
+    void wait_output_drained(PkPort::TPkCustomComPort& port, uint32_t limit_ms);
+    void arm_output_room(PkPort::TPkCustomComPort& port, uint32_t bytes);
+
+    struct AsciiOutcome {
+        int32_t result = coms::kNoReply;
+        Bytes reply;
+    };
+    AsciiOutcome ascii_transaction(std::span<const uint8_t> command, int retries, uint32_t timeout_ms);
+    std::optional<coms::ReplyFrame> binary_exchange(std::span<const uint8_t> frame, int retries, uint32_t timeout_ms);
+
+    void connect_tcp_medium(bool show_dialog);
+    void connect_serial_medium(bool show_dialog);
+    void connect_modem_medium();
+    void attempt_hang_up();
+    bool reopen_serial_at(uint32_t baud, bool show_errors);
+    void end_connect_dialog(bool shown);
+
+    LinkWindow& window_;
+    bool operation_running_ = false;
+    bool connecting_ = false;
+    int exchanges_waiting_ = 0;
+    uint64_t cancel_serial_ = 0;
+    struct OutputTrigger {
+        const void* dispatcher = nullptr;
+        int32_t handle = 0;
+    };
+    OutputTrigger serial_room_, tcp_room_;
+};
+
+// Holds a device operation for its scope; `ok()` is false when it was refused.
+class DeviceOperation {
+public:
+    explicit DeviceOperation(DeviceLink& link) : link_(link), ok_(link.begin_operation()) {}
+    ~DeviceOperation()
+    {
+        if (ok_)
+            link_.end_operation();
+    }
+    DeviceOperation(const DeviceOperation&) = delete;
+    DeviceOperation& operator=(const DeviceOperation&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    DeviceLink& link_;
+    bool ok_;
+};
+
+// Texts of the link shown to the operator.
+namespace link_text {
+inline constexpr const char* kCommErrorTitle = "Encoder/Decoder Communications Error";
+inline constexpr const char* kOperationBusyTitle = "Encoder/Decoder Busy";
+inline constexpr const char* kOperationBusy =
+    "Another Encoder/Decoder operation is in progress.\nWait for it to finish and try again.";
+} // namespace link_text
+
+} // namespace qdeck

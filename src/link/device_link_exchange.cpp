@@ -1,0 +1,215 @@
+// The exchanges: ASCII text over the serial line, binary frames over the
+// serial line (or modem) and over TCP.
+#include "link/device_link.h"
+
+#include "link/terminal_text.h"
+#include "platform/event_wait.h"
+
+namespace qdeck {
+
+namespace {
+
+bool retries_valid(int retries) { return retries >= 0 && retries <= kMaxRetries; }
+bool timeout_valid(int32_t ms) { return ms >= kMinExchangeTimeoutMs && ms <= kMaxTimeoutMs; }
+
+// Puts the page control back as it was when the exchange began.
+class PagesRestored {
+public:
+    PagesRestored(LinkWindow& w, bool disable) : window_(w), was_(w.pages_enabled())
+    {
+        if (disable)
+            window_.set_pages_enabled(false);
+    }
+    ~PagesRestored() { window_.set_pages_enabled(was_); }
+    PagesRestored(const PagesRestored&) = delete;
+    PagesRestored& operator=(const PagesRestored&) = delete;
+
+private:
+    LinkWindow& window_;
+    bool was_;
+};
+
+std::string as_text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+} // namespace
+
+// Counts an exchange that waits for bytes: the receive buffers are not trimmed meanwhile.
+class ExchangeScope {
+public:
+    explicit ExchangeScope(DeviceLink& l) : link_(l) { ++link_.exchanges_waiting_; }
+    ~ExchangeScope() { --link_.exchanges_waiting_; }
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+private:
+    DeviceLink& link_;
+};
+
+std::string DeviceLink::send_ascii_command(const std::string& text, int retries, int32_t timeout_ms)
+{
+    PagesRestored pages(window_, false);
+    if (!serial_open() || text.empty() || !retries_valid(retries) || !timeout_valid(timeout_ms))
+        return {};
+    const uint32_t limit = uint32_t(timeout_ms);
+    const uint64_t cancel = cancel_serial_;
+    ExchangeScope waiting(*this);
+    transmit_banner();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    std::string reply;
+    for (int attempt = 0; attempt <= retries && !cancelled_since(cancel); ++attempt) {
+        try {
+            com232.FlushInBuffer();
+            com232.FlushOutBuffer();
+        } catch (...) {
+        }
+        serial_reply.clear();
+        if (!write_serial(bytes, limit))
+            return {};
+        turn_event_loop_once();
+        if (window_.display_transmit())
+            window_.terminal_line(terminal_text(bytes));
+        wait_output_drained(com232, limit);
+
+        // An ACK ends the exchange; a NAK is kept as the reply while a later ACK may still come.
+        bool accepted = false;
+        platform::wait_until(
+            [&] {
+                if (!serial_open() || serial_lost() || cancelled_since(cancel))
+                    return true;
+                const std::string got = as_text(serial_reply);
+                for (const uint8_t mark : {coms::ACK, coms::NAK}) {
+                    const size_t last = got.rfind(char(mark));
+                    if (last == std::string::npos)
+                        continue;
+                    reply = got.substr(0, last + 1);
+                    serial_reply.erase(serial_reply.begin(), serial_reply.begin() + std::ptrdiff_t(last + 1));
+                    accepted = mark == coms::ACK;
+                    return accepted;
+                }
+                return false;
+            },
+            limit);
+        if (accepted)
+            return reply;
+        if (serial_lost())
+            close_com232();
+        if (!serial_open())
+            break;
+    }
+    return reply;
+}
+
+std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const uint8_t> frame, int retries,
+                                                              int32_t timeout_ms)
+{
+    if (frame.size() < coms::frame_header_size || !timeout_valid(timeout_ms) || !retries_valid(retries))
+        return std::nullopt;
+    PagesRestored pages(window_, true);
+    bool opened_here = false;
+    if (!serial_open()) {
+        // Within an operation or a connect a lost link stays lost: no reply, at once.
+        if (operation_running_ || connecting_)
+            return std::nullopt;
+        ConnectClick();
+        if (!state.connected || !serial_open())
+            return std::nullopt;
+        opened_here = true;
+    }
+    const uint32_t limit = uint32_t(timeout_ms);
+    const uint64_t cancel = cancel_serial_;
+    std::optional<coms::ReplyFrame> reply;
+    {
+        ExchangeScope waiting(*this);
+        transmit_banner();
+        try {
+            com232.FlushInBuffer();
+            com232.FlushOutBuffer();
+        } catch (...) {
+        }
+        serial_reply.clear();
+        for (int attempt = 0; attempt <= retries && !reply && !cancelled_since(cancel); ++attempt) {
+            coms::ReplyParser parser;
+            parser.expected_sequence = coms::request_sequence(frame);
+            if (!write_serial(frame, limit))
+                break;
+            turn_event_loop_once();
+            wait_output_drained(com232, limit);
+            if (window_.display_transmit())
+                window_.terminal_line("  TX:  " + terminal_text(frame));
+            platform::wait_until(
+                [&] {
+                    if (!serial_open() || serial_lost() || cancelled_since(cancel))
+                        return true;
+                    if (serial_reply.empty() || serial_reply.size() < size_t(parser.expected_length))
+                        return false;
+                    reply = coms::parse_reply_frame(serial_reply, parser);
+                    return reply.has_value();
+                },
+                limit);
+            if (serial_lost())
+                close_com232(); // the device is gone: so is the link
+            if (!serial_open())
+                break;
+        }
+    }
+    if (opened_here)
+        click_disconnect();
+    return reply;
+}
+
+std::optional<coms::ReplyFrame> DeviceLink::send_frame_tcp(std::span<const uint8_t> frame, int retries,
+                                                           int32_t timeout_ms)
+{
+    if (frame.size() < coms::frame_header_size || !timeout_valid(timeout_ms) || !retries_valid(retries))
+        return std::nullopt;
+    PagesRestored pages(window_, true);
+    bool opened_here = false;
+    if (!tcp_open() || com_tcp.Tag < 1) {
+        if (operation_running_ || connecting_)
+            return std::nullopt;
+        state.user_cancel = false;
+        if (!open_com_tcp(settings.ip_text, settings.tcp_port, int32_t(kTcpConnectMs)))
+            return std::nullopt;
+        opened_here = true;
+    }
+    const uint32_t limit = uint32_t(timeout_ms);
+    const uint64_t cancel = cancel_serial_;
+    std::optional<coms::ReplyFrame> reply;
+    {
+        ExchangeScope waiting(*this);
+        for (int attempt = 0; attempt <= retries && !reply && !cancelled_since(cancel); ++attempt) {
+            turn_event_loop_once();
+            if (!tcp_open())
+                break;
+            bool written = false;
+            try {
+                com_tcp.FlushInBuffer();
+                com_tcp.FlushOutBuffer();
+                tcp_receive.clear();
+                written = put_bytes(com_tcp, frame, limit);
+            } catch (...) {
+            }
+            if (!written)
+                break;
+            coms::ReplyParser parser;
+            parser.expected_sequence = coms::request_sequence(frame);
+            platform::wait_until(
+                [&] {
+                    if (!tcp_open() || cancelled_since(cancel))
+                        return true;
+                    if (tcp_receive.empty() || tcp_receive.size() < size_t(parser.expected_length))
+                        return false;
+                    reply = coms::parse_reply_frame(tcp_receive, parser);
+                    return reply.has_value();
+                },
+                limit);
+            if (!tcp_open())
+                break;
+        }
+    }
+    if (opened_here)
+        close_com_tcp(kTcpCloseMs);
+    return reply;
+}
+
+} // namespace qdeck

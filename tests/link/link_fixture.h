@@ -1,0 +1,142 @@
+#pragma once
+// The device link without a window: a recorder stands in for the main window,
+// the simulated device answers over loopback TCP and a pseudo-terminal on COM5.
+
+#include "config/working_config.h"
+#include "link/device_link.h"
+#include "link/link_window.h"
+#include "platform/event_wait.h"
+#include "support/qt_app.h"
+#include "support/simdevice/sim_device.h"
+#include "support/temp_data_folder.h"
+
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace linktest {
+
+using coms::Bytes;
+
+// Records what the link shows; hooks let a test act at a given moment.
+class RecordingWindow final : public qdeck::LinkWindow {
+public:
+    bool transmit = false, receive = false;
+    bool pages = true, buttons = true, dialog = false, start_up = false;
+    std::vector<std::string> lines; // the terminal, line by line
+    std::vector<std::string> statuses;
+    std::vector<std::pair<std::string, std::string>> messages; // title, text
+    std::vector<std::string> waits;
+    int info_changes = 0, syncs = 0;
+    std::function<void(const std::string&)> on_terminal_line;
+
+    bool display_transmit() const override { return transmit; }
+    bool display_receive() const override { return receive; }
+    void terminal_line(const std::string& text) override
+    {
+        lines.push_back(text);
+        if (on_terminal_line)
+            on_terminal_line(text);
+    }
+    void terminal_append(const std::string& text) override
+    {
+        if (lines.empty())
+            lines.emplace_back();
+        lines.back() += text;
+    }
+    void sync_terminal_enable() override { ++syncs; }
+    void set_status(const std::string& text) override { statuses.push_back(text); }
+    bool pages_enabled() const override { return pages; }
+    void set_pages_enabled(bool on) override { pages = on; }
+    void set_link_buttons_enabled(bool on) override { buttons = on; }
+    bool wait_dialog_showing() const override { return dialog; }
+    void show_wait(const std::string& text) override
+    {
+        waits.push_back(text);
+        dialog = true;
+    }
+    void hide_wait() override { dialog = false; }
+    void message(const std::string& title, const std::string& text) override { messages.emplace_back(title, text); }
+    bool starting_up() const override { return start_up; }
+    void device_info_changed() override { ++info_changes; }
+
+    std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> t;
+        for (const auto& m : messages)
+            t.push_back(m.first);
+        return t;
+    }
+};
+
+enum class Via { tcp, serial };
+inline const char* to_string(Via v) { return v == Via::tcp ? "tcp" : "serial"; }
+
+inline constexpr uint16_t kCom = 5;
+
+class LinkTest : public ::testing::Test {
+public:
+    explicit LinkTest(simdevice::Profile profile = simdevice::Profile::current) : device(profile)
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        std::filesystem::create_directories(home.file("ports"));
+        link.com232.SetComNumber(kCom);
+    }
+
+    // Links COM<n> of the data folder to `path`.
+    void link_com(uint16_t com, const std::string& path)
+    {
+        const auto at = home.file("ports/COM" + std::to_string(com));
+        std::filesystem::remove(at);
+        std::filesystem::create_symlink(path, at);
+    }
+
+    // TCP: the medium flag and the device's address. Serial: COM5 leads to the device.
+    void select(Via via)
+    {
+        link.state.tcp_link = via == Via::tcp;
+        link.state.modem_link = false;
+        if (via == Via::tcp) {
+            link.settings.ip_text = "127.0.0.1";
+            link.settings.tcp_port = device.listen_tcp();
+        } else {
+            link_com(kCom, device.open_serial());
+        }
+    }
+
+    // Selects the medium and connects at 9600 (serial) without the automatic rate search.
+    bool connect(Via via)
+    {
+        select(via);
+        link.settings.rate_choice = qdeck::kRate9600;
+        link.ConnectClick();
+        return link.state.connected;
+    }
+
+    size_t requests_of(uint32_t command)
+    {
+        size_t n = 0;
+        for (const auto& r : device.model().requests())
+            n += r.command == command;
+        return n;
+    }
+
+    static Bytes ping() { return coms::build_frame(coms::CMD_PING, {}, 0, 0); }
+    static Bytes query(uint32_t command, int kind = 0) { return coms::build_frame(command, {}, 0, kind); }
+
+    // Calls `f` after `ms` of the event loop.
+    void later(uint32_t ms, std::function<void()> f) { QTimer::singleShot(int(ms), &timer_owner, std::move(f)); }
+
+    testsupport::TempDataFolder home;
+    simdevice::SimDevice device;
+    RecordingWindow window;
+    qdeck::DeviceLink link{window};
+    QObject timer_owner;
+};
+
+} // namespace linktest
