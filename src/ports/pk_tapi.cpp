@@ -531,7 +531,8 @@ void TPkCustomTapiDevice::HandleCallState(uint32_t device, uintptr_t p1, uintptr
         EndCall(false);
         break;
     case LINECALLSTATE_CONNECTED: {
-        if (connected_)
+        // A connection that comes while the call is being ended is hung up with it.
+        if (connected_ || ending_)
             break;
         RefreshCallInfo();
         int fd = -1;
