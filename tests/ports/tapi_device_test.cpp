@@ -173,6 +173,24 @@ TEST(ModemDevice, CancelWhileDiallingEndsTheDiallingAsAFailure)
     EXPECT_EQ(b.events.size(), 1u);
 }
 
+TEST(ModemDevice, ModemThatAnswersAsTheDiallingIsCancelledIsHungUp)
+{
+    ModemBench b;
+    b.modem.on_number("5550100", {connect_to()});
+    b.list_modem("\tAT&D0"); // DTR ignored: only the escape sequence ends a connection
+    auto& device = b.make_device();
+    device.Dial("5550100");
+    // The modem connects while the program is not looking; the cancel meets its CONNECT.
+    ASSERT_TRUE(b.modem.wait_for([&] { return b.modem.online(); }));
+    device.CancelCall();
+    ASSERT_TRUE(b.wait_events(1, 20000)) << b.story();
+    settle();
+    EXPECT_EQ(b.events, (Events{"fail"}));
+    EXPECT_FALSE(b.modem.carrier()) << b.story();
+    EXPECT_EQ(b.modem.escapes(), 1);
+    EXPECT_FALSE(b.port.Open());
+}
+
 TEST(ModemDevice, RemoteHangUpClosesThePortWithoutAFailure)
 {
     ModemBench b;
