@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <fcntl.h>
 #include <fstream>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -305,6 +306,29 @@ TEST(ModemDevice, GivesUpAfterTheLastAttemptCountingDownBetween)
     ASSERT_TRUE(b.wait_events(2)) << b.story();
     EXPECT_EQ(b.events, (Events{"port open", "connect"}));
     EXPECT_EQ(device.FailureCode(), 0);
+}
+
+TEST(ModemDevice, AStatusOrLogHandlerThatThrowsLeavesTheCallToEnd)
+{
+    ModemBench b;
+    b.modem.on_number("5550100", {answer(FakeModem::Answer::busy), connect_to()});
+    b.list_modem();
+    auto& device = b.make_device();
+    device.OnTapiStatus = [](auto&, bool, bool, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        throw std::runtime_error("status display gone");
+    };
+    device.OnTapiLog = [](auto&, PkTapi::TTapiLogCode) { throw std::runtime_error("log full"); };
+    device.Dial("5550100");
+    ASSERT_TRUE(b.wait_events(1)) << b.story();
+    EXPECT_EQ(b.events, (Events{"fail"}));
+    EXPECT_EQ(device.FailureCode(), 0x20);
+    EXPECT_FALSE(device.CallActive());
+    device.Dial("5550100");
+    ASSERT_TRUE(b.wait_events(3)) << b.story();
+    EXPECT_EQ(b.events, (Events{"fail", "port open", "connect"}));
+    device.CancelCall();
+    ASSERT_TRUE(b.wait_events(4)) << b.story();
+    EXPECT_EQ(b.events.back(), "port close");
 }
 
 TEST(ModemDevice, NumbersThatCouldCommandTheModemAreRefusedBeforeAnythingIsSent)
