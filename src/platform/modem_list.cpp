@@ -67,6 +67,12 @@ bool device_path(const std::string& field, std::string& path, std::string& probl
         problem = "the device must be a path or COM1..COM" + std::to_string(ComPath::kLastCom);
         return false;
     }
+    // The path becomes the name a site stores; a control character (a lone CR
+    // joining two lines, a NUL) would make that name another device's or none.
+    if (std::any_of(field.begin(), field.end(), [](char c) { return (unsigned char)c < 32 || c == 127; })) {
+        problem = "the device path holds a control character";
+        return false;
+    }
     path = field;
     return true;
 }

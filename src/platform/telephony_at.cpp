@@ -530,7 +530,10 @@ void AtModemTelephony::on_line(Call& c, const std::string& line)
         break;
     }
     case Step::abort_dial:
-        if (r != ModemResult::none && r != ModemResult::ring) {
+        if (r == ModemResult::connect) {
+            // It answered as the dialling was abandoned: online now, deaf to ATH.
+            hang_up_connected(c);
+        } else if (r != ModemResult::none && r != ModemResult::ring) {
             send(c, "ATH");
             c.step = Step::hangup_reply;
             arm(c, kReplyTimeoutMs);
@@ -619,16 +622,22 @@ void AtModemTelephony::start_hangup(uint32_t handle, int32_t request)
         arm(*c, kReplyTimeoutMs);
         break;
     case Step::connected:
-        tty::flush(c->fd, tty::Queue::input);
-        c->rx.clear();
-        reading(*c, true);
-        modem_line_control().set_dtr(c->fd, false);
-        c->step = Step::dtr_low;
-        arm(*c, kDtrDropMs);
+        hang_up_connected(*c);
         break;
     default:
         break; // already hanging up
     }
+}
+
+// DTR drops first; a modem that ignores it gets the escape sequence and ATH.
+void AtModemTelephony::hang_up_connected(Call& c)
+{
+    tty::flush(c.fd, tty::Queue::input);
+    c.rx.clear();
+    reading(c, true);
+    modem_line_control().set_dtr(c.fd, false);
+    c.step = Step::dtr_low;
+    arm(c, kDtrDropMs);
 }
 
 void AtModemTelephony::finish_hangup(Call& c)

@@ -100,6 +100,7 @@ private:
     void dial(Call& c);
     void fail_setup(Call& c, int32_t code);
     void start_hangup(uint32_t handle, int32_t request);
+    void hang_up_connected(Call& c);
     void finish_hangup(Call& c);
     void watch_carriers();
     void release_device(Call& c);

@@ -531,7 +531,8 @@ void TPkCustomTapiDevice::HandleCallState(uint32_t device, uintptr_t p1, uintptr
         EndCall(false);
         break;
     case LINECALLSTATE_CONNECTED: {
-        if (connected_)
+        // A connection that comes while the call is being ended is hung up with it.
+        if (connected_ || ending_)
             break;
         RefreshCallInfo();
         int fd = -1;
@@ -655,20 +656,30 @@ void TPkCustomTapiDevice::PostFail()
     PostEvent(teFail);
 }
 
+// Status and log handlers are told in the middle of a call's steps: one that
+// throws is reported, and the call goes on to its end.
 void TPkCustomTapiDevice::Status(bool first, bool last, int32_t message, uint32_t p1, uint32_t p2, uint32_t p3)
 {
-    if (StatusDisplay)
-        StatusDisplay->UpdateDisplay(first, last, device_id_, message, int32_t(p1), int32_t(p2), int32_t(p3));
-    if (OnTapiStatus && (message || p1 || p2 || p3))
-        OnTapiStatus(*this, first, last, device_id_, message, int32_t(p1), int32_t(p2), int32_t(p3));
+    try {
+        if (StatusDisplay)
+            StatusDisplay->UpdateDisplay(first, last, device_id_, message, int32_t(p1), int32_t(p2), int32_t(p3));
+        if (OnTapiStatus && (message || p1 || p2 || p3))
+            OnTapiStatus(*this, first, last, device_id_, message, int32_t(p1), int32_t(p2), int32_t(p3));
+    } catch (...) {
+        report("a status handler");
+    }
 }
 
 void TPkCustomTapiDevice::Log(TTapiLogCode code)
 {
-    if (TapiLog)
-        TapiLog->UpdateLog(code);
-    if (OnTapiLog)
-        OnTapiLog(*this, code);
+    try {
+        if (TapiLog)
+            TapiLog->UpdateLog(code);
+        if (OnTapiLog)
+            OnTapiLog(*this, code);
+    } catch (...) {
+        report("a log handler");
+    }
 }
 
 } // namespace PkTapi

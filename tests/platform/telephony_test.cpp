@@ -66,6 +66,18 @@ TEST(ModemList, ReadsEachFieldAndSkipsBadLines)
     EXPECT_NE(list.problems[5].find("another medium"), std::string::npos) << list.problems[5];
 }
 
+TEST(ModemList, ADevicePathWithAControlCharacterIsSkipped)
+{
+    // Lone CRs (old line ends) would join lines into one path; a NUL would cut the
+    // path that is opened short of the name that sites store.
+    const std::string text = std::string("/dev/ttyS1\r/dev/ttyS2\r\n") + "/dev/tty\x1bS3\n" +
+                             std::string("/dev/ttyS4\0x\n", 13) + "/dev/tty\x7fS5|ATZ\n" + "/dev/ttyS6\r\n";
+    const ModemList list = parse_modem_list(text, "/nonexistent");
+    ASSERT_EQ(list.lines.size(), 1u);
+    EXPECT_EQ(list.lines[0].name, "Modem on /dev/ttyS6");
+    EXPECT_EQ(list.problems.size(), 4u);
+}
+
 TEST(ModemList, NoFileMeansTheNullLayer)
 {
     testsupport::TempDataFolder home;

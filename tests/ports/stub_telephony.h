@@ -1,12 +1,13 @@
 #pragma once
 // A telephony layer whose answers a test sets: one modem line; initialisation
-// answers from a list; a call connects at once (posted, as the layer must), and
-// the call's device can be refused.
+// answers from a list; a call connects at once (posted, as the layer must) or
+// when the test says so, and the call's device can be refused.
 
 #include "platform/telephony.h"
 
 #include <QTimer>
 #include <deque>
+#include <fcntl.h>
 
 namespace porttest {
 
@@ -14,7 +15,15 @@ class StubTelephony final : public platform::tapi::Telephony {
 public:
     std::deque<int32_t> init_results; // empty: 0
     int32_t comm_handle_result = 0;
+    int comm_fd = -1;           // the call's device, handed out as a duplicate
+    bool connect_at_once = true; // else the test posts the states itself
     int initializations = 0;
+
+    // A call state of the call, posted as the layer posts it.
+    void post_state(uint32_t state, uint32_t detail = 0)
+    {
+        post(platform::tapi::LINE_CALLSTATE, 20, state, detail);
+    }
 
     int32_t initialize(platform::tapi::LineCallback callback, uint32_t& app, uint32_t& count) override
     {
@@ -50,7 +59,8 @@ public:
     {
         call = 20;
         post(platform::tapi::LINE_REPLY, 0, 1, 0);
-        post(platform::tapi::LINE_CALLSTATE, 20, platform::tapi::LINECALLSTATE_CONNECTED, 0);
+        if (connect_at_once)
+            post_state(platform::tapi::LINECALLSTATE_CONNECTED);
         return 1;
     }
     int32_t drop(uint32_t) override
@@ -63,7 +73,7 @@ public:
     int32_t close(uint32_t) override { return 0; }
     int32_t get_comm_handle(uint32_t, int& fd) override
     {
-        fd = -1;
+        fd = comm_handle_result == 0 && comm_fd >= 0 ? fcntl(comm_fd, F_DUPFD_CLOEXEC, 0) : -1;
         return comm_handle_result;
     }
     int32_t get_call_info(uint32_t, platform::tapi::CallInfo& info) override

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <fcntl.h>
 #include <fstream>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -173,6 +174,24 @@ TEST(ModemDevice, CancelWhileDiallingEndsTheDiallingAsAFailure)
     EXPECT_EQ(b.events.size(), 1u);
 }
 
+TEST(ModemDevice, ModemThatAnswersAsTheDiallingIsCancelledIsHungUp)
+{
+    ModemBench b;
+    b.modem.on_number("5550100", {connect_to()});
+    b.list_modem("\tAT&D0"); // DTR ignored: only the escape sequence ends a connection
+    auto& device = b.make_device();
+    device.Dial("5550100");
+    // The modem connects while the program is not looking; the cancel meets its CONNECT.
+    ASSERT_TRUE(b.modem.wait_for([&] { return b.modem.online(); }));
+    device.CancelCall();
+    ASSERT_TRUE(b.wait_events(1, 20000)) << b.story();
+    settle();
+    EXPECT_EQ(b.events, (Events{"fail"}));
+    EXPECT_FALSE(b.modem.carrier()) << b.story();
+    EXPECT_EQ(b.modem.escapes(), 1);
+    EXPECT_FALSE(b.port.Open());
+}
+
 TEST(ModemDevice, RemoteHangUpClosesThePortWithoutAFailure)
 {
     ModemBench b;
@@ -287,6 +306,29 @@ TEST(ModemDevice, GivesUpAfterTheLastAttemptCountingDownBetween)
     ASSERT_TRUE(b.wait_events(2)) << b.story();
     EXPECT_EQ(b.events, (Events{"port open", "connect"}));
     EXPECT_EQ(device.FailureCode(), 0);
+}
+
+TEST(ModemDevice, AStatusOrLogHandlerThatThrowsLeavesTheCallToEnd)
+{
+    ModemBench b;
+    b.modem.on_number("5550100", {answer(FakeModem::Answer::busy), connect_to()});
+    b.list_modem();
+    auto& device = b.make_device();
+    device.OnTapiStatus = [](auto&, bool, bool, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        throw std::runtime_error("status display gone");
+    };
+    device.OnTapiLog = [](auto&, PkTapi::TTapiLogCode) { throw std::runtime_error("log full"); };
+    device.Dial("5550100");
+    ASSERT_TRUE(b.wait_events(1)) << b.story();
+    EXPECT_EQ(b.events, (Events{"fail"}));
+    EXPECT_EQ(device.FailureCode(), 0x20);
+    EXPECT_FALSE(device.CallActive());
+    device.Dial("5550100");
+    ASSERT_TRUE(b.wait_events(3)) << b.story();
+    EXPECT_EQ(b.events, (Events{"fail", "port open", "connect"}));
+    device.CancelCall();
+    ASSERT_TRUE(b.wait_events(4)) << b.story();
+    EXPECT_EQ(b.events.back(), "port close");
 }
 
 TEST(ModemDevice, NumbersThatCouldCommandTheModemAreRefusedBeforeAnythingIsSent)

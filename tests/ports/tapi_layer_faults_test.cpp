@@ -3,8 +3,11 @@
 
 #include "modem_bench.h"
 #include "stub_telephony.h"
+#include "support/pty_pair.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace platform::tapi;
 using porttest::Events;
@@ -26,6 +29,32 @@ TEST(ModemDeviceFaults, ACallWithoutItsDeviceFailsAndNeverReachesThePort)
     EXPECT_FALSE(b.port.Open());
     EXPECT_EQ(b.port.HandedOverHandle, -1);
     EXPECT_FALSE(device.CallActive());
+}
+
+TEST(ModemDeviceFaults, AConnectionReportedAsTheCallIsCancelledNeverReachesThePort)
+{
+    ModemBench b;
+    testsupport::PtyPair line;
+    const int slave = ::open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    auto stub = std::make_unique<StubTelephony>();
+    stub->connect_at_once = false;
+    stub->comm_fd = slave;
+    StubTelephony& layer = *stub;
+    PkTUtil::BindTapi(std::move(stub));
+    auto& device = b.make_device();
+    device.Dial("5551234");
+    // The modem connected just before the hang-up was asked: the state is on its way.
+    layer.post_state(LINECALLSTATE_CONNECTED);
+    device.CancelCall();
+    ASSERT_TRUE(b.wait_events(1)) << b.story();
+    platform::pause_with_events(100);
+    EXPECT_EQ(b.events, (Events{"fail"}));
+    EXPECT_FALSE(b.port.Open());
+    EXPECT_EQ(b.port.HandedOverHandle, -1);
+    EXPECT_FALSE(device.CallActive());
+    b.device.reset();
+    ::close(slave);
 }
 
 TEST(ModemDeviceFaults, ReinitialisationIsRetriedOnceAfterFiveSeconds)
