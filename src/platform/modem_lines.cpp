@@ -25,6 +25,8 @@ int ModemLineControl::carrier(int fd, bool& on, bool& supported)
     return err;
 }
 
+int ModemLineControl::discard_output(int fd) { return tty::flush(fd, tty::Queue::output); }
+
 ModemLineControl& modem_line_control() { return *installed.load(); }
 
 void set_modem_line_control(ModemLineControl* c) { installed.store(c ? c : &real_control); }

@@ -15,6 +15,9 @@ public:
     virtual int set_dtr(int fd, bool on);
     // `supported` false when the device cannot tell (a pseudo-terminal).
     virtual int carrier(int fd, bool& on, bool& supported);
+    // Drops output the modem has not taken: a modem that is off holds CTS low,
+    // and closing a serial device waits (up to 30 s) for its output to drain.
+    virtual int discard_output(int fd);
 };
 
 ModemLineControl& modem_line_control();

@@ -687,6 +687,7 @@ void AtModemTelephony::release_device(Call& c)
     if (c.fd < 0)
         return;
     modem_line_control().set_dtr(c.fd, false);
+    modem_line_control().discard_output(c.fd);
     set_exclusive(c.fd, false);
     tty::close_port(c.fd);
     c.fd = -1;

@@ -169,6 +169,8 @@ TEST(ModemDevice, CancelWhileDiallingEndsTheDiallingAsAFailure)
     EXPECT_EQ(b.events, (Events{"fail"}));
     EXPECT_EQ(b.modem.commands().back(), "ATH");
     EXPECT_FALSE(device.CallActive());
+    // A modem that took nothing more would otherwise hold the close of its line.
+    EXPECT_GE(b.modem.output_discards(), 1);
     device.CancelCall(); // nothing left to end: no second report
     settle();
     EXPECT_EQ(b.events.size(), 1u);

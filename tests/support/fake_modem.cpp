@@ -68,6 +68,14 @@ public:
         supported = true;
         return 0;
     }
+    int discard_output(int fd) override
+    {
+        if (device_of(fd) == m_.slave_rdev_) {
+            std::lock_guard l(m_.mutex_);
+            ++m_.output_discards_;
+        }
+        return ModemLineControl::discard_output(fd);
+    }
 
 private:
     FakeModem& m_;
@@ -184,6 +192,12 @@ int FakeModem::dtr_drops() const
 {
     std::lock_guard l(mutex_);
     return dtr_drops_;
+}
+
+int FakeModem::output_discards() const
+{
+    std::lock_guard l(mutex_);
+    return output_discards_;
 }
 
 bool FakeModem::wait_for(const std::function<bool()>& done, int timeout_ms) const

@@ -56,6 +56,7 @@ public:
     bool carrier() const;
     int escapes() const;  // "+++" sequences honoured
     int dtr_drops() const;
+    int output_discards() const; // output the layer dropped before closing the line
 
     // Waits in real time until `done` holds (checked on every change of the
     // modem's state); false after `timeout_ms`.
@@ -105,7 +106,7 @@ private:
     std::vector<std::string> refused_;
     std::vector<std::string> commands_, dialled_;
     size_t received_ = 0;
-    int escapes_ = 0, dtr_drops_ = 0;
+    int escapes_ = 0, dtr_drops_ = 0, output_discards_ = 0;
     Script dialling_;
     long long dial_due_ = -1;
     long long last_byte_ = 0, escape_due_ = -1;
