@@ -3,7 +3,6 @@
 #include "platform/ftp_client_path.h"
 #include "platform/ftp_client_worker.h"
 
-#include <QMetaObject>
 #include <QtDebug>
 #include <curl/curl.h>
 #include <exception>
@@ -39,15 +38,12 @@ FtpClient::FtpClient(QObject* parent) : QObject(parent)
     worker_ = std::make_unique<FtpWorker>([this](const FtpRequest& request, const FtpOutcome& outcome) {
         const auto kind = request.kind;
         const uint64_t session = request.session;
-        QMetaObject::invokeMethod(
-            this,
-            [this, kind, session, outcome] {
-                if (kind == FtpRequest::Kind::login)
-                    guarded("login", [&] { login_done(session, outcome); });
-                else if (kind == FtpRequest::Kind::put)
-                    guarded("put", [&] { put_done(outcome); });
-            },
-            Qt::QueuedConnection);
+        sink_.post([this, kind, session, outcome](bool) {
+            if (kind == FtpRequest::Kind::login)
+                guarded("login", [&] { login_done(session, outcome); });
+            else if (kind == FtpRequest::Kind::put)
+                guarded("put", [&] { put_done(outcome); });
+        });
     });
 }
 

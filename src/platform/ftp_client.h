@@ -7,6 +7,8 @@
 // and logged_in(), or disconnected() when it fails (connected() first when the
 // server answered but refused the login); quit() gives disconnected() at once.
 
+#include "platform/gui_call.h"
+
 #include <QObject>
 #include <cstdint>
 #include <memory>
@@ -88,6 +90,7 @@ private:
     bool transfer_running_ = false;
     uint64_t session_ = 0;
     std::string last_error_;
+    CallSink sink_; // outlives the worker, whose outcomes it delivers
     std::unique_ptr<FtpWorker> worker_;
 };
 
