@@ -150,7 +150,11 @@ void TwndQDECKmsg::build()
     label_site_name->setBuddy(edit_site_name);
     btn_site_accept = button("btn_site_accept", texts::accept);
     btn_site_cancel = button("btn_site_cancel", texts::cancel);
+    // The list takes the height when it shows; without it the title, the name
+    // and the buttons stay together in the middle.
+    label_site_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* sites = new QVBoxLayout(pnlSites);
+    sites->addStretch();
     sites->addWidget(label_site_title);
     sites->addWidget(list_sites, 1);
     auto* name_row = new QHBoxLayout;
@@ -158,6 +162,7 @@ void TwndQDECKmsg::build()
     name_row->addWidget(edit_site_name, 1);
     sites->addLayout(name_row);
     sites->addLayout(centred_row({btn_site_accept, btn_site_cancel}));
+    sites->addStretch();
 
     pnlComSel = panel("pnlComSel");
     Label19 = centred_label("Label19", texts::port_type_title);
@@ -180,6 +185,7 @@ void TwndQDECKmsg::build()
 
     // Every panel lies over the wait message's page and fills the dialog.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
     for (QWidget* w : {base, static_cast<QWidget*>(pnlULoad), static_cast<QWidget*>(pnlSCompile),
                        static_cast<QWidget*>(pnlSites), static_cast<QWidget*>(pnlComSel)})
         grid->addWidget(w, 0, 0);
@@ -342,8 +348,10 @@ void TwndQDECKmsg::btnEXTClick()
 
 void TwndQDECKmsg::reject()
 {
-    if (!showing_)
+    if (!showing_) {
+        QDialog::reject(); // not shown by a caller: nothing waits on it
         return;
+    }
     Part panel{};
     if (!top_panel(panel)) {
         // The bare wait message: only a wait that offers CANCEL can be left.
