@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kPiece = 4096;
 constexpr size_t kWalkPiece = 65536; // the section walk reads ahead this much at a time
+constexpr int64_t kSmallestSiteFile = 65; // 64 bytes or fewer is never taken for a site file
 
 bool header_accepted(std::span<const uint8_t> h)
 {
@@ -116,6 +117,20 @@ bool close(tConfigFileContext& ctx)
     return ok;
 }
 
+bool has_site_file_header(const std::string& name)
+{
+    if (name.empty() || !file_exists(name))
+        return false;
+    FileHandle h = file_open(name, access_read, share_read);
+    if (!h)
+        return false;
+    std::array<uint8_t, kHeaderSize> header{};
+    const bool ok = file_size(h) >= kSmallestSiteFile &&
+        file_read(h, header, 0, from_start) == int64_t(header.size()) && header_accepted(header);
+    file_close(h);
+    return ok;
+}
+
 Opened open_site_file(const std::string& name, tConfigFileContext& ctx, bool read_only_ok)
 {
     ctx = {};
@@ -130,7 +145,7 @@ Opened open_site_file(const std::string& name, tConfigFileContext& ctx, bool rea
         return {Found::unavailable, err};
     }
     ctx.file_size = file_size(ctx.handle);
-    if (ctx.file_size <= 64) {
+    if (ctx.file_size < kSmallestSiteFile) {
         close(ctx);
         return {Found::not_site_file};
     }

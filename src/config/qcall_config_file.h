@@ -60,6 +60,9 @@ enum class WriteResult {
 std::array<uint8_t, kHeaderSize> header_template();
 
 void open_for_update(const std::string& name, tConfigFileContext& ctx);
+// Whether `name` has a site file's header, read without opening it for writing,
+// so that a read-only site file counts too.
+bool has_site_file_header(const std::string& name);
 void create(const std::string& name, tConfigFileContext& ctx);
 // Closes the file; false when its flush or close failed.
 bool close(tConfigFileContext& ctx);

@@ -1,0 +1,52 @@
+#pragma once
+// A real FTP server for tests: pyftpdlib on loopback, on a free port, serving a
+// fresh temporary folder, with a few ways to misbehave.
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class FtpServer {
+public:
+    enum class Mode {
+        normal,
+        stall_data,   // stops reading a stored file after `value` bytes
+        silent_reply, // takes the whole file, never sends the final reply
+        slow,         // reads stored files at `value` bytes a second
+    };
+    struct Options {
+        std::string user = "Corvantix";
+        std::string password = "quor";
+        Mode mode = Mode::normal;
+        int64_t value = 0;
+    };
+
+    // A Python interpreter that has pyftpdlib (the system's one first, since
+    // PATH may lead to one without it); empty when there is none.
+    static const std::string& python();
+    // Why python() is empty, for a test's skip message.
+    static std::string no_python_reason();
+
+    explicit FtpServer(Options options);
+    FtpServer() : FtpServer(Options{}) {}
+    ~FtpServer();
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    bool running() const { return port_ != 0; }
+    const std::string& error() const { return error_; }
+    uint16_t port() const { return port_; }
+    // The folder the user logs into.
+    const std::string& root() const { return root_; }
+
+private:
+    pid_t pid_ = -1;
+    int life_fds_[2] = {-1, -1}; // the server's input: it ends when this process goes
+    uint16_t port_ = 0;
+    std::string root_;
+    std::string error_;
+};
+
+} // namespace testsupport
