@@ -69,6 +69,8 @@ TEST_P(ExchangeTable, ReplyAcceptedOrNot)
         EXPECT_TRUE(reply.empty());
         EXPECT_EQ(link.state.last_result, coms::kNoReply);
     }
+    // A resend may reach the device's log just after the late reply reached the link.
+    platform::wait_until([&] { return requests_of(coms::CMD_QUERY_BOARD_INFO) >= c.requests; }, 1000);
     EXPECT_EQ(requests_of(coms::CMD_QUERY_BOARD_INFO), c.requests);
     EXPECT_EQ(link.state.connected, c.link_stays_up);
     EXPECT_TRUE(window.pages) << "the page control is given back";
