@@ -8,6 +8,7 @@
 #include "link/coms.h"
 #include "link/link_timeouts.h"
 #include "link/link_window.h"
+#include "link/operation_guard.h"
 #include "ports/pk_port.h"
 #include "ports/pk_tapi.h"
 #include "ports/pk_wn_port.h"
@@ -104,11 +105,10 @@ public:
     // exchange waiting now.
     void cancel_wait();
 
-    // ---- device operations: one at a time ----
-    // False, after telling the operator, while another one runs.
-    bool begin_operation();
-    void end_operation();
-    bool operation_running() const { return operation_running_; }
+    // ---- device operations and dialog exchanges: one at a time ----
+    // A refused start tells the operator.
+    OperationGuard guard;
+    bool operation_running() const { return guard.busy(); }
 
     // ---- receive buffers and the small state the components' tags do not hold ----
     Bytes serial_reply;
@@ -155,7 +155,6 @@ private:
     void end_connect_dialog(bool shown);
 
     LinkWindow& window_;
-    bool operation_running_ = false;
     bool connecting_ = false;
     int exchanges_waiting_ = 0;
     uint64_t cancel_serial_ = 0;
@@ -164,24 +163,6 @@ private:
         int32_t handle = 0;
     };
     OutputTrigger serial_room_, tcp_room_;
-};
-
-// Holds a device operation for its scope; `ok()` is false when it was refused.
-class DeviceOperation {
-public:
-    explicit DeviceOperation(DeviceLink& link) : link_(link), ok_(link.begin_operation()) {}
-    ~DeviceOperation()
-    {
-        if (ok_)
-            link_.end_operation();
-    }
-    DeviceOperation(const DeviceOperation&) = delete;
-    DeviceOperation& operator=(const DeviceOperation&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    DeviceLink& link_;
-    bool ok_;
 };
 
 // Texts of the link shown to the operator.

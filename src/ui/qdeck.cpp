@@ -1,6 +1,7 @@
 #include "ui/qdeck.h"
 
 #include "platform/prompts.h"
+#include "ui/dialog_site_panel.h"
 #include "ui/encode_events.h"
 #include "ui/site_files_io.h"
 #include "ui/site_names.h"
@@ -79,7 +80,7 @@ void guarded(const char* what, F&& f)
 
 } // namespace
 
-TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
+TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<qdeck::DeviceLink>(*this))
 {
     setObjectName(QStringLiteral("TQuorDeckWnd"));
     setWindowTitle(QString::fromLatin1(qdeck::window_caption));
@@ -118,6 +119,12 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     build_logs_controls();
     build_debug_controls();
 
+    wndQDECKmsg = new TwndQDECKmsg(this, this);
+    wndQDECKmsg->FormCreate();
+    dialog_site_panel_ = std::make_unique<qdeck::DialogSitePanel>(*wndQDECKmsg);
+    site_panel = dialog_site_panel_.get();
+    wire_link();
+
     state_.on_indicator = [this](bool shown) { panel_config_changed->setVisible(shown); };
     state_.on_status = [this](int panel, const std::string& text) {
         (panel == 0 ? status_link : status_site)->setText(latin1(text));
@@ -140,7 +147,13 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     connect(cbShowRXLog, &QCheckBox::clicked, this, [this] { guarded("log switch", [&] { show_log_file(); }); });
 }
 
-TQuorDeckWnd::~TQuorDeckWnd() = default;
+TQuorDeckWnd::~TQuorDeckWnd()
+{
+    // The dialog's CANCEL reaches the link: it goes first.
+    site_panel = nullptr;
+    dialog_site_panel_.reset();
+    delete std::exchange(wndQDECKmsg, nullptr);
+}
 
 void TQuorDeckWnd::build_site_controls()
 {
@@ -178,7 +191,7 @@ void TQuorDeckWnd::build_site_controls()
             if (!site_panel)
                 return;
             guarded(what, [&] {
-                qdeck::SitePanelHost h{*host_, guard_, *site_panel, [this](bool on) { pgcMain->setEnabled(on); },
+                qdeck::SitePanelHost h{*host_, guard(), *site_panel, [this](bool on) { pgcMain->setEnabled(on); },
                                        [this] { btn_flash_firmware->show(); }};
                 op(h);
             });
@@ -221,6 +234,7 @@ void TQuorDeckWnd::build_debug_controls()
     auto* debug_tabs = make<QTabWidget>(tab_debug, "tab_ctl_debug");
     auto* debug_layout = new QVBoxLayout(tab_debug);
     debug_layout->addWidget(debug_tabs);
+    build_terminal_controls(debug_tabs);
 }
 
 void TQuorDeckWnd::FormCreate()
@@ -343,8 +357,8 @@ void TQuorDeckWnd::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     // A device operation or a dialog exchange ends first; its end closes again.
-    if (guard_.busy()) {
-        guard_.close_or_defer([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+    if (guard().busy()) {
+        guard().close_or_defer([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return;
     }
     bool accepted = false;
@@ -352,6 +366,13 @@ void TQuorDeckWnd::closeEvent(QCloseEvent* event)
     closing_from_signal_ = false;
     if (!accepted)
         return;
+    // The dialog refuses to close while a panel shows; the application must not wait on it.
+    if (wndQDECKmsg) {
+        for (const auto part : {QdeckDialog::Part::upload_panel, QdeckDialog::Part::srecord_panel,
+                                QdeckDialog::Part::site_panel, QdeckDialog::Part::port_type_panel})
+            wndQDECKmsg->set_shown(part, false);
+        wndQDECKmsg->hide_dialog();
+    }
     close_accepted_ = true;
     event->accept();
 }
@@ -367,7 +388,7 @@ bool TQuorDeckWnd::eventFilter(QObject* watched, QEvent* event)
 
 void TQuorDeckWnd::click_import_config(bool export_mode)
 {
-    const qdeck::OperationGuard::Scope busy = guard_.begin();
+    const qdeck::OperationGuard::Scope busy = guard().begin();
     if (!busy)
         return;
     pgcMain->setEnabled(false);

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace bind {
+namespace binding {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool PageRegistry::read_back(const std::string& name) const
     return true;
 }
 
-} // namespace bind
+} // namespace binding
