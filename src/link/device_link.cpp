@@ -66,6 +66,7 @@ DeviceLink::DeviceLink(LinkWindow& window) : filler_file(own_program_file()), wi
 
     tmrGUI.setInterval(int(kIdleTimerMs));
     wire_components();
+    wire_ftp();
     guard.on_refused = [this] { window_.message(link_text::kOperationBusyTitle, link_text::kOperationBusy); };
 }
 

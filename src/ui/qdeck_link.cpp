@@ -54,6 +54,7 @@ void TQuorDeckWnd::wire_link()
     disconnect_link = [this] { link_->click_disconnect(); };
     link_shutdown.close_serial = [this] { link_->close_com232(); };
     link_shutdown.close_tcp = [this] { link_->close_com_tcp(10); };
+    link_shutdown.end_ftp = [this] { link_->close_com_ftp(10); };
 }
 
 // ---- LinkWindow ----
