@@ -2,6 +2,7 @@
 
 #include "platform/prompts.h"
 #include "ui/dialog_site_panel.h"
+#include "ui/guarded_call.h"
 #include "ui/encode_events.h"
 #include "ui/site_files_io.h"
 #include "ui/site_names.h"
@@ -63,19 +64,6 @@ W* make(QWidget* parent, const char* name, const QString& text = {})
         if (!text.isEmpty())
             w->setText(text);
     return w;
-}
-
-// Runs a handler so that nothing it throws reaches the event loop.
-template <class F>
-void guarded(const char* what, F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quordeck: %s: %s\n", what, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "quordeck: %s failed\n", what);
-    }
 }
 
 } // namespace
@@ -140,11 +128,17 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::ma
     host_->store_comm_settings = [this] { pages_.read_back("communication settings"); };
     host_->read_back_audio = [this] { pages_.read_back("audio levels"); };
     host_->read_back_digital_audio = [this] { pages_.read_back("digital audio"); };
+    host_->show_wait_text = [this](const std::string& text) {
+        if (text.empty())
+            hide_wait();
+        else
+            show_wait(text);
+    };
 
     connect(pgcMain, &QTabWidget::currentChanged, this,
-            [this](int index) { guarded("page change", [&] { pgcMainChange(index); }); });
-    connect(cbDebug, &QCheckBox::clicked, this, [this] { guarded("debug switch", [&] { cbDebugClick(); }); });
-    connect(cbShowRXLog, &QCheckBox::clicked, this, [this] { guarded("log switch", [&] { show_log_file(); }); });
+            [this](int index) { qdeck::guarded_call("page change", [&] { pgcMainChange(index); }); });
+    connect(cbDebug, &QCheckBox::clicked, this, [this] { qdeck::guarded_call("debug switch", [&] { cbDebugClick(); }); });
+    connect(cbShowRXLog, &QCheckBox::clicked, this, [this] { qdeck::guarded_call("log switch", [&] { show_log_file(); }); });
 }
 
 TQuorDeckWnd::~TQuorDeckWnd()
@@ -184,13 +178,14 @@ void TQuorDeckWnd::build_site_controls()
         buttons->addWidget(b);
     site_layout->addLayout(buttons);
     layout->addWidget(site);
+    build_comm_controls(tab_main, layout);
     layout->addStretch(1);
 
     const auto site_op = [this](const char* what, auto op) {
         return [this, what, op] {
             if (!site_panel)
                 return;
-            guarded(what, [&] {
+            qdeck::guarded_call(what, [&] {
                 qdeck::SitePanelHost h{*host_, guard(), *site_panel, [this](bool on) { pgcMain->setEnabled(on); },
                                        [this] { btn_flash_firmware->show(); }};
                 op(h);
@@ -206,9 +201,9 @@ void TQuorDeckWnd::build_site_controls()
     connect(btn_change_site, &QPushButton::clicked, this,
             site_op("modify", [](qdeck::SitePanelHost& h) { qdeck::click_add_site(h, false); }));
     connect(btn_import_config, &QPushButton::clicked, this,
-            [this] { guarded("import", [&] { click_import_config(false); }); });
+            [this] { qdeck::guarded_call("import", [&] { click_import_config(false); }); });
     connect(btn_export_config, &QPushButton::clicked, this,
-            [this] { guarded("export", [&] { click_import_config(true); }); });
+            [this] { qdeck::guarded_call("export", [&] { click_import_config(true); }); });
 }
 
 void TQuorDeckWnd::build_logs_controls()
@@ -241,7 +236,7 @@ void TQuorDeckWnd::FormCreate()
 {
     qdeck::StartupHooks hooks;
     hooks.init_main_display = [this] { init_main_display(true); };
-    hooks.load_comm_device = [] {}; // the link's medium comes with the link
+    hooks.load_comm_device = [this] { load_stored_comm_device(); };
     qdeck::run_startup(*host_, hooks);
 }
 
@@ -259,6 +254,8 @@ void TQuorDeckWnd::init_main_display(bool first_time)
         }
     }
     pages_.fill_all();
+    if (!first_time)
+        load_stored_comm_device();
 }
 
 void TQuorDeckWnd::FormShow()
@@ -277,7 +274,7 @@ void TQuorDeckWnd::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!std::exchange(shown_once_, true))
-        guarded("first show", [&] { FormShow(); });
+        qdeck::guarded_call("first show", [&] { FormShow(); });
 }
 
 void TQuorDeckWnd::cbDebugClick()
@@ -362,7 +359,7 @@ void TQuorDeckWnd::closeEvent(QCloseEvent* event)
         return;
     }
     bool accepted = false;
-    guarded("close", [&] { accepted = FormCloseQuery() && shut_down(); });
+    qdeck::guarded_call("close", [&] { accepted = FormCloseQuery() && shut_down(); });
     closing_from_signal_ = false;
     if (!accepted)
         return;
@@ -380,7 +377,7 @@ void TQuorDeckWnd::closeEvent(QCloseEvent* event)
 bool TQuorDeckWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == panel_config_changed && event->type() == QEvent::MouseButtonDblClick) {
-        guarded("upload prompt", [&] { prompt_upload_changes(); });
+        qdeck::guarded_call("upload prompt", [&] { prompt_upload_changes(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

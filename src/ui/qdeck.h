@@ -17,7 +17,10 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
+class QLineEdit;
+class QSpinBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -104,6 +107,21 @@ public:
     QPushButton* btn_import_config = nullptr;
     QPushButton* btn_export_config = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
+    // The main page's communication settings.
+    QLineEdit* edit_comm_device = nullptr;
+    QPushButton* btn_select_comm_dev = nullptr;
+    QLineEdit* edit_comm_tel_num = nullptr;
+    QLineEdit* edit_comm_password = nullptr;
+    QCheckBox* cb_remember_password = nullptr;
+    QLineEdit* edit_comm_ip = nullptr;
+    QSpinBox* spin_comm_tcp_port = nullptr;
+    QPushButton* btn_connect = nullptr;
+    QPushButton* btn_disconnect = nullptr;
+    void show_comm_settings();
+    void store_comm_settings();
+    // The medium the text names becomes the link's; the text shows in edit_comm_device.
+    void load_comm_device(const std::string& text);
+    void click_select_comm_dev();
     // The debug page's terminal.
     QPlainTextEdit* mmoRXtx = nullptr;
     QCheckBox* cbTXdsp = nullptr;
@@ -148,6 +166,9 @@ private:
     bool shut_down();
 
     void build_terminal_controls(QTabWidget* debug_tabs);
+    void build_comm_controls(QWidget* page, QBoxLayout* layout);
+    void sync_link_settings();
+    void load_stored_comm_device();
     void wire_link();
 
     qdeck::WindowState state_;

@@ -84,9 +84,8 @@ void TQuorDeckWnd::set_pages_enabled(bool enabled) { pgcMain->setEnabled(enabled
 
 void TQuorDeckWnd::set_link_buttons_enabled(bool enabled)
 {
-    for (const char* name : {"btn_select_comm_dev", "btn_connect"})
-        if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name)))
-            b->setEnabled(enabled);
+    btn_select_comm_dev->setEnabled(enabled);
+    btn_connect->setEnabled(enabled);
 }
 
 bool TQuorDeckWnd::wait_dialog_showing() const { return wndQDECKmsg->showing(); }
