@@ -63,6 +63,8 @@ void TQuorDeckWnd::build_comm_controls(QWidget* page, QBoxLayout* layout)
     form->addRow(QStringLiteral("IP Address"), edit_comm_ip);
     spin_comm_tcp_port = named(new QSpinBox(group), "spin_comm_tcp_port");
     spin_comm_tcp_port->setRange(0, 65535);
+    spin_comm_tcp_port->setMaximumWidth(spin_comm_tcp_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    edit_comm_ip->setMaximumWidth(edit_comm_ip->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")));
     form->addRow(QStringLiteral("TCP Port"), spin_comm_tcp_port);
 
     edit_comm_password = named(new QLineEdit(group), "edit_comm_password");
