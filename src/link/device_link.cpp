@@ -85,6 +85,7 @@ DeviceLink::~DeviceLink()
     com_tcp.OnWsError = nullptr;
     com_tcp.OnWsAccept = nullptr;
     com_tcp.SetOnTriggerAvail(nullptr);
+    QObject::disconnect(&com_ftp, nullptr, &com_ftp, nullptr);
 }
 
 void DeviceLink::wire_components()
