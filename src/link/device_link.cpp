@@ -66,6 +66,8 @@ DeviceLink::DeviceLink(LinkWindow& window) : filler_file(own_program_file()), wi
 
     tmrGUI.setInterval(int(kIdleTimerMs));
     wire_components();
+    wire_ftp();
+    guard.on_refused = [this] { window_.message(link_text::kOperationBusyTitle, link_text::kOperationBusy); };
 }
 
 DeviceLink::~DeviceLink()
@@ -83,6 +85,7 @@ DeviceLink::~DeviceLink()
     com_tcp.OnWsError = nullptr;
     com_tcp.OnWsAccept = nullptr;
     com_tcp.SetOnTriggerAvail(nullptr);
+    QObject::disconnect(&com_ftp, nullptr, &com_ftp, nullptr);
 }
 
 void DeviceLink::wire_components()
@@ -306,7 +309,7 @@ void DeviceLink::tmrGUITimer()
     if (idle_stamp == 0)
         return;
     // A running operation or exchange is not idle, whatever the stamp says.
-    if (operation_running_ || exchanges_waiting_ > 0 || connecting_)
+    if (guard.busy() || exchanges_waiting_ > 0 || connecting_)
         return;
     const bool remote = state.tcp_link || state.modem_link;
     const bool up = state.tcp_link ? tcp_open() && com_tcp.Tag > 0 : state.modem_link && mdm.Tag == 1;
@@ -329,17 +332,5 @@ void DeviceLink::cancel_wait()
     else
         state.user_cancel = true;
 }
-
-bool DeviceLink::begin_operation()
-{
-    if (operation_running_) {
-        window_.message(link_text::kOperationBusyTitle, link_text::kOperationBusy);
-        return false;
-    }
-    operation_running_ = true;
-    return true;
-}
-
-void DeviceLink::end_operation() { operation_running_ = false; }
 
 } // namespace qdeck

@@ -8,6 +8,8 @@
 #include "link/coms.h"
 #include "link/link_timeouts.h"
 #include "link/link_window.h"
+#include "link/operation_guard.h"
+#include "platform/ftp_client.h"
 #include "ports/pk_port.h"
 #include "ports/pk_tapi.h"
 #include "ports/pk_wn_port.h"
@@ -28,7 +30,14 @@ struct LinkSettings {
     uint16_t tcp_port = 59911; // spin_comm_tcp_port
     std::string phone;        // edit_comm_tel_num
     int rate_choice = 0;      // cbxCOM1: 0 "Auto", 1 "9600", 2 "19200", 3 "38400"
+    uint16_t ftp_port = 21;   // the network board's FTP server
 };
+
+// The network board's FTP session.
+inline constexpr uint32_t kFtpReadTimeoutMs = 10000;
+inline constexpr uint32_t kFtpSendBuffer = 8192;
+// Where the last file sent over FTP stands.
+enum class FtpPut { none, running, confirmed, failed };
 
 // The rate choices of cbxCOM1.
 enum RateChoice : int { kRateAuto = 0, kRate9600 = 1, kRate19200 = 2, kRate38400 = 3 };
@@ -52,6 +61,9 @@ public:
     PkPort::TPkComPort com232;
     PkTapi::TPkTapiDevice mdm; // dials out and hands its call to com232
     PkWnPort::TPkWinsockPort com_tcp;
+    platform::FtpClient com_ftp;
+    int ftp_tag = 0; // -1 connecting, 1 connected, 2 logged in, 0 ended
+    FtpPut ftp_put = FtpPut::none;
     QTimer tmrGUI; // the idle close
 
     // ---- transaction and session ----
@@ -70,6 +82,12 @@ public:
     void close_com_tcp(int32_t timeout_ms);
     bool open_com232();
     void close_com232();
+    // True when the session is logged in; `address` in the form ip_from_text gives.
+    bool open_com_ftp(uint32_t address, const std::string& user, const std::string& password, int32_t timeout_ms);
+    void close_com_ftp(int32_t timeout_ms);
+    // True when the put was started on a logged-in session; ftp_put tells how it ends.
+    bool send_ftp_file(const std::string& local_file, const std::string& remote_name,
+                       const std::string& remote_folder);
 
     // ---- exchanges ----
     std::string send_ascii_command(const std::string& text, int retries, int32_t timeout_ms);
@@ -98,17 +116,20 @@ public:
     void com_tcpWsError(int32_t code);
     void com_tcpWsAccept(bool& accept);
     void com_tcpTriggerAvail(uint16_t count);
+    void com_ftpConnected();
+    void com_ftpAfterClientLogin();
+    void com_ftpDisconnected();
+    void com_ftpWork(bool confirmed); // the end of a put
     void tmrGUITimer();
 
     // The wait dialog's CANCEL: connect and open waits stop, and so does the
     // exchange waiting now.
     void cancel_wait();
 
-    // ---- device operations: one at a time ----
-    // False, after telling the operator, while another one runs.
-    bool begin_operation();
-    void end_operation();
-    bool operation_running() const { return operation_running_; }
+    // ---- device operations and dialog exchanges: one at a time ----
+    // A refused start tells the operator.
+    OperationGuard guard;
+    bool operation_running() const { return guard.busy(); }
 
     // ---- receive buffers and the small state the components' tags do not hold ----
     Bytes serial_reply;
@@ -133,6 +154,7 @@ private:
     void clear_link_if_medium(Medium m);
     void bound_receive_buffer(Bytes& buffer);
     void wire_components();
+    void wire_ftp();
 
     // Serial writes: in pieces that fit the output buffer, and the handling of a failed write.
     bool put_bytes(PkPort::TPkCustomComPort& port, std::span<const uint8_t> data, uint32_t limit_ms);
@@ -155,7 +177,6 @@ private:
     void end_connect_dialog(bool shown);
 
     LinkWindow& window_;
-    bool operation_running_ = false;
     bool connecting_ = false;
     int exchanges_waiting_ = 0;
     uint64_t cancel_serial_ = 0;
@@ -164,24 +185,6 @@ private:
         int32_t handle = 0;
     };
     OutputTrigger serial_room_, tcp_room_;
-};
-
-// Holds a device operation for its scope; `ok()` is false when it was refused.
-class DeviceOperation {
-public:
-    explicit DeviceOperation(DeviceLink& link) : link_(link), ok_(link.begin_operation()) {}
-    ~DeviceOperation()
-    {
-        if (ok_)
-            link_.end_operation();
-    }
-    DeviceOperation(const DeviceOperation&) = delete;
-    DeviceOperation& operator=(const DeviceOperation&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    DeviceLink& link_;
-    bool ok_;
 };
 
 // Texts of the link shown to the operator.

@@ -108,7 +108,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
     bool opened_here = false;
     if (!serial_open()) {
         // Within an operation or a connect a lost link stays lost: no reply, at once.
-        if (operation_running_ || connecting_)
+        if (guard.busy() || connecting_)
             return std::nullopt;
         ConnectClick();
         if (!state.connected || !serial_open())
@@ -165,7 +165,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_tcp(std::span<const uint8
     PagesRestored pages(window_, true);
     bool opened_here = false;
     if (!tcp_open() || com_tcp.Tag < 1) {
-        if (operation_running_ || connecting_)
+        if (guard.busy() || connecting_)
             return std::nullopt;
         state.user_cancel = false;
         if (!open_com_tcp(settings.ip_text, settings.tcp_port, int32_t(kTcpConnectMs)))

@@ -5,7 +5,7 @@
 // under the one-operation guard, so the window cannot close underneath it.
 
 #include "platform/prompts.h"
-#include "ui/operation_guard.h"
+#include "link/operation_guard.h"
 
 #include <functional>
 #include <optional>

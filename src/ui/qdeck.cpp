@@ -1,6 +1,8 @@
 #include "ui/qdeck.h"
 
 #include "platform/prompts.h"
+#include "ui/dialog_site_panel.h"
+#include "ui/guarded_call.h"
 #include "ui/encode_events.h"
 #include "ui/site_files_io.h"
 #include "ui/site_names.h"
@@ -64,22 +66,9 @@ W* make(QWidget* parent, const char* name, const QString& text = {})
     return w;
 }
 
-// Runs a handler so that nothing it throws reaches the event loop.
-template <class F>
-void guarded(const char* what, F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quordeck: %s: %s\n", what, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "quordeck: %s failed\n", what);
-    }
-}
-
 } // namespace
 
-TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
+TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<qdeck::DeviceLink>(*this))
 {
     setObjectName(QStringLiteral("TQuorDeckWnd"));
     setWindowTitle(QString::fromLatin1(qdeck::window_caption));
@@ -118,6 +107,12 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     build_logs_controls();
     build_debug_controls();
 
+    wndQDECKmsg = new TwndQDECKmsg(this, this);
+    wndQDECKmsg->FormCreate();
+    dialog_site_panel_ = std::make_unique<qdeck::DialogSitePanel>(*wndQDECKmsg);
+    site_panel = dialog_site_panel_.get();
+    wire_link();
+
     state_.on_indicator = [this](bool shown) { panel_config_changed->setVisible(shown); };
     state_.on_status = [this](int panel, const std::string& text) {
         (panel == 0 ? status_link : status_site)->setText(latin1(text));
@@ -133,14 +128,26 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     host_->store_comm_settings = [this] { pages_.read_back("communication settings"); };
     host_->read_back_audio = [this] { pages_.read_back("audio levels"); };
     host_->read_back_digital_audio = [this] { pages_.read_back("digital audio"); };
+    host_->show_wait_text = [this](const std::string& text) {
+        if (text.empty())
+            hide_wait();
+        else
+            show_wait(text);
+    };
 
     connect(pgcMain, &QTabWidget::currentChanged, this,
-            [this](int index) { guarded("page change", [&] { pgcMainChange(index); }); });
-    connect(cbDebug, &QCheckBox::clicked, this, [this] { guarded("debug switch", [&] { cbDebugClick(); }); });
-    connect(cbShowRXLog, &QCheckBox::clicked, this, [this] { guarded("log switch", [&] { show_log_file(); }); });
+            [this](int index) { qdeck::guarded_call("page change", [&] { pgcMainChange(index); }); });
+    connect(cbDebug, &QCheckBox::clicked, this, [this] { qdeck::guarded_call("debug switch", [&] { cbDebugClick(); }); });
+    connect(cbShowRXLog, &QCheckBox::clicked, this, [this] { qdeck::guarded_call("log switch", [&] { show_log_file(); }); });
 }
 
-TQuorDeckWnd::~TQuorDeckWnd() = default;
+TQuorDeckWnd::~TQuorDeckWnd()
+{
+    // The dialog's CANCEL reaches the link: it goes first.
+    site_panel = nullptr;
+    dialog_site_panel_.reset();
+    delete std::exchange(wndQDECKmsg, nullptr);
+}
 
 void TQuorDeckWnd::build_site_controls()
 {
@@ -171,14 +178,15 @@ void TQuorDeckWnd::build_site_controls()
         buttons->addWidget(b);
     site_layout->addLayout(buttons);
     layout->addWidget(site);
+    build_comm_controls(tab_main, layout);
     layout->addStretch(1);
 
     const auto site_op = [this](const char* what, auto op) {
         return [this, what, op] {
             if (!site_panel)
                 return;
-            guarded(what, [&] {
-                qdeck::SitePanelHost h{*host_, guard_, *site_panel, [this](bool on) { pgcMain->setEnabled(on); },
+            qdeck::guarded_call(what, [&] {
+                qdeck::SitePanelHost h{*host_, guard(), *site_panel, [this](bool on) { pgcMain->setEnabled(on); },
                                        [this] { btn_flash_firmware->show(); }};
                 op(h);
             });
@@ -193,9 +201,9 @@ void TQuorDeckWnd::build_site_controls()
     connect(btn_change_site, &QPushButton::clicked, this,
             site_op("modify", [](qdeck::SitePanelHost& h) { qdeck::click_add_site(h, false); }));
     connect(btn_import_config, &QPushButton::clicked, this,
-            [this] { guarded("import", [&] { click_import_config(false); }); });
+            [this] { qdeck::guarded_call("import", [&] { click_import_config(false); }); });
     connect(btn_export_config, &QPushButton::clicked, this,
-            [this] { guarded("export", [&] { click_import_config(true); }); });
+            [this] { qdeck::guarded_call("export", [&] { click_import_config(true); }); });
 }
 
 void TQuorDeckWnd::build_logs_controls()
@@ -221,13 +229,14 @@ void TQuorDeckWnd::build_debug_controls()
     auto* debug_tabs = make<QTabWidget>(tab_debug, "tab_ctl_debug");
     auto* debug_layout = new QVBoxLayout(tab_debug);
     debug_layout->addWidget(debug_tabs);
+    build_terminal_controls(debug_tabs);
 }
 
 void TQuorDeckWnd::FormCreate()
 {
     qdeck::StartupHooks hooks;
     hooks.init_main_display = [this] { init_main_display(true); };
-    hooks.load_comm_device = [] {}; // the link's medium comes with the link
+    hooks.load_comm_device = [this] { load_stored_comm_device(); };
     qdeck::run_startup(*host_, hooks);
 }
 
@@ -245,6 +254,8 @@ void TQuorDeckWnd::init_main_display(bool first_time)
         }
     }
     pages_.fill_all();
+    if (!first_time)
+        load_stored_comm_device();
 }
 
 void TQuorDeckWnd::FormShow()
@@ -263,7 +274,7 @@ void TQuorDeckWnd::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!std::exchange(shown_once_, true))
-        guarded("first show", [&] { FormShow(); });
+        qdeck::guarded_call("first show", [&] { FormShow(); });
 }
 
 void TQuorDeckWnd::cbDebugClick()
@@ -343,15 +354,22 @@ void TQuorDeckWnd::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     // A device operation or a dialog exchange ends first; its end closes again.
-    if (guard_.busy()) {
-        guard_.close_or_defer([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+    if (guard().busy()) {
+        guard().close_or_defer([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return;
     }
     bool accepted = false;
-    guarded("close", [&] { accepted = FormCloseQuery() && shut_down(); });
+    qdeck::guarded_call("close", [&] { accepted = FormCloseQuery() && shut_down(); });
     closing_from_signal_ = false;
     if (!accepted)
         return;
+    // The dialog refuses to close while a panel shows; the application must not wait on it.
+    if (wndQDECKmsg) {
+        for (const auto part : {QdeckDialog::Part::upload_panel, QdeckDialog::Part::srecord_panel,
+                                QdeckDialog::Part::site_panel, QdeckDialog::Part::port_type_panel})
+            wndQDECKmsg->set_shown(part, false);
+        wndQDECKmsg->hide_dialog();
+    }
     close_accepted_ = true;
     event->accept();
 }
@@ -359,7 +377,7 @@ void TQuorDeckWnd::closeEvent(QCloseEvent* event)
 bool TQuorDeckWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == panel_config_changed && event->type() == QEvent::MouseButtonDblClick) {
-        guarded("upload prompt", [&] { prompt_upload_changes(); });
+        qdeck::guarded_call("upload prompt", [&] { prompt_upload_changes(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -367,7 +385,7 @@ bool TQuorDeckWnd::eventFilter(QObject* watched, QEvent* event)
 
 void TQuorDeckWnd::click_import_config(bool export_mode)
 {
-    const qdeck::OperationGuard::Scope busy = guard_.begin();
+    const qdeck::OperationGuard::Scope busy = guard().begin();
     if (!busy)
         return;
     pgcMain->setEnabled(false);

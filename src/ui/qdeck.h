@@ -2,8 +2,11 @@
 // The main window: the current site's configuration on the tabbed pages of
 // `pgcMain`, its start-up, page changes and close.
 
+#include "link/device_link.h"
+#include "link/link_window.h"
+#include "link/operation_guard.h"
 #include "ui/bind/page_registry.h"
-#include "ui/operation_guard.h"
+#include "ui/dialogs/qdeck_dialog.h"
 #include "ui/qdeck_state.h"
 #include "ui/site_ops.h"
 #include "ui/site_panel_ops.h"
@@ -14,7 +17,10 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
+class QLineEdit;
+class QSpinBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -33,7 +39,12 @@ inline constexpr char kCannotCloseText[] = "Cannot Close the QuorDECK Software\n
                                            "while the\nEncoder/Decoder firmware is being upgraded.";
 } // namespace qdeck
 
-class TQuorDeckWnd : public QMainWindow {
+namespace qdeck {
+class DialogSitePanel;
+inline constexpr int kTerminalLines = 2000; // the terminal memo keeps this many lines
+} // namespace qdeck
+
+class TQuorDeckWnd : public QMainWindow, public qdeck::LinkWindow, public QdeckDialog::LinkControl {
     Q_OBJECT
 
 public:
@@ -53,8 +64,10 @@ public:
     void prompt_upload_changes();
 
     qdeck::WindowState& state() { return state_; }
-    qdeck::OperationGuard& guard() { return guard_; }
-    bind::PageRegistry& page_registry() { return pages_; }
+    qdeck::OperationGuard& guard() { return link_->guard; }
+    qdeck::DeviceLink& link() { return *link_; }
+    TwndQDECKmsg& wait_dialog() { return *wndQDECKmsg; }
+    binding::PageRegistry& page_registry() { return pages_; }
     qdeck::SiteHost& site_host() { return *host_; }
 
     // What the device link and later pages plug in.
@@ -94,6 +107,49 @@ public:
     QPushButton* btn_import_config = nullptr;
     QPushButton* btn_export_config = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
+    // The main page's communication settings.
+    QLineEdit* edit_comm_device = nullptr;
+    QPushButton* btn_select_comm_dev = nullptr;
+    QLineEdit* edit_comm_tel_num = nullptr;
+    QLineEdit* edit_comm_password = nullptr;
+    QCheckBox* cb_remember_password = nullptr;
+    QLineEdit* edit_comm_ip = nullptr;
+    QSpinBox* spin_comm_tcp_port = nullptr;
+    QPushButton* btn_connect = nullptr;
+    QPushButton* btn_disconnect = nullptr;
+    void show_comm_settings();
+    void store_comm_settings();
+    // The medium the text names becomes the link's; the text shows in edit_comm_device.
+    void load_comm_device(const std::string& text);
+    void click_select_comm_dev();
+    // The debug page's terminal.
+    QPlainTextEdit* mmoRXtx = nullptr;
+    QCheckBox* cbTXdsp = nullptr;
+    QCheckBox* cbRXdsp = nullptr;
+    QCheckBox* cbENterm = nullptr;
+
+    // ---- LinkWindow ----
+    bool display_transmit() const override;
+    bool display_receive() const override;
+    void terminal_line(const std::string& text) override;
+    void terminal_append(const std::string& text) override;
+    void sync_terminal_enable() override;
+    void set_status(const std::string& text) override;
+    bool pages_enabled() const override;
+    void set_pages_enabled(bool enabled) override;
+    void set_link_buttons_enabled(bool enabled) override;
+    bool wait_dialog_showing() const override;
+    void show_wait(const std::string& text) override;
+    void hide_wait() override;
+    void message(const std::string& title, const std::string& text) override;
+    bool starting_up() const override;
+    void device_info_changed() override;
+
+    // ---- the wait dialog's CANCEL ----
+    bool modem_link() const override;
+    void click_disconnect() override;
+    void set_user_cancel() override;
+    void clear_connect_tag() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,9 +165,18 @@ private:
     // Shutdown from an accepted close: false when unsaved edits keep the window.
     bool shut_down();
 
+    void build_terminal_controls(QTabWidget* debug_tabs);
+    void build_comm_controls(QWidget* page, QBoxLayout* layout);
+    void sync_link_settings();
+    void load_stored_comm_device();
+    void wire_link();
+
     qdeck::WindowState state_;
-    qdeck::OperationGuard guard_;
-    bind::PageRegistry pages_;
+    // The link before the dialog: the dialog's CANCEL reaches the link.
+    std::unique_ptr<qdeck::DeviceLink> link_;
+    TwndQDECKmsg* wndQDECKmsg = nullptr;
+    std::unique_ptr<qdeck::DialogSitePanel> dialog_site_panel_;
+    binding::PageRegistry pages_;
     std::unique_ptr<qdeck::SiteHost> host_;
     bool shown_once_ = false;
     bool closing_from_signal_ = false;

@@ -8,22 +8,6 @@
 
 namespace qdeck {
 
-std::string sanitize_site_name(std::string_view text)
-{
-    constexpr std::string_view refused = "\"'./:\\`";
-    std::string kept;
-    for (const char c : text) {
-        const auto u = uint8_t(c);
-        if (u >= 32 && u <= 126 && refused.find(c) == std::string_view::npos)
-            kept += c;
-    }
-    const size_t first = kept.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    kept = kept.substr(first, kept.find_last_not_of(' ') - first + 1);
-    return kept.size() < 2 ? std::string() : kept;
-}
-
 SiteFiles site_files_for(const WindowState& state, const std::string& name)
 {
     SiteFiles f;

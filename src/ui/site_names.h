@@ -11,10 +11,6 @@ namespace qdeck {
 inline constexpr size_t kSiteNameLength = 30; // what the name entry takes
 inline constexpr size_t kRecordSiteNameCapacity = 31;
 
-// Keeps the characters 32..126 except " ' . / : \ and `, without blanks at
-// either end; a result shorter than 2 characters is empty.
-std::string sanitize_site_name(std::string_view text);
-
 // The files of a site. An empty name selects the default files in the data folder.
 SiteFiles site_files_for(const WindowState& state, const std::string& name);
 // Makes `name` the current site: its files, the status bar and the site label.

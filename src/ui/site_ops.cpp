@@ -8,6 +8,7 @@
 #include "platform/data_folder.h"
 #include "platform/prompts.h"
 #include "ui/site_files_io.h"
+#include "ui/dialogs/qdeck_dialog.h"
 #include "ui/site_names.h"
 #include "util/quor_utils_file.h"
 #include "util/quor_utils_text.h"
@@ -399,7 +400,7 @@ void import_config(SiteHost& host, const std::string& chosen)
 
 std::string older_site_name(const std::string& row_name, int index)
 {
-    std::string name = sanitize_site_name(row_name).substr(0, kSiteNameLength);
+    std::string name = QdeckDialog::SanitizeSiteName(row_name).substr(0, kSiteNameLength);
     if (name.size() < 3)
         name += three_digits(index);
     return name;

@@ -1,6 +1,7 @@
 #include "ui/site_panel_ops.h"
 
 #include "platform/prompts.h"
+#include "ui/dialogs/qdeck_dialog.h"
 #include "ui/site_names.h"
 #include "util/quor_utils_text.h"
 
@@ -78,7 +79,7 @@ void click_add_site(SitePanelHost& host, bool add_mode)
     for (;;) {
         if (!host.panel.show_and_wait(SitePanel::Mode::name_entry, state.configs_dir, current))
             return;
-        const std::string name = sanitize_site_name(host.panel.edited_name()).substr(0, kSiteNameLength);
+        const std::string name = QdeckDialog::SanitizeSiteName(host.panel.edited_name()).substr(0, kSiteNameLength);
         if (QuorUtils::upper_case(name) == kServiceWord) {
             if (host.show_flash_firmware)
                 host.show_flash_firmware();

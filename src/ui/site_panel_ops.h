@@ -3,7 +3,7 @@
 // delete, add and rename. The panel is reached through this small interface,
 // so the operations run in tests against a scripted panel.
 
-#include "ui/operation_guard.h"
+#include "link/operation_guard.h"
 #include "ui/site_ops.h"
 
 #include <functional>

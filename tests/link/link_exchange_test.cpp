@@ -131,8 +131,8 @@ TEST_F(LinkTest, InsideAnOperationAClosedLinkAnswersNoReplyAtOnce)
 {
     for (const Via via : {Via::tcp, Via::serial}) {
         select(via);
-        qdeck::DeviceOperation op(link);
-        ASSERT_TRUE(op.ok());
+        const auto op = link.guard.begin();
+        ASSERT_TRUE(op);
         window.statuses.clear();
         device.model().clear_requests();
         const auto start = std::chrono::steady_clock::now();
@@ -146,11 +146,11 @@ TEST_F(LinkTest, InsideAnOperationAClosedLinkAnswersNoReplyAtOnce)
 
 TEST_F(LinkTest, OneOperationAtATime)
 {
-    qdeck::DeviceOperation first(link);
-    ASSERT_TRUE(first.ok());
+    const auto first = link.guard.begin();
+    ASSERT_TRUE(first);
     {
-        qdeck::DeviceOperation second(link);
-        EXPECT_FALSE(second.ok());
+        const auto second = link.guard.begin();
+        EXPECT_FALSE(second);
     }
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].first, qdeck::link_text::kOperationBusyTitle);

@@ -132,7 +132,7 @@ TEST_F(ModemLinkTest, RemoteHangUpClearsTheLink)
     EXPECT_TRUE(platform::wait_until([&] { return !link.state.connected; }, 5000));
     EXPECT_FALSE(link.state.board_checked);
     // Inside an operation a dropped call is not redialled for each block.
-    qdeck::DeviceOperation op(link);
+    const auto op = link.guard.begin();
     modem.wait_for([&] { return !modem.carrier(); });
     const size_t dials = modem.dialled().size();
     EXPECT_TRUE(link.transact(ping(), 1, 0, 2000).empty());

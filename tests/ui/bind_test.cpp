@@ -44,18 +44,18 @@ struct tTestRecord {
 
 constexpr int64_t kLines[] = {0, 1, 60, 80};
 
-const bind::Row kRows[] = {
-    bind::integer("spin_count", QD_FIELD(tTestRecord, count), 1, 500),
-    bind::integer("spin_correction", QD_FIELD(tTestRecord, correction), -900, 900),
-    bind::combo_index("combo_mode", QD_FIELD(tTestRecord, mode), 1),
-    bind::combo_table("combo_lines", QD_FIELD(tTestRecord, lines), kLines),
-    bind::bits("cb_first", QD_FIELD(tTestRecord, flags), 0x0001),
-    bind::bits("cb_high", QD_FIELD(tTestRecord, flags), 0x0300),
-    bind::ipv4("edit_address", QD_FIELD(tTestRecord, address)),
-    bind::slider("bar_level", QD_FIELD(tTestRecord, level), 0, 100),
-    bind::colour("swatch_colour", QD_FIELD(tTestRecord, colour)),
-    bind::scaled("spin_tenths", QD_FIELD(tTestRecord, tenths), 0, 250, 10),
-    bind::text("edit_name", QD_FIELD(tTestRecord, name)),
+const binding::Row kRows[] = {
+    binding::integer("spin_count", QD_FIELD(tTestRecord, count), 1, 500),
+    binding::integer("spin_correction", QD_FIELD(tTestRecord, correction), -900, 900),
+    binding::combo_index("combo_mode", QD_FIELD(tTestRecord, mode), 1),
+    binding::combo_table("combo_lines", QD_FIELD(tTestRecord, lines), kLines),
+    binding::bits("cb_first", QD_FIELD(tTestRecord, flags), 0x0001),
+    binding::bits("cb_high", QD_FIELD(tTestRecord, flags), 0x0300),
+    binding::ipv4("edit_address", QD_FIELD(tTestRecord, address)),
+    binding::slider("bar_level", QD_FIELD(tTestRecord, level), 0, 100),
+    binding::colour("swatch_colour", QD_FIELD(tTestRecord, colour)),
+    binding::scaled("spin_tenths", QD_FIELD(tTestRecord, tenths), 0, 250, 10),
+    binding::text("edit_name", QD_FIELD(tTestRecord, name)),
 };
 
 // A page whose widgets match kRows.
@@ -136,35 +136,35 @@ protected:
 
 TEST_F(Binding, SelfCheckFindsEveryRowAndItsRange)
 {
-    EXPECT_TRUE(bind::check_rows(page, kRows, sizeof(tTestRecord)).empty());
+    EXPECT_TRUE(binding::check_rows(page, kRows, sizeof(tTestRecord)).empty());
 
     const struct {
-        bind::Row row;
+        binding::Row row;
         const char* complaint;
     } broken[] = {
-        {bind::integer("spin_missing", QD_FIELD(tTestRecord, count), 1, 500), "no such widget"},
-        {bind::integer("edit_name", QD_FIELD(tTestRecord, count), 1, 500), "wrong kind"},
-        {bind::integer("spin_count", QD_FIELD(tTestRecord, count), 0, 500), "widget range"},
-        {bind::integer("spin_correction", QD_FIELD(tTestRecord, mode), -900, 900), "does not fit"},
-        {bind::text("edit_address", QD_FIELD(tTestRecord, name)), "length"},
-        {bind::combo_table("combo_mode", QD_FIELD(tTestRecord, lines), kLines), "items"},
-        {bind::bits("cb_first", QD_FIELD(tTestRecord, mode), 0x100), "mask"},
-        {bind::ipv4("edit_address", QD_FIELD(tTestRecord, flags)), "32-bit"},
+        {binding::integer("spin_missing", QD_FIELD(tTestRecord, count), 1, 500), "no such widget"},
+        {binding::integer("edit_name", QD_FIELD(tTestRecord, count), 1, 500), "wrong kind"},
+        {binding::integer("spin_count", QD_FIELD(tTestRecord, count), 0, 500), "widget range"},
+        {binding::integer("spin_correction", QD_FIELD(tTestRecord, mode), -900, 900), "does not fit"},
+        {binding::text("edit_address", QD_FIELD(tTestRecord, name)), "length"},
+        {binding::combo_table("combo_mode", QD_FIELD(tTestRecord, lines), kLines), "items"},
+        {binding::bits("cb_first", QD_FIELD(tTestRecord, mode), 0x100), "mask"},
+        {binding::ipv4("edit_address", QD_FIELD(tTestRecord, flags)), "32-bit"},
     };
     for (const auto& b : broken) {
-        const auto problems = bind::check_rows(page, std::span(&b.row, 1), sizeof(tTestRecord));
+        const auto problems = binding::check_rows(page, std::span(&b.row, 1), sizeof(tTestRecord));
         ASSERT_EQ(problems.size(), 1u) << b.row.widget;
         EXPECT_NE(problems[0].find(b.complaint), std::string::npos) << problems[0];
     }
-    const bind::Row outside = bind::integer("spin_count", bind::Field{sizeof(tTestRecord) - 1, 2, false}, 1, 500);
-    EXPECT_EQ(bind::check_rows(page, std::span(&outside, 1), sizeof(tTestRecord)).size(), 1u);
+    const binding::Row outside = binding::integer("spin_count", binding::Field{sizeof(tTestRecord) - 1, 2, false}, 1, 500);
+    EXPECT_EQ(binding::check_rows(page, std::span(&outside, 1), sizeof(tTestRecord)).size(), 1u);
 }
 
 TEST_F(Binding, FillThenReadBackChangesNothing)
 {
     tTestRecord r = sample();
     const tTestRecord before = r;
-    bind::fill(page, kRows, bytes_of(r));
+    binding::fill(page, kRows, bytes_of(r));
     EXPECT_EQ(page.w<QSpinBox>("spin_correction")->value(), -300);
     EXPECT_EQ(page.w<QComboBox>("combo_mode")->currentIndex(), 1);
     EXPECT_EQ(page.w<QComboBox>("combo_lines")->currentIndex(), 2);
@@ -172,8 +172,8 @@ TEST_F(Binding, FillThenReadBackChangesNothing)
     EXPECT_EQ(page.w<QLineEdit>("edit_address")->text(), "10.1.2.3");
     EXPECT_DOUBLE_EQ(page.w<QDoubleSpinBox>("spin_tenths")->value(), 12.5);
     EXPECT_EQ(page.w<QLineEdit>("edit_name")->text(), "North");
-    EXPECT_EQ(bind::colour_value(*page.w<QWidget>("swatch_colour")), 0x123456u);
-    bind::read_back(page, kRows, bytes_of(r));
+    EXPECT_EQ(binding::colour_value(*page.w<QWidget>("swatch_colour")), 0x123456u);
+    binding::read_back(page, kRows, bytes_of(r));
     EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(Binding, EachWidgetWritesOnlyItsOwnBytes)
         {"cb_high", [](TestPage& p) { p.w<QCheckBox>("cb_high")->setChecked(false); }},
         {"edit_address", [](TestPage& p) { p.w<QLineEdit>("edit_address")->setText("192.168.0.9"); }},
         {"bar_level", [](TestPage& p) { p.w<QSlider>("bar_level")->setValue(3); }},
-        {"swatch_colour", [](TestPage& p) { bind::set_colour_value(*p.w<QWidget>("swatch_colour"), 0xABCDEF); }},
+        {"swatch_colour", [](TestPage& p) { binding::set_colour_value(*p.w<QWidget>("swatch_colour"), 0xABCDEF); }},
         {"spin_tenths", [](TestPage& p) { p.w<QDoubleSpinBox>("spin_tenths")->setValue(2.4); }},
         {"edit_name", [](TestPage& p) { p.w<QLineEdit>("edit_name")->setText("South"); }},
     };
@@ -199,13 +199,13 @@ TEST_F(Binding, EachWidgetWritesOnlyItsOwnBytes)
         SCOPED_TRACE(e.widget);
         tTestRecord r = sample();
         const tTestRecord before = r;
-        bind::fill(page, kRows, bytes_of(r));
+        binding::fill(page, kRows, bytes_of(r));
         e.change(page);
-        bind::read_back(page, kRows, bytes_of(r));
+        binding::read_back(page, kRows, bytes_of(r));
         const auto* a = reinterpret_cast<const uint8_t*>(&before);
         const auto* b = reinterpret_cast<const uint8_t*>(&r);
-        const bind::Row* edited = nullptr;
-        for (const bind::Row& row : kRows)
+        const binding::Row* edited = nullptr;
+        for (const binding::Row& row : kRows)
             if (std::string(row.widget) == e.widget)
                 edited = &row;
         ASSERT_NE(edited, nullptr);
@@ -221,9 +221,9 @@ TEST_F(Binding, EachWidgetWritesOnlyItsOwnBytes)
     }
     // The bits of other flags in the same word stay.
     tTestRecord r = sample();
-    bind::fill(page, kRows, bytes_of(r));
+    binding::fill(page, kRows, bytes_of(r));
     page.w<QCheckBox>("cb_high")->setChecked(false);
-    bind::read_back(page, kRows, bytes_of(r));
+    binding::read_back(page, kRows, bytes_of(r));
     EXPECT_EQ(r.flags, 0x8001);
 }
 
@@ -234,20 +234,20 @@ TEST_F(Binding, AValueTheWidgetCannotShowSurvivesAnEditElsewhere)
     r.lines = 70;     // no item names it
     r.count = 900;    // beyond the spin box
     r.level = 200;    // beyond the slider
-    bind::fill(page, kRows, bytes_of(r));
+    binding::fill(page, kRows, bytes_of(r));
     EXPECT_EQ(page.w<QComboBox>("combo_mode")->currentIndex(), -1);
     page.w<QSpinBox>("spin_correction")->setValue(5);
-    bind::read_back(page, kRows, bytes_of(r));
+    binding::read_back(page, kRows, bytes_of(r));
     EXPECT_EQ(r.correction, 5);
     EXPECT_EQ(r.mode, 9);
     EXPECT_EQ(r.lines, 70);
     EXPECT_EQ(r.count, 900);
     EXPECT_EQ(r.level, 200);
-    bind::read_back(page, kRows, bytes_of(r)); // a second read-back changes nothing either
+    binding::read_back(page, kRows, bytes_of(r)); // a second read-back changes nothing either
     EXPECT_EQ(r.count, 900);
     // Once the operator picks an item, it is written.
     page.w<QComboBox>("combo_lines")->setCurrentIndex(1);
-    bind::read_back(page, kRows, bytes_of(r));
+    binding::read_back(page, kRows, bytes_of(r));
     EXPECT_EQ(r.lines, 1);
     EXPECT_EQ(r.mode, 9);
 }
@@ -255,9 +255,9 @@ TEST_F(Binding, AValueTheWidgetCannotShowSurvivesAnEditElsewhere)
 TEST_F(Binding, ReadBackMarksOnceAndTheCommunicationSettingsShowNoIndicator)
 {
     const struct {
-        bind::Mark mark;
+        binding::Mark mark;
         bool indicator;
-    } cases[] = {{bind::Mark::page_edit, true}, {bind::Mark::comm_settings, false}};
+    } cases[] = {{binding::Mark::page_edit, true}, {binding::Mark::comm_settings, false}};
     for (const auto& c : cases) {
         qdeck::WindowState state;
         int shown = 0;
@@ -265,17 +265,17 @@ TEST_F(Binding, ReadBackMarksOnceAndTheCommunicationSettingsShowNoIndicator)
         tTestRecord r = sample();
         bool modified = false;
         // Unchanged: no mark.
-        EXPECT_FALSE(bind::read_back_record(state, r, modified, [] {}, c.mark));
+        EXPECT_FALSE(binding::read_back_record(state, r, modified, [] {}, c.mark));
         EXPECT_FALSE(state.config_changed);
         // Changed by the write, even when validation runs inside it.
-        EXPECT_TRUE(bind::read_back_record(state, r, modified, [&] { r.level = 5; }, c.mark));
+        EXPECT_TRUE(binding::read_back_record(state, r, modified, [&] { r.level = 5; }, c.mark));
         EXPECT_TRUE(modified);
         EXPECT_TRUE(state.config_changed);
         EXPECT_EQ(state.changed_indicator_shown(), c.indicator);
         EXPECT_EQ(shown, c.indicator ? 1 : 0);
         // A write that validation undoes marks nothing.
         bool second = false;
-        EXPECT_FALSE(bind::read_back_record(state, r, second, [&] {
+        EXPECT_FALSE(binding::read_back_record(state, r, second, [&] {
             r.level = 99;
             r.level = 5;
         }));
@@ -286,14 +286,14 @@ TEST_F(Binding, ReadBackMarksOnceAndTheCommunicationSettingsShowNoIndicator)
     for (auto [starting, query] : {std::pair{true, false}, {false, true}, {false, false}}) {
         state.starting_up = starting;
         state.query_in_progress = query;
-        bind::on_edit(state, [&] { ++handled; });
+        binding::on_edit(state, [&] { ++handled; });
     }
     EXPECT_EQ(handled, 1);
 }
 
 TEST_F(Binding, RegistryFillsInOrderAndAFillCannotAsk)
 {
-    bind::PageRegistry registry;
+    binding::PageRegistry registry;
     std::vector<std::string> order;
     registry.add({"first", [&] { order.push_back("first"); }, {}, {}});
     registry.add({"asks", [&] {

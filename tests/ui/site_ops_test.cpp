@@ -4,6 +4,7 @@
 
 #include "config/legacy_db_builder.h"
 #include "support/fake_prompts.h"
+#include "ui/dialogs/qdeck_dialog.h"
 #include "ui/site_panel_ops.h"
 #include "util/quor_utils_file.h"
 
@@ -177,7 +178,7 @@ TEST_F(Sites, NameEntryRules)
         {"tab\there", "tabhere"},
     };
     for (const auto& [typed, kept] : sanitised)
-        EXPECT_EQ(qdeck::sanitize_site_name(typed), kept) << typed;
+        EXPECT_EQ(QdeckDialog::SanitizeSiteName(typed), kept) << typed;
 }
 
 TEST_F(Sites, DeleteReportsAnythingAndTheCurrentSiteApart)

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <limits>
 
-namespace bind {
+namespace binding {
 
 namespace {
 
@@ -373,4 +373,4 @@ void set_colour_value(QWidget& w, uint32_t rgb)
 
 uint32_t colour_value(const QWidget& w) { return w.property(kColourValue).toUInt() & 0xFFFFFF; }
 
-} // namespace bind
+} // namespace binding

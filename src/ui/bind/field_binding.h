@@ -15,7 +15,7 @@
 
 class QWidget;
 
-namespace bind {
+namespace binding {
 
 // A field of a record: where it lies and how wide it is.
 struct Field {
@@ -25,7 +25,7 @@ struct Field {
 };
 
 #define QD_FIELD(Record, member)                                                                                    \
-    ::bind::Field                                                                                                   \
+    ::binding::Field                                                                                                \
     {                                                                                                               \
         offsetof(Record, member), sizeof(Record::member),                                                          \
             std::is_signed_v<std::remove_all_extents_t<decltype(Record::member)>>                                   \
@@ -97,4 +97,4 @@ std::vector<std::string> check_rows(const QWidget& page, std::span<const Row> ro
 void set_colour_value(QWidget& w, uint32_t rgb);
 uint32_t colour_value(const QWidget& w);
 
-} // namespace bind
+} // namespace binding

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace bind {
+namespace binding {
 
 namespace {
 
@@ -50,7 +50,16 @@ private:
 
 } // namespace
 
-void PageRegistry::add(PageEntry entry) { pages_.push_back(std::move(entry)); }
+void PageRegistry::add(PageEntry entry)
+{
+    // One entry per name: a later one takes the place of the earlier.
+    for (PageEntry& p : pages_)
+        if (p.name == entry.name) {
+            p = std::move(entry);
+            return;
+        }
+    pages_.push_back(std::move(entry));
+}
 
 const PageEntry* PageRegistry::find(const std::string& name) const
 {
@@ -79,4 +88,4 @@ bool PageRegistry::read_back(const std::string& name) const
     return true;
 }
 
-} // namespace bind
+} // namespace binding

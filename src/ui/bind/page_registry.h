@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace bind {
+namespace binding {
 
 // One binding table of a page over the record bytes it covers.
 struct BoundTable {
@@ -45,4 +45,4 @@ private:
     std::vector<PageEntry> pages_;
 };
 
-} // namespace bind
+} // namespace binding

@@ -1,6 +1,6 @@
 #include "ui/bind/read_back.h"
 
-namespace bind {
+namespace binding {
 
 bool read_back(qdeck::WindowState& state, std::span<uint8_t> part, bool& modified,
                const std::function<void()>& write, Mark mark)
@@ -20,4 +20,4 @@ bool read_back(qdeck::WindowState& state, std::span<uint8_t> part, bool& modifie
     return true;
 }
 
-} // namespace bind
+} // namespace binding

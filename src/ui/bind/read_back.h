@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace bind {
+namespace binding {
 
 enum class Mark {
     page_edit,     // a record that is uploaded: the changed indicator shows
@@ -39,4 +39,4 @@ inline void on_edit(const qdeck::WindowState& state, const std::function<void()>
         handle();
 }
 
-} // namespace bind
+} // namespace binding

@@ -1,7 +1,7 @@
 #pragma once
 // One device operation or dialog exchange at a time. A nested start is
-// refused; a close asked for meanwhile is held and run once, after the
-// operation that held it has ended.
+// refused (and the operator told, when a teller is set); a close asked for
+// meanwhile is held and run once, after the operation that held it has ended.
 
 #include <functional>
 
@@ -32,6 +32,9 @@ public:
     // of the running operation and returns false.
     bool close_or_defer(std::function<void()> close);
     bool close_deferred() const { return bool(deferred_); }
+
+    // Tells the operator that a start was refused.
+    std::function<void()> on_refused;
 
 private:
     void end();

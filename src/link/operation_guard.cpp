@@ -1,4 +1,4 @@
-#include "ui/operation_guard.h"
+#include "link/operation_guard.h"
 
 #include <utility>
 
@@ -12,8 +12,11 @@ OperationGuard::Scope::~Scope()
 
 OperationGuard::Scope OperationGuard::begin()
 {
-    if (busy_)
+    if (busy_) {
+        if (on_refused)
+            on_refused();
         return Scope(nullptr);
+    }
     busy_ = true;
     return Scope(this);
 }

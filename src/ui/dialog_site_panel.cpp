@@ -1,0 +1,43 @@
+#include "ui/dialog_site_panel.h"
+
+#include "ui/dialogs/qdeck_dialog.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace qdeck {
+
+bool DialogSitePanel::show_and_wait(Mode mode, const std::string& folder, const std::string& current_name)
+{
+    folder_ = folder;
+    delete_mode_ = mode == Mode::remove;
+    dialog_.PrepareSitePanel(delete_mode_, mode == Mode::select, folder, current_name);
+    return TwndQDECKmsg::wait_while_tag(dialog_.btn_site_accept_tag, 0) > 0;
+}
+
+std::vector<std::string> DialogSitePanel::selected_names()
+{
+    if (!delete_mode_) {
+        // Without delete mode the dialog names the first selected site and removes nothing.
+        const QdeckDialog::SiteChoice choice = dialog_.DeleteSelectedSites(false, {}, folder_, {});
+        return choice.chosen.empty() ? std::vector<std::string>{} : std::vector<std::string>{choice.chosen};
+    }
+    // Deleting waits for the operator's confirmation: only the names are taken here.
+    std::vector<std::string> names;
+    for (int row = 0; row < dialog_.list_sites->count(); ++row)
+        if (const QListWidgetItem* item = dialog_.list_sites->item(row); item->isSelected())
+            names.push_back(item->text().toLatin1().toStdString());
+    return names;
+}
+
+std::string DialogSitePanel::edited_name() { return dialog_.GetEditedSiteName(); }
+
+void DialogSitePanel::clear_name() { dialog_.edit_site_name->clear(); }
+
+void DialogSitePanel::hide()
+{
+    dialog_.set_shown(QdeckDialog::Part::site_panel, false);
+    dialog_.hide_dialog();
+}
+
+} // namespace qdeck

@@ -1,0 +1,184 @@
+// The main page's communication settings: fill, read-back into the main
+// record, and the choice of medium through the port-type panel and the
+// device selection.
+
+#include "ui_fixture.h"
+
+#include "config/main_config.h"
+#include "link/comm_medium.h"
+#include "support/fake_prompts.h"
+#include "support/pty_pair.h"
+#include "ui/qdeck.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cstring>
+
+using namespace uitest;
+using QdeckDialog::Part;
+
+namespace {
+
+class CommSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        w = std::make_unique<TQuorDeckWnd>();
+        w->FormCreate();
+        w->FormShow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        config::reset_working_config();
+    }
+    static auto& main() { return config::working_config().main; }
+    // Answers the port-type panel once it shows: 0 serial or modem, 1 Ethernet, -1 closes it.
+    void answer_port_type(int choice)
+    {
+        QTimer::singleShot(0, [this, choice] {
+            auto& d = w->wait_dialog();
+            EXPECT_TRUE(d.shown(Part::port_type_panel));
+            EXPECT_FALSE(w->pgcMain->isEnabled());
+            if (choice < 0) {
+                d.close(); // the window frame's close
+                return;
+            }
+            d.set_radComSel_index(choice);
+            d.btnComSel->click();
+        });
+    }
+    void choose(const std::string& medium)
+    {
+        answer_port_type(medium == qdeck::kEthernetMedium ? 1 : 0);
+        w->btn_select_comm_dev->click();
+    }
+
+    testsupport::TempDataFolder home;
+    std::unique_ptr<TQuorDeckWnd> w;
+};
+
+TEST_F(CommSettings, ReadBackMarksTheMainRecordButNotTheUploadIndicator)
+{
+    main().modified = false;
+    w->state().config_changed = false;
+    w->edit_comm_ip->setText("10.1.2.3");
+    w->edit_comm_tel_num->setText("5551234");
+    w->spin_comm_tcp_port->setValue(4000);
+    w->store_comm_settings();
+    EXPECT_TRUE(main().modified);
+    EXPECT_TRUE(w->state().config_changed);
+    EXPECT_FALSE(w->state().changed_indicator_shown());
+    const uint16_t port = main().rec.tcp_port;
+    EXPECT_EQ(port, 4000);
+    EXPECT_EQ(record_text::peek(main().rec.phone_number), "5551234");
+    EXPECT_EQ(w->link().settings.ip_text, "10.1.2.3");
+    EXPECT_EQ(w->link().settings.tcp_port, 4000);
+
+    // Nothing changes while a query runs.
+    main().modified = false;
+    w->state().query_in_progress = true;
+    w->spin_comm_tcp_port->setValue(4001);
+    w->store_comm_settings();
+    EXPECT_FALSE(main().modified);
+    w->state().query_in_progress = false;
+}
+
+TEST_F(CommSettings, ForgettingThePasswordClearsAllOfIt)
+{
+    w->cb_remember_password->setChecked(true);
+    w->edit_comm_password->setText("secret-password-long");
+    w->store_comm_settings();
+    EXPECT_EQ(record_text::peek(main().rec.password), "secret-password-long");
+    const uint16_t flags = main().rec.flags;
+    EXPECT_EQ(flags & 1, 1);
+
+    w->cb_remember_password->click(); // unticked by the operator
+    uint8_t password[sizeof main().rec.password];
+    std::memcpy(password, main().rec.password, sizeof password);
+    EXPECT_TRUE(std::all_of(std::begin(password), std::end(password), [](uint8_t b) { return b == 0; }));
+    const uint16_t cleared = main().rec.flags;
+    EXPECT_EQ(cleared & 1, 0);
+
+    // A refill shows no password for a site that does not remember it.
+    w->show_comm_settings();
+    EXPECT_TRUE(w->edit_comm_password->text().isEmpty());
+    EXPECT_FALSE(w->cb_remember_password->isChecked());
+}
+
+TEST_F(CommSettings, TheChosenMediumDrivesTheLinkAndTheRecord)
+{
+    testsupport::PtyPair line;
+    fs::create_directories(home.file("ports"));
+    fs::create_symlink(line.slave_path(), home.file("ports/COM5"));
+    testsupport::FakePrompts prompts;
+    auto& link = w->link();
+
+    main().modified = false;
+    w->state().config_changed = false;
+    choose(qdeck::kEthernetMedium);
+    EXPECT_EQ(w->edit_comm_device->text(), qdeck::kEthernetMedium);
+    EXPECT_TRUE(link.state.tcp_link);
+    EXPECT_EQ(record_text::peek(main().rec.comm_device), qdeck::kEthernetMedium);
+    EXPECT_TRUE(main().modified);
+    EXPECT_TRUE(w->state().config_changed);
+    EXPECT_FALSE(w->state().changed_indicator_shown());
+    EXPECT_FALSE(w->wait_dialog().showing());
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+
+    prompts.expect_device_selection("Direct to COM5");
+    choose("serial");
+    EXPECT_EQ(w->edit_comm_device->text(), "Direct to COM5");
+    EXPECT_FALSE(link.state.tcp_link);
+    EXPECT_FALSE(link.state.modem_link);
+    EXPECT_EQ(link.com232.ComNumber(), 5);
+    const uint16_t com = main().rec.com_port;
+    EXPECT_EQ(com, 5);
+    EXPECT_EQ(record_text::peek(main().rec.comm_device), "Direct to COM5");
+}
+
+// A cancelled device choice or a closed panel leaves the medium shown, and the
+// link flags follow it.
+TEST_F(CommSettings, ARefusedChoiceKeepsTheMediumShown)
+{
+    testsupport::FakePrompts prompts;
+    auto& link = w->link();
+    choose(qdeck::kEthernetMedium);
+    ASSERT_TRUE(link.state.tcp_link);
+    main().modified = false;
+
+    prompts.expect_device_selection("");
+    choose("serial");
+    EXPECT_EQ(w->edit_comm_device->text(), qdeck::kEthernetMedium);
+    EXPECT_TRUE(link.state.tcp_link);
+    EXPECT_FALSE(main().modified);
+
+    prompts.expect_device_selection("Direct to COM31"); // not offered: refused
+    choose("serial");
+    EXPECT_TRUE(link.state.tcp_link);
+
+    answer_port_type(-1); // the panel closed: not accepted, and no device selection
+    w->btn_select_comm_dev->click();
+    EXPECT_EQ(w->edit_comm_device->text(), qdeck::kEthernetMedium);
+    EXPECT_TRUE(link.state.tcp_link);
+    EXPECT_FALSE(w->wait_dialog().showing());
+    EXPECT_EQ(prompts.pending(), 0u);
+}
+
+TEST_F(CommSettings, TheStoredMediumIsTheLinksAfterASiteSwitch)
+{
+    record_text::set(main().rec.comm_device, "Direct to COM7");
+    w->init_main_display(false);
+    EXPECT_EQ(w->edit_comm_device->text(), "Direct to COM7");
+    EXPECT_EQ(w->link().com232.ComNumber(), 7);
+    EXPECT_FALSE(w->link().state.tcp_link);
+}
+
+} // namespace

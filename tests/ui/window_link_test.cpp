@@ -1,0 +1,166 @@
+// The main window joined to its device link and wait dialog: the terminal, the
+// status bar, CANCEL, the one-operation guard and the site panel in the running window.
+
+#include "ui_fixture.h"
+
+#include "link/device_link.h"
+#include "support/fake_prompts.h"
+#include "ui/qdeck.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace uitest;
+using platform::PromptAnswer;
+using QdeckDialog::Part;
+
+namespace {
+
+class WindowLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        w = std::make_unique<TQuorDeckWnd>();
+        w->FormCreate();
+        w->FormShow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        config::reset_working_config();
+    }
+    // Runs `step` once the window waits in the event loop.
+    static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+    bool site_exists(const std::string& name) const { return fs::exists(qdeck::site_files_for(w->state(), name).cfg_file); }
+
+    testsupport::TempDataFolder home;
+    std::unique_ptr<TQuorDeckWnd> w;
+};
+
+TEST_F(WindowLink, TheTerminalKeepsABoundedNumberOfLines)
+{
+    for (int i = 0; i < qdeck::kTerminalLines + 500; ++i)
+        w->terminal_line("line " + std::to_string(i));
+    w->terminal_append(" tail");
+    EXPECT_EQ(w->mmoRXtx->blockCount(), qdeck::kTerminalLines);
+    EXPECT_TRUE(w->mmoRXtx->toPlainText().endsWith(QString("line %1 tail").arg(qdeck::kTerminalLines + 499)));
+    EXPECT_TRUE(w->mmoRXtx->toPlainText().startsWith("line 500\n"));
+}
+
+TEST_F(WindowLink, StatusAndWaitDialogGoThroughTheWindow)
+{
+    w->set_status("COM Port Not Connected");
+    EXPECT_EQ(w->status_link->text(), "COM Port Not Connected");
+    w->show_wait("... Wait a Moment ...\nConnecting");
+    EXPECT_TRUE(w->wait_dialog_showing());
+    EXPECT_TRUE(w->wait_dialog().shown(Part::cancel_button));
+    // CANCEL stops the running wait of the link.
+    w->link().state.user_cancel = false;
+    w->wait_dialog().btnEXT->click();
+    EXPECT_TRUE(w->link().state.user_cancel);
+    EXPECT_FALSE(w->wait_dialog_showing());
+    w->wait_dialog().cbTerm->setChecked(true);
+    w->sync_terminal_enable();
+    EXPECT_TRUE(w->cbENterm->isChecked());
+}
+
+TEST_F(WindowLink, ASecondOperationIsRefusedWithAMessage)
+{
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(PromptAnswer::ok, qdeck::link_text::kOperationBusyTitle);
+    const auto first = w->guard().begin();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(w->guard().begin());
+    EXPECT_TRUE(&w->guard() == &w->link().guard) << "one guard for link and window";
+}
+
+TEST_F(WindowLink, SitesAreAddedRenamedSelectedAndDeletedThroughTheDialog)
+{
+    testsupport::FakePrompts prompts;
+    auto& d = w->wait_dialog();
+    const auto type_and_accept = [&](const char* name) {
+        later([&d, name] {
+            EXPECT_TRUE(d.shown(Part::site_panel));
+            d.edit_site_name->setText(name);
+            d.btn_site_accept->click();
+        });
+    };
+    type_and_accept("  north.tower ");
+    w->btn_add_site->click();
+    EXPECT_EQ(w->state().site.name, "northtower");
+    EXPECT_TRUE(site_exists("northtower"));
+    EXPECT_FALSE(d.showing());
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+
+    type_and_accept("south");
+    w->btn_change_site->click();
+    EXPECT_EQ(w->state().site.name, "south");
+    EXPECT_FALSE(site_exists("northtower"));
+
+    type_and_accept("other");
+    w->btn_add_site->click();
+    ASSERT_EQ(w->state().site.name, "other");
+
+    const auto pick = [&](const char* name) {
+        later([&d, name] {
+            const auto items = d.list_sites->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            items.front()->setSelected(true);
+            d.btn_site_accept->click();
+        });
+    };
+    pick("south");
+    w->btn_select_site->click();
+    EXPECT_EQ(w->state().site.name, "south");
+
+    prompts.expect_message(PromptAnswer::ok, qdeck::kDeleteTitle);
+    pick("other");
+    w->btn_delete_site->click();
+    EXPECT_FALSE(site_exists("other"));
+    EXPECT_EQ(w->state().site.name, "south");
+
+    // A cancelled panel changes nothing and gives the pages back.
+    later([&d] { d.btn_site_cancel->click(); });
+    w->btn_select_site->click();
+    EXPECT_EQ(w->state().site.name, "south");
+    EXPECT_FALSE(d.showing());
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+}
+
+TEST_F(WindowLink, TheServiceWordShowsTheFirmwareButtonAndAddsNothing)
+{
+    auto& d = w->wait_dialog();
+    later([&d] {
+        d.edit_site_name->setText("extended bootload service");
+        d.btn_site_accept->click();
+    });
+    w->btn_add_site->click();
+    EXPECT_FALSE(w->btn_flash_firmware->isHidden());
+    EXPECT_FALSE(site_exists("extended bootload service"));
+    EXPECT_EQ(w->state().site.name, qdeck::kDefaultSiteName);
+}
+
+TEST_F(WindowLink, ACloseDuringASitePanelIsDeferredAndTheDialogEndsHidden)
+{
+    auto& d = w->wait_dialog();
+    bool closed_early = true;
+    later([&] {
+        closed_early = w->close();
+        d.btn_site_cancel->click();
+    });
+    w->btn_select_site->click();
+    EXPECT_FALSE(closed_early);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isHidden());
+    EXPECT_FALSE(d.showing());
+}
+
+} // namespace
