@@ -33,8 +33,10 @@ void TQuorDeckWnd::build_device_controls(QWidget* page, QBoxLayout* layout)
     bold.setBold(true);
     label_endec_type->setFont(bold);
     kind_row->addWidget(label_endec_type);
-    kind_row->addStretch(1);
-    column->addWidget(bevel_endec_type);
+    auto* kind_line = new QHBoxLayout;
+    kind_line->addWidget(bevel_endec_type);
+    kind_line->addStretch(1);
+    column->addLayout(kind_line);
 
     memo_about = new QPlainTextEdit(group);
     memo_about->setObjectName(QStringLiteral("memo_about"));

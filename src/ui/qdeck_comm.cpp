@@ -76,8 +76,10 @@ void TQuorDeckWnd::build_comm_controls(QWidget* page, QBoxLayout* layout)
     for (const char* item : kRateItems)
         cbxCOM1->addItem(QString::fromLatin1(item));
     cbxCOM1->setCurrentIndex(qdeck::kRateAuto);
-    cbxCOM1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    form->addRow(QStringLiteral("Serial Rate"), cbxCOM1);
+    auto* rate_row = new QHBoxLayout;
+    rate_row->addWidget(cbxCOM1);
+    rate_row->addStretch(1);
+    form->addRow(QStringLiteral("Serial Rate"), rate_row);
 
     edit_comm_password = named(new QLineEdit(group), "edit_comm_password");
     edit_comm_password->setMaxLength(31);
