@@ -230,7 +230,8 @@ void ip_switch_finish(Pass& p)
     auto& list = p.copy.ipdevs.rec;
     auto fresh = std::make_unique<tIpDevList>();
     ipdev_config::set_defaults(*fresh);
-    for (int i = int(std::min<uint32_t>(list.count, ipdev_config::kEntries)); i < ipdev_config::kEntries; ++i)
+    const uint32_t listed = list.count; // a copy: the record is packed
+    for (int i = int(std::min<uint32_t>(listed, ipdev_config::kEntries)); i < ipdev_config::kEntries; ++i)
         list.entries[i] = fresh->entries[i];
     ipdev_config::validate(list);
 }
