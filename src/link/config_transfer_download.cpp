@@ -43,10 +43,12 @@ Bytes ConfigTransfer::download_request(const DownloadBlock& b, DownloadPass& p, 
 {
     int kind = b.kind == kLinkProtocol ? (link_.state.binary_protocol ? 0 : -1) : b.kind;
     int32_t argument = b.argument == Argument::none ? 0 : session;
-    if (b.argument == Argument::eac_session &&
-        transfer_gates::eac_query_without_session(config::working_config().board_info.rec)) {
-        argument = 0;
-        kind = 0;
+    if (b.argument == Argument::eac_session) {
+        // Without a session the servers are asked plainly.
+        if (transfer_gates::eac_query_without_session(config::working_config().board_info.rec))
+            argument = 0;
+        if (argument == 0)
+            kind = 0;
     }
     const Bytes payload = b.request ? b.request(p) : Bytes{};
     const Bytes frame = coms::build_frame(command, payload, argument, kind);
