@@ -486,6 +486,21 @@ uint32_t differing_records(const config::WorkingConfig& a, const config::Working
     return out;
 }
 
+uint32_t modified_records(const config::WorkingConfig& c)
+{
+    using namespace transfer;
+    const std::pair<uint32_t, bool> flags[] = {
+        {rec_system, c.system.modified}, {rec_audio, c.audio.modified},       {rec_device, c.device.modified},
+        {rec_events, c.events.modified}, {rec_counties, c.counties.modified}, {rec_users, c.users.modified},
+        {rec_nic, c.nic.modified},       {rec_lumen, c.lumen.modified},       {rec_servers, c.dvs168.modified},
+        {rec_scte18, c.scte18.modified}, {rec_snmp, c.snmp.modified},         {rec_ipdevs, c.ipdevs.modified},
+    };
+    uint32_t out = 0;
+    for (const auto& [bit, set] : flags)
+        out |= set ? bit : 0;
+    return out;
+}
+
 void TransferTest::minimal_config(config::WorkingConfig& cfg)
 {
     county_config::clear(cfg.counties.rec);

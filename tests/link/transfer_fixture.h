@@ -29,6 +29,9 @@ void expect_same_records(uint32_t records, const config::WorkingConfig& expected
 // The records (transfer::Record bits) in which the two differ.
 uint32_t differing_records(const config::WorkingConfig& a, const config::WorkingConfig& b);
 
+// The records whose changed flag is set.
+uint32_t modified_records(const config::WorkingConfig& cfg);
+
 inline constexpr uint32_t kMainRecords = transfer::rec_system | transfer::rec_audio | transfer::rec_device |
                                          transfer::rec_events | transfer::rec_counties | transfer::rec_users;
 inline constexpr uint32_t kNetworkRecords = transfer::rec_nic | transfer::rec_lumen | transfer::rec_servers |
