@@ -342,3 +342,64 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadFailures, ::testing::ValuesIn(kDownlo
 
 } // namespace
 } // namespace linktest
+
+namespace linktest {
+namespace {
+
+// The older network reply replaces the board's settings and resets its lists;
+// when it fails, nothing of the board changes.
+TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
+{
+    for (const bool fails : {true, false}) {
+        config::reset_working_config();
+        auto& cfg = config::working_config();
+        fill_rich_config(cfg);
+        eas_config::set_defaults(cfg.events.rec, 60); // older firmware knows no code of its own
+        device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::current; });
+        board(0x60061, 0x30010, 2);
+        select(Via::serial);
+        transfer.click_program_config();
+        ASSERT_TRUE(window.messages.empty());
+
+        device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::older_binary; });
+        board(0x6005C, 0x10020, 2);
+        if (fails) {
+            Fault refuse;
+            refuse.kind = Fault::Kind::nak;
+            refuse.command = 0xe0004;
+            device.model().inject(refuse);
+        }
+        const auto site = std::make_unique<config::WorkingConfig>(cfg);
+        device.model().clear_requests();
+        transfer.click_query_config();
+        std::erase_if(window.messages, [](const auto& m) { // the connect's notes on the firmware
+            return m.first == "QuorDECK Version Error" || m.first == "QuorLAN Version Error";
+        });
+
+        const auto requests = device.model().requests();
+        const auto older = std::find_if(requests.begin(), requests.end(),
+                                        [](const simdevice::Request& r) { return r.command == 0xe0004; });
+        ASSERT_NE(older, requests.end());
+        EXPECT_EQ(older->argument, 0);
+        EXPECT_EQ(older->payload, simdevice::Bytes(4, 0));
+        const uint32_t board_records = kNetworkRecords;
+        if (fails) {
+            EXPECT_EQ(window.titles(), std::vector<std::string>{"Get Network Configuration Failed"});
+            expect_same_records(board_records, *site, cfg);
+            EXPECT_EQ(modified_records(cfg) & board_records, 0u);
+        } else {
+            EXPECT_TRUE(window.messages.empty()) << window.messages.front().second;
+            EXPECT_EQ(modified_records(cfg) & board_records, board_records);
+            const uint32_t address = cfg.nic.rec.network.address, overlays = cfg.lumen.rec.count,
+                           servers = cfg.dvs168.rec.count;
+            EXPECT_EQ(address, ip(192, 168, 10, 50));
+            EXPECT_EQ(overlays, 0u);
+            EXPECT_EQ(servers, 0u);
+        }
+        window.messages.clear();
+        link.click_disconnect();
+    }
+}
+
+} // namespace
+} // namespace linktest
