@@ -127,6 +127,25 @@ TEST_F(TransferTest, SixtyFourRecipientsGoInThirtyTwoFrames)
     EXPECT_EQ(window.progress_max, 25 + 32);
 }
 
+// "63 entries" reaches the last index, 63.
+TEST_F(TransferTest, CountyAtTheLastIndexTravelsBothWays)
+{
+    auto& cfg = config::working_config();
+    minimal_config(cfg);
+    for (int i = 0; i < county_config::kEntries; ++i) {
+        cfg.counties.rec.entries[i].fips = 24001u + uint32_t(2 * i);
+        cfg.counties.rec.entries[i].state = 24;
+        cfg.counties.rec.entries[i].parts = county_config::kAllParts;
+    }
+    select(Via::tcp);
+    transfer.click_program_config();
+    ASSERT_TRUE(window.messages.empty());
+    config::reset_working_config();
+    transfer.click_query_config();
+    const uint32_t last = config::working_config().counties.rec.entries[63].fips;
+    EXPECT_EQ(last, 24001u + 126u);
+}
+
 // ---- download ----
 
 // The device's image of a list block with its head count set to `count`.
