@@ -94,8 +94,8 @@ void maximal_config(config::WorkingConfig& cfg)
         e.address = ip(10, 3, 1, uint8_t(1 + i));
         e.port = 7000;
         e.code_count = 32;
-        for (auto& c : e.codes)
-            c = 51059;
+        for (size_t k = 0; k < 32; ++k)
+            e.codes[k] = 51059; // by index: the record is packed
     }
     ipdev_config::validate(cfg.ipdevs.rec);
 }
@@ -194,11 +194,18 @@ void run_case(const Run& run)
 
 } // namespace
 
-int main()
+// Arguments pick cases by name ("tcp", "38400", "9600"); none runs all.
+int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     testsupport::qt_app();
     const Run runs[] = {{"tcp", 0}, {"serial 38400", 38400}, {"serial 9600", 9600}};
-    for (const Run& r : runs)
-        run_case(r);
+    for (const Run& r : runs) {
+        bool chosen = argc < 2;
+        for (int i = 1; i < argc; ++i)
+            chosen = chosen || std::string(r.name).find(argv[i]) != std::string::npos;
+        if (chosen)
+            run_case(r);
+    }
     return 0;
 }
