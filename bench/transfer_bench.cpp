@@ -8,14 +8,15 @@
 #include "link/config_transfer.h"
 #include "platform/event_wait.h"
 #include "quiet_window.h"
-#include "support/qt_app.h"
 #include "support/simdevice/device_model.h"
 #include "support/simdevice/sim_device.h"
 #include "support/temp_data_folder.h"
 
+#include <QApplication>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -198,7 +199,10 @@ void run_case(const Run& run)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    testsupport::qt_app();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Local, so that it goes before the program's own statics do.
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
     const Run runs[] = {{"tcp", 0}, {"serial 38400", 38400}, {"serial 9600", 9600}};
     for (const Run& r : runs) {
         bool chosen = argc < 2;
