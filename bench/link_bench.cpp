@@ -1,6 +1,7 @@
 // The device link: what a 5 s wait for a silent device costs, and how soon
 // `transact` returns once the reply's last byte has been written by the device.
 #include "link/device_link.h"
+#include "quiet_window.h"
 #include "support/pty_pair.h"
 #include "support/qt_app.h"
 #include "support/simdevice/sim_wire.h"
@@ -31,24 +32,7 @@ double process_cpu_seconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-class NoWindow final : public qdeck::LinkWindow {
-public:
-    bool display_transmit() const override { return false; }
-    bool display_receive() const override { return false; }
-    void terminal_line(const std::string&) override {}
-    void terminal_append(const std::string&) override {}
-    void sync_terminal_enable() override {}
-    void set_status(const std::string&) override {}
-    bool pages_enabled() const override { return true; }
-    void set_pages_enabled(bool) override {}
-    void set_link_buttons_enabled(bool) override {}
-    bool wait_dialog_showing() const override { return false; }
-    void show_wait(const std::string&) override {}
-    void hide_wait() override {}
-    void message(const std::string&, const std::string&) override {}
-    bool starting_up() const override { return false; }
-    void device_info_changed() override {}
-};
+using NoWindow = benchsupport::QuietWindow;
 
 // A device that answers every 32-byte request with an empty reply, or stays
 // silent, and notes when the last byte of its latest reply was written.

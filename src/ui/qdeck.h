@@ -2,6 +2,7 @@
 // The main window: the current site's configuration on the tabbed pages of
 // `pgcMain`, its start-up, page changes and close.
 
+#include "link/config_transfer.h"
 #include "link/device_link.h"
 #include "link/link_window.h"
 #include "link/operation_guard.h"
@@ -152,6 +153,24 @@ public:
     void message(const std::string& title, const std::string& text) override;
     bool starting_up() const override;
     void device_info_changed() override;
+    void show_transfer_panel(const std::string& text, int maximum) override;
+    void hide_transfer_panel() override;
+    void set_transfer_progress(int position) override;
+    int abort_flag() const override;
+    void set_abort_flag(int value) override;
+    void show_debug_page() override;
+    void clear_terminal() override;
+    bool ask_ok_cancel(const std::string& title, const std::string& text) override;
+    std::string comm_password() const override;
+    bool config_changed_shown() const override;
+    void show_config_changed(bool shown) override;
+    void mark_config_changed() override;
+    void set_query_in_progress(bool running) override;
+    void refresh_page(qdeck::ConfigPage page) override;
+    void read_back_network_page() override;
+    void save_changed_config() override;
+
+    qdeck::ConfigTransfer& transfer() { return *transfer_; }
 
     // ---- the wait dialog's CANCEL ----
     bool modem_link() const override;
@@ -183,6 +202,7 @@ private:
     qdeck::WindowState state_;
     // The link before the dialog: the dialog's CANCEL reaches the link.
     std::unique_ptr<qdeck::DeviceLink> link_;
+    std::unique_ptr<qdeck::ConfigTransfer> transfer_;
     TwndQDECKmsg* wndQDECKmsg = nullptr;
     std::unique_ptr<qdeck::DialogSitePanel> dialog_site_panel_;
     binding::PageRegistry pages_;

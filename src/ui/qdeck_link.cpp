@@ -55,6 +55,8 @@ void TQuorDeckWnd::wire_link()
     link_shutdown.close_serial = [this] { link_->close_com232(); };
     link_shutdown.close_tcp = [this] { link_->close_com_tcp(10); };
     link_shutdown.end_ftp = [this] { link_->close_com_ftp(10); };
+    transfer_ = std::make_unique<qdeck::ConfigTransfer>(*link_, *this);
+    upload_config = [this] { transfer_->click_program_config(); };
 }
 
 // ---- LinkWindow ----

@@ -63,6 +63,56 @@ public:
     bool starting_up() const override { return start_up; }
     void device_info_changed() override { ++info_changes; }
 
+    // The upload and download panel, prompts and pages.
+    bool panel = false, indicator = false, query_running = false, debug_page = false;
+    int abort = 0, progress = 0, progress_max = 0, config_changes = 0, saves = 0, terminal_clears = 0;
+    int read_backs = 0;
+    std::string panel_text;
+    std::vector<int> progress_steps;
+    std::vector<qdeck::ConfigPage> refreshed;
+    std::vector<std::pair<std::string, std::string>> questions; // title, text
+    bool answer_ok = true;
+    std::string password = "Quartermaster";
+    std::function<void(int)> on_progress;
+
+    void show_transfer_panel(const std::string& text, int maximum) override
+    {
+        panel = true;
+        dialog = true;
+        panel_text = text;
+        progress_max = maximum;
+        progress = 1;
+    }
+    void hide_transfer_panel() override
+    {
+        panel = false;
+        dialog = false;
+    }
+    void set_transfer_progress(int position) override
+    {
+        progress = position;
+        progress_steps.push_back(position);
+        if (on_progress)
+            on_progress(position);
+    }
+    int abort_flag() const override { return abort; }
+    void set_abort_flag(int value) override { abort = value; }
+    void show_debug_page() override { debug_page = true; }
+    void clear_terminal() override { ++terminal_clears; }
+    bool ask_ok_cancel(const std::string& title, const std::string& text) override
+    {
+        questions.emplace_back(title, text);
+        return answer_ok;
+    }
+    std::string comm_password() const override { return password; }
+    bool config_changed_shown() const override { return indicator; }
+    void show_config_changed(bool shown) override { indicator = shown; }
+    void mark_config_changed() override { ++config_changes; }
+    void set_query_in_progress(bool running) override { query_running = running; }
+    void refresh_page(qdeck::ConfigPage page) override { refreshed.push_back(page); }
+    void read_back_network_page() override { ++read_backs; }
+    void save_changed_config() override { ++saves; }
+
     std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
     std::vector<std::string> titles() const
     {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -164,3 +165,27 @@ TEST_F(WindowLink, ACloseDuringASitePanelIsDeferredAndTheDialogEndsHidden)
 }
 
 } // namespace
+
+// The transfer's progress goes to the wait dialog's upload panel, and its ABORT is the flag the transfer reads.
+TEST_F(WindowLink, TransferPanelShowsProgressAndAbortIsTheFlagTheTransferReads)
+{
+    auto& dlg = w->wait_dialog();
+    w->show_transfer_panel("Sending", 12);
+    EXPECT_TRUE(dlg.showing());
+    EXPECT_TRUE(dlg.shown(Part::upload_panel));
+    EXPECT_TRUE(dlg.shown(Part::abort_button));
+    EXPECT_EQ(dlg.lblULoad->text(), "Sending");
+    EXPECT_EQ(dlg.barUload->maximum(), 12);
+    EXPECT_EQ(dlg.barUload->value(), 1);
+    w->set_transfer_progress(7);
+    EXPECT_EQ(dlg.barUload->value(), 7);
+
+    w->set_abort_flag(0);
+    dlg.btnFAbort->click();
+    EXPECT_EQ(w->abort_flag(), 1);
+
+    w->hide_transfer_panel();
+    EXPECT_FALSE(dlg.showing());
+    EXPECT_FALSE(dlg.shown(Part::upload_panel));
+    EXPECT_EQ(dlg.lblULoad->text().toStdString(), qdeck::transfer_text::kWaitDefault);
+}

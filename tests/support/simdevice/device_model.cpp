@@ -144,6 +144,10 @@ std::optional<Fault> DeviceModel::take_fault(const Request& r)
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->command != Fault::any_command && it->command != r.command)
             continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         Fault f = *it;
         if (it->times > 0 && --it->times == 0)
             faults_.erase(it);

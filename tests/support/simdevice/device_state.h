@@ -90,6 +90,7 @@ struct DeviceState {
     uint16_t boot_ping_word = 1;
     Memory memory;
     uint32_t baud_code = 0;
+    bool ean_test_message = false; // shown with the next EAN, then off again
 
     // The application starts when the start window ran out.
     void settle();

@@ -140,6 +140,14 @@ void add_core_rows(DeviceModel& m)
              return Reply::ok();
          }},
         {0x40006, Access::session, app, set_time},
+        {0x10013, Access::session, app,
+         [](DeviceState& s, const Request& r) {
+             constexpr uint8_t enable = 165;
+             if (r.payload.empty() || r.payload[0] != enable)
+                 return Reply::error(-2);
+             s.ean_test_message = true;
+             return Reply::ok();
+         }},
         // The service menu sends it without a logon.
         {0x40011, Access::open, app, [](DeviceState&, const Request&) { return Reply::ok(); }},
         {0x10001, Access::open, app,

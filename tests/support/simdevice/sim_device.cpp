@@ -51,6 +51,8 @@ struct SimDevice::Link {
     Transport transport;
     int fd = -1;
     bool hung = false; // a pseudo-terminal without anyone on the slave side
+    // On a paced line: when the last byte read so far would have finished arriving.
+    std::chrono::steady_clock::time_point received_by{};
     RequestReader reader;
     explicit Link(Transport t) : transport(t), reader(t) {}
 };
@@ -351,10 +353,19 @@ void SimDevice::serve(Link& link)
                 continue;
             }
             link.reader.feed(buf, size_t(n));
+            const uint32_t baud = link.transport == Transport::serial ? serial_baud_.load() : 0;
+            if (baud != 0) {
+                // A paced line delivers ten bits a byte, however fast the bytes came.
+                const auto now = std::chrono::steady_clock::now();
+                link.received_by = std::max(now, link.received_by) +
+                                   std::chrono::microseconds(uint64_t(n) * 10u * 1000000u / baud);
+            }
             while (link.fd >= 0) {
                 auto r = link.reader.next();
                 if (!r)
                     break;
+                if (baud != 0 && !wait_until(link.received_by))
+                    return;
                 answer(link, *r);
             }
             continue;

@@ -38,7 +38,8 @@ public:
 
     // The serial line. At rate 0 (the start) every rate is understood and
     // replies leave at once. At a given rate the device understands only what
-    // was sent at that rate and sends at the pace 8N1 allows (ten bits a byte);
+    // was sent at that rate, takes a request in and sends its reply at the pace
+    // 8N1 allows (ten bits a byte);
     // with `auto_baud` it moves to 38400 once a set-baud command asks for it
     // (code 7), otherwise it stays at its rate.
     void set_serial_rate(uint32_t baud, bool auto_baud = false);

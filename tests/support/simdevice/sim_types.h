@@ -69,6 +69,7 @@ struct Fault {
     Kind kind = Kind::silence;
     uint32_t command = any_command;
     int times = 1; // below 0: every matching request
+    int skip = 0;  // matching requests let through before the fault applies
     int delay_ms = 0;
     Bytes garbage{0x55, 0xAA, 0x9A, 0x45, 0x00};
     int32_t nak_result = -2;

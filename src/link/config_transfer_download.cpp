@@ -1,0 +1,240 @@
+// The whole download: every block read into a copy of its records and
+// committed only when it succeeded; the pages refilled, the site file saved.
+#include "link/config_transfer.h"
+
+#include "link/transfer_gates.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace qdeck {
+
+namespace {
+
+using transfer::Argument;
+using transfer::DownloadBlock;
+using transfer::DownloadPager;
+using transfer::DownloadPass;
+using transfer::DownloadProgress;
+using transfer::Gate;
+
+constexpr int32_t kFirstSession = 1000;
+constexpr int kLinkProtocol = -1;
+
+} // namespace
+
+bool ConfigTransfer::download_row_runs(const DownloadBlock& b, bool net, bool legacy) const
+{
+    const tBoardInfo& info = config::working_config().board_info.rec;
+    const bool older = transfer_gates::older_network_form(info);
+    switch (b.gate) {
+    case Gate::current_main: return !legacy;
+    case Gate::legacy_main: return legacy;
+    // The older network query has no ASCII form: an ASCII link does not ask it.
+    case Gate::older_network: return net && older && link_.state.binary_protocol;
+    case Gate::current_network: return net && !older;
+    case Gate::network_lists: return net && !older && !transfer_gates::older_network_board(info);
+    case Gate::older_network_lists: return net && !older && transfer_gates::older_network_board(info);
+    }
+    return false;
+}
+
+Bytes ConfigTransfer::download_request(const DownloadBlock& b, DownloadPass& p, uint32_t command, int32_t session)
+{
+    int kind = b.kind == kLinkProtocol ? (link_.state.binary_protocol ? 0 : -1) : b.kind;
+    int32_t argument = b.argument == Argument::none ? 0 : session;
+    if (b.argument == Argument::eac_session) {
+        // Without a session the servers are asked plainly.
+        if (transfer_gates::eac_query_without_session(config::working_config().board_info.rec))
+            argument = 0;
+        if (argument == 0)
+            kind = 0;
+    }
+    const Bytes payload = b.request ? b.request(p) : Bytes{};
+    const Bytes frame = coms::build_frame(command, payload, argument, kind);
+    if (frame.empty()) {
+        link_.state.last_result = 0; // nothing was sent: the block's own text
+        return {};
+    }
+    return link_.transact(frame, 1, 1, 0);
+}
+
+void ConfigTransfer::download_failed(const DownloadBlock& b, bool first_page)
+{
+    // The link's text alone would not say which block it was.
+    const std::string error = coms::error_text(link_.state.last_result, link_.state);
+    const std::string text = error.empty() ? std::string(b.default_text) : error + "\n\n" + b.default_text;
+    window_.message(b.title, text);
+    if (first_page ? b.first_failure_aborts : b.later_failure_aborts)
+        window_.set_abort_flag(1);
+}
+
+// Asks and decodes every page of a block into the copy; false at the failure
+// that fails the block, with `first_page_failed` telling which.
+bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p, int32_t session,
+                                        bool& first_page_failed)
+{
+    const DownloadPager& pager = b.pager;
+    first_page_failed = true;
+    auto read = [&](uint32_t command) {
+        const Bytes reply = download_request(b, p, command, session);
+        return !reply.empty() && b.decode(p, reply);
+    };
+    switch (pager.kind) {
+    case DownloadPager::reset_only: return true;
+    case DownloadPager::one: return read(b.command);
+    case DownloadPager::pair: {
+        const Bytes first = download_request(b, p, b.command, session);
+        if (first.empty())
+            return false;
+        const Bytes second = download_request(b, p, b.second_command, session);
+        return !second.empty() && b.decode_pair(p, first, second);
+    }
+    case DownloadPager::entries: {
+        int good = 0;
+        for (int i = 0; i < pager.most; ++i) {
+            p.first = i;
+            p.count = 1;
+            if (read(b.command)) {
+                ++good;
+                continue;
+            }
+            if (pager.ends == DownloadPager::first_failure_fails) {
+                first_page_failed = i == 0;
+                return false;
+            }
+            break;
+        }
+        return pager.ends == DownloadPager::always_succeeds || good > 0;
+    }
+    case DownloadPager::fixed_pages: {
+        bool first = true;
+        for (const auto& [from, count] : pager.pages) {
+            p.first = from;
+            p.count = count;
+            if (!read(b.command)) {
+                first_page_failed = first;
+                return false;
+            }
+            if (b.progress == DownloadProgress::per_page)
+                step();
+            first = false;
+        }
+        return true;
+    }
+    case DownloadPager::counted: {
+        int limit = pager.most;
+        int done = 0;
+        while (done < limit && !p.list_full) {
+            p.first = done;
+            p.count = done == 0 ? pager.page : std::min(pager.page, limit - done);
+            if (!read(b.command)) {
+                first_page_failed = done == 0;
+                return false;
+            }
+            if (done == 0)
+                limit = std::clamp(p.reported, 0, pager.most);
+            done += p.count;
+            if (b.progress == DownloadProgress::per_page)
+                step();
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+bool ConfigTransfer::query_block(const DownloadBlock& b, int32_t session)
+{
+    if (b.needs_session && session < 1)
+        return true; // nothing of it is asked without a session
+    auto& working = config::working_config();
+    auto copy = std::make_unique<config::WorkingConfig>(working);
+    DownloadPass p{*copy, 0, 0, -1, 0, false, [this] { step(); }, pause};
+    if (b.prepare)
+        b.prepare(p);
+    bool first_page_failed = true;
+    const bool ok = p.list_full || run_download_pages(b, p, session, first_page_failed);
+    if (b.progress == DownloadProgress::per_slot)
+        for (int i = 0; i < b.pager.most / std::max(b.pager.page, 1); ++i)
+            step();
+    if (!ok) {
+        download_failed(b, first_page_failed);
+        return false;
+    }
+    if (b.finish)
+        b.finish(p);
+    transfer::copy_records(b.records, *copy, working);
+    transfer::mark_records(b.records, working);
+    window_.mark_config_changed();
+    for (const ConfigPage page : b.pages)
+        window_.refresh_page(page);
+    if (b.progress == DownloadProgress::once)
+        step();
+    return true;
+}
+
+void ConfigTransfer::run_download(int32_t& session, int& indicator_tag)
+{
+    if (!reread_board_info())
+        return;
+    window_.show_debug_page();
+    const tBoardInfo info = config::working_config().board_info.rec;
+    const bool net = transfer_gates::network_blocks(info, link_.state.tcp_link);
+    const bool legacy = transfer_gates::legacy_main_firmware(info);
+    show_panel(transfer_text::kRetrieving, net ? kNetworkDownloadMaximum : kDownloadMaximum);
+    if (legacy) {
+        session = 0;
+    } else {
+        session = link_.user_logon(window_.comm_password());
+        if (session < kFirstSession)
+            return;
+    }
+    window_.show_config_changed(false);
+    for (const DownloadBlock& b : transfer::download_blocks()) {
+        if (!download_row_runs(b, net, legacy))
+            continue;
+        query_block(b, session);
+        if (aborted())
+            return;
+    }
+    indicator_tag = 0;
+    progress_to_maximum();
+    pause(kFinalPauseMs);
+}
+
+void ConfigTransfer::close_download(int32_t session, int indicator_tag)
+{
+    if (link_.state.connected && session >= 1)
+        link_.user_logoff(session);
+    if (link_.state.tcp_link)
+        link_.click_disconnect();
+    window_.set_abort_flag(0);
+    if (panel_shown_)
+        window_.hide_transfer_panel();
+    panel_shown_ = false;
+    window_.save_changed_config();
+    window_.set_query_in_progress(false);
+    window_.show_config_changed(indicator_tag == -1);
+    window_.set_pages_enabled(true);
+}
+
+void ConfigTransfer::click_query_config()
+{
+    const auto operation = link_.guard.begin();
+    if (!operation)
+        return;
+    int indicator_tag = window_.config_changed_shown() ? -1 : 0;
+    if (!window_.ask_ok_cancel(transfer_text::kQueryTitle, transfer_text::kQueryText))
+        return;
+    link_.ConnectClick();
+    if (!link_.state.connected)
+        return;
+    window_.set_query_in_progress(true);
+    window_.set_pages_enabled(false);
+    int32_t session = -1;
+    run_download(session, indicator_tag);
+    close_download(session, indicator_tag);
+}
+
+} // namespace qdeck

@@ -1,0 +1,108 @@
+// Setting and showing the device clock.
+#include "link/device_clock.h"
+
+#include "config/working_config.h"
+#include "link/config_transfer.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace qdeck {
+
+namespace {
+
+constexpr int32_t kFirstSession = 1000;
+constexpr int64_t kSecondsPerDay = 86400;
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t days_from_civil(int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+const int64_t kDaysAt2000 = days_from_civil(2000, 1, 1);
+
+} // namespace
+
+uint32_t datetime_to_device_seconds(const endec_log::DateTime& t)
+{
+    const int64_t days = days_from_civil(t.year, t.month, t.day) - kDaysAt2000;
+    const int64_t seconds = days * kSecondsPerDay + int64_t(t.hour) * 3600 + int64_t(t.minute) * 60 + t.second;
+    if (seconds < 0)
+        return 0;
+    return seconds > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(seconds);
+}
+
+endec_log::DateTime pc_utc_now()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+}
+
+void DeviceClockButtons::click_program_time()
+{
+    const auto operation = link_.guard.begin();
+    if (!operation)
+        return;
+    link_.ConnectClick();
+    if (!link_.state.connected)
+        return;
+    window_.set_pages_enabled(false);
+    window_.show_wait(transfer_text::kWaitDefault);
+    const int32_t session = link_.user_logon(window_.comm_password());
+    if (session >= kFirstSession) {
+        const uint32_t seconds = datetime_to_device_seconds(utc_now());
+        const Bytes payload =
+            system_config::clock_to_device(seconds, config::working_config().system.rec.time_zone, 0);
+        const Bytes frame = coms::build_frame(coms::CMD_SET_TIME, payload, session, 0);
+        if (link_.transact(frame, 1, 1, 0).empty()) {
+            const std::string text = coms::error_text(link_.state.last_result, link_.state);
+            window_.message(clock_text::kProgramFailedTitle, text.empty() ? clock_text::kProgramFailed : text);
+        }
+    }
+    if (link_.state.connected && session >= 1)
+        link_.user_logoff(session);
+    if (link_.state.tcp_link)
+        link_.click_disconnect();
+    window_.hide_wait();
+    window_.set_pages_enabled(true);
+}
+
+void DeviceClockButtons::click_get_time()
+{
+    const auto operation = link_.guard.begin();
+    if (!operation)
+        return;
+    link_.ConnectClick();
+    if (!link_.state.connected)
+        return; // the connect has said why
+    window_.set_pages_enabled(false);
+    window_.show_wait(transfer_text::kWaitDefault);
+    const bool read = link_.read_board_info(false);
+    std::string error;
+    if (!read) {
+        error = coms::error_text(link_.state.last_result, link_.state);
+        if (error.empty())
+            error = coms::error_text(coms::kNoReply, link_.state);
+    }
+    if (link_.state.tcp_link)
+        link_.click_disconnect();
+    window_.hide_wait();
+    window_.set_pages_enabled(true);
+    if (!read) {
+        window_.message(link_text::kCommErrorTitle, error); // never a time made of zeros
+        return;
+    }
+    const tBoardInfo& info = config::working_config().board_info.rec;
+    window_.message("", clock_text::kCurrentTime +
+                            endec_log::format_device_time(main_config::device_time_zone(info), info.clock));
+}
+
+} // namespace qdeck
