@@ -57,6 +57,12 @@ inline constexpr const char* kEanTestQuestion =
 inline constexpr const char* kEanTestFailed = "An error occurred while enabling the EAN test message";
 } // namespace transfer_text
 
+// The road of a device operation: connected first (the connect says why not),
+// then the page control disabled and the wait shown; on the way out the session
+// is closed, a TCP link disconnected, the wait hidden and the pages given back.
+bool begin_device_operation(DeviceLink& link, LinkWindow& window);
+void end_device_operation(DeviceLink& link, LinkWindow& window, int32_t session);
+
 class ConfigTransfer {
 public:
     ConfigTransfer(DeviceLink& link, LinkWindow& window);
@@ -109,7 +115,6 @@ private:
     // The download's.
     void run_download(int32_t& session, int& indicator_tag);
     void close_download(int32_t session, int indicator_tag);
-    void close_single(int32_t session);
 
     bool send_upload_frame(const transfer::UploadBlock& b, const Bytes& payload, int32_t session);
     void upload_failed(const transfer::UploadBlock& b, bool first_frame, bool encoded);

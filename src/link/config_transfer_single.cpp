@@ -16,32 +16,40 @@ constexpr size_t kAudioBlock = 1; // the audio block's row in the main board's t
 
 } // namespace
 
-void ConfigTransfer::close_single(int32_t session)
+bool begin_device_operation(DeviceLink& link, LinkWindow& window)
 {
-    if (link_.state.connected && session >= 1)
-        link_.user_logoff(session);
-    if (link_.state.tcp_link)
-        link_.click_disconnect();
-    window_.hide_wait();
-    window_.set_pages_enabled(true);
+    link.ConnectClick();
+    if (!link.state.connected)
+        return false;
+    window.set_pages_enabled(false);
+    window.show_wait(transfer_text::kWaitDefault);
+    return true;
 }
+
+void end_device_operation(DeviceLink& link, LinkWindow& window, int32_t session)
+{
+    if (link.state.connected && session >= 1)
+        link.user_logoff(session);
+    if (link.state.tcp_link)
+        link.click_disconnect();
+    window.hide_wait();
+    window.set_pages_enabled(true);
+}
+
 
 void ConfigTransfer::send_audio_part(bool keep_audio, bool keep_receivers)
 {
     const auto operation = link_.guard.begin();
     if (!operation)
         return;
-    link_.ConnectClick();
-    if (!link_.state.connected)
+    if (!begin_device_operation(link_, window_))
         return;
-    window_.set_pages_enabled(false);
-    window_.show_wait(transfer_text::kWaitDefault);
     if (config::working_config().audio.modified)
         window_.save_changed_config();
     const int32_t session = link_.user_logon(window_.comm_password());
     if (session >= kFirstSession)
         program_block(transfer::main_board_upload()[kAudioBlock], session, keep_audio, keep_receivers);
-    close_single(session);
+    end_device_operation(link_, window_, session);
 }
 
 void ConfigTransfer::click_program_audio_config() { send_audio_part(false, true); }
@@ -54,7 +62,7 @@ void ConfigTransfer::click_program_ip_cfg()
         return;
     link_.ConnectClick();
     if (!link_.state.connected) {
-        close_single(0);
+        end_device_operation(link_, window_, 0);
         return;
     }
     window_.set_pages_enabled(false);
@@ -72,7 +80,7 @@ void ConfigTransfer::click_program_ip_cfg()
                transfer_gates::saves_files_after_ip(cfg.board_info.rec)) {
         save_nic_files(0);
     }
-    close_single(0);
+    end_device_operation(link_, window_, 0);
 }
 
 void ConfigTransfer::send_single_setting(const char* question_title, const char* question, uint32_t command,
@@ -84,16 +92,13 @@ void ConfigTransfer::send_single_setting(const char* question_title, const char*
         return;
     if (!window_.ask_ok_cancel(question_title, question))
         return;
-    link_.ConnectClick();
-    if (!link_.state.connected)
+    if (!begin_device_operation(link_, window_))
         return;
-    window_.set_pages_enabled(false);
-    window_.show_wait(transfer_text::kWaitDefault);
     int32_t session = 0;
     if (logon_on_serial || link_.state.tcp_link || link_.state.modem_link) {
         session = link_.user_logon(window_.comm_password());
         if (session < kFirstSession) {
-            close_single(session);
+            end_device_operation(link_, window_, session);
             return;
         }
     }
@@ -102,7 +107,7 @@ void ConfigTransfer::send_single_setting(const char* question_title, const char*
         std::string text = coms::error_text(link_.state.last_result, link_.state);
         window_.message(failure_title, text.empty() ? std::string(failure_text) : text);
     }
-    close_single(session);
+    end_device_operation(link_, window_, session);
 }
 
 void ConfigTransfer::click_program_user_defaults()

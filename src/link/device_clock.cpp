@@ -51,11 +51,8 @@ void DeviceClockButtons::click_program_time()
     const auto operation = link_.guard.begin();
     if (!operation)
         return;
-    link_.ConnectClick();
-    if (!link_.state.connected)
+    if (!begin_device_operation(link_, window_))
         return;
-    window_.set_pages_enabled(false);
-    window_.show_wait(transfer_text::kWaitDefault);
     const int32_t session = link_.user_logon(window_.comm_password());
     if (session >= kFirstSession) {
         const uint32_t seconds = datetime_to_device_seconds(utc_now());
@@ -67,12 +64,7 @@ void DeviceClockButtons::click_program_time()
             window_.message(clock_text::kProgramFailedTitle, text.empty() ? clock_text::kProgramFailed : text);
         }
     }
-    if (link_.state.connected && session >= 1)
-        link_.user_logoff(session);
-    if (link_.state.tcp_link)
-        link_.click_disconnect();
-    window_.hide_wait();
-    window_.set_pages_enabled(true);
+    end_device_operation(link_, window_, session);
 }
 
 void DeviceClockButtons::click_get_time()
@@ -80,11 +72,8 @@ void DeviceClockButtons::click_get_time()
     const auto operation = link_.guard.begin();
     if (!operation)
         return;
-    link_.ConnectClick();
-    if (!link_.state.connected)
+    if (!begin_device_operation(link_, window_))
         return; // the connect has said why
-    window_.set_pages_enabled(false);
-    window_.show_wait(transfer_text::kWaitDefault);
     const bool read = link_.read_board_info(false);
     std::string error;
     if (!read) {
@@ -92,10 +81,7 @@ void DeviceClockButtons::click_get_time()
         if (error.empty())
             error = coms::error_text(coms::kNoReply, link_.state);
     }
-    if (link_.state.tcp_link)
-        link_.click_disconnect();
-    window_.hide_wait();
-    window_.set_pages_enabled(true);
+    end_device_operation(link_, window_, 0);
     if (!read) {
         window_.message(link_text::kCommErrorTitle, error); // never a time made of zeros
         return;
