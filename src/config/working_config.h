@@ -9,6 +9,8 @@
 #include "config/main_config.h"
 #include "config/user_config.h"
 
+#include <string>
+
 // Records of the system, events, network board, SNMP and IP switches.
 #include "config/eas_config.h"
 #include "config/ipdev_config.h"
@@ -35,6 +37,7 @@ struct WorkingConfig {
     // Records of the main board.
     WorkingRecord<tMainConfig> main;
     WorkingRecord<tBoardInfo> board_info; // all zero at start
+    std::string mac_address_text;         // the network board's address as the main page shows it
     WorkingRecord<tAudioConfig> audio;
     WorkingRecord<tDeviceConfig> device;
     WorkingRecord<tMessageSettings> message_settings;

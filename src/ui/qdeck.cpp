@@ -178,6 +178,7 @@ void TQuorDeckWnd::build_site_controls()
         buttons->addWidget(b);
     site_layout->addLayout(buttons);
     layout->addWidget(site);
+    build_device_controls(tab_main, layout);
     build_comm_controls(tab_main, layout);
     layout->addStretch(1);
 

@@ -20,6 +20,8 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
+class QFrame;
 class QLineEdit;
 class QSpinBox;
 class QLabel;
@@ -116,6 +118,7 @@ public:
     QCheckBox* cb_remember_password = nullptr;
     QLineEdit* edit_comm_ip = nullptr;
     QSpinBox* spin_comm_tcp_port = nullptr;
+    QComboBox* cbxCOM1 = nullptr; // serial rate: "Auto", "9600", "19200", "38400"
     QPushButton* btn_connect = nullptr;
     QPushButton* btn_disconnect = nullptr;
     void show_comm_settings();
@@ -123,6 +126,11 @@ public:
     // The medium the text names becomes the link's; the text shows in edit_comm_device.
     void load_comm_device(const std::string& text);
     void click_select_comm_dev();
+    // The device identity from the site's device information.
+    QPlainTextEdit* memo_about = nullptr;
+    QFrame* bevel_endec_type = nullptr;
+    QLabel* label_endec_type = nullptr;
+    void show_board_info(bool hide_kind);
     // The debug page's terminal.
     QPlainTextEdit* mmoRXtx = nullptr;
     QCheckBox* cbTXdsp = nullptr;
@@ -186,6 +194,7 @@ private:
 
     void build_terminal_controls(QTabWidget* debug_tabs);
     void build_comm_controls(QWidget* page, QBoxLayout* layout);
+    void build_device_controls(QWidget* page, QBoxLayout* layout);
     void sync_link_settings();
     void load_stored_comm_device();
     void wire_link();

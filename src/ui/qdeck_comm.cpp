@@ -13,6 +13,7 @@
 #include "util/quor_utils_text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -38,6 +40,9 @@ W* named(W* w, const char* name)
 
 constexpr int kPortTypeEthernet = 1; // "ETHERNET" of the port-type panel
 constexpr int kMediumTextCapacity = 127;
+// The items of cbxCOM1, in the order of the link's rate choices.
+constexpr const char* kRateItems[] = {"Auto", "9600", "19200", "38400"};
+static_assert(std::size(kRateItems) == qdeck::kRate38400 + 1);
 
 } // namespace
 
@@ -67,6 +72,15 @@ void TQuorDeckWnd::build_comm_controls(QWidget* page, QBoxLayout* layout)
     edit_comm_ip->setMaximumWidth(edit_comm_ip->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")));
     form->addRow(QStringLiteral("TCP Port"), spin_comm_tcp_port);
 
+    cbxCOM1 = named(new QComboBox(group), "cbxCOM1");
+    for (const char* item : kRateItems)
+        cbxCOM1->addItem(QString::fromLatin1(item));
+    cbxCOM1->setCurrentIndex(qdeck::kRateAuto);
+    auto* rate_row = new QHBoxLayout;
+    rate_row->addWidget(cbxCOM1);
+    rate_row->addStretch(1);
+    form->addRow(QStringLiteral("Serial Rate"), rate_row);
+
     edit_comm_password = named(new QLineEdit(group), "edit_comm_password");
     edit_comm_password->setMaxLength(31);
     edit_comm_password->setEchoMode(QLineEdit::Password);
@@ -89,6 +103,8 @@ void TQuorDeckWnd::build_comm_controls(QWidget* page, QBoxLayout* layout)
         connect(e, &QLineEdit::textEdited, this, edited);
     connect(spin_comm_tcp_port, &QSpinBox::valueChanged, this, edited);
     connect(cb_remember_password, &QCheckBox::clicked, this, edited);
+    connect(cbxCOM1, &QComboBox::currentIndexChanged, this,
+            [this] { qdeck::guarded_call("serial rate", [this] { sync_link_settings(); }); });
     connect(btn_select_comm_dev, &QPushButton::clicked, this,
             [this] { qdeck::guarded_call("medium choice", [this] { click_select_comm_dev(); }); });
     connect(btn_connect, &QPushButton::clicked, this, [this] { qdeck::guarded_call("connect", [this] { link_->ConnectClick(); }); });
@@ -103,6 +119,13 @@ void TQuorDeckWnd::sync_link_settings()
     link_->settings.ip_text = from_latin1(edit_comm_ip->text());
     link_->settings.tcp_port = uint16_t(spin_comm_tcp_port->value());
     link_->settings.phone = from_latin1(edit_comm_tel_num->text());
+    int rate = cbxCOM1->currentIndex();
+    if (rate < qdeck::kRateAuto || rate > qdeck::kRate38400) {
+        rate = qdeck::kRateAuto;
+        const QSignalBlocker quiet(cbxCOM1);
+        cbxCOM1->setCurrentIndex(rate);
+    }
+    link_->settings.rate_choice = rate;
 }
 
 void TQuorDeckWnd::show_comm_settings()

@@ -119,7 +119,9 @@ bool TQuorDeckWnd::starting_up() const { return state_.starting_up; }
 void TQuorDeckWnd::device_info_changed()
 {
     state_.config_changed = true;
-    pages_.fill_all();
+    // Only what shows the device: a full refill would empty a password typed
+    // but not remembered, in the middle of the operation that connected.
+    show_board_info(false);
 }
 
 // ---- the wait dialog's CANCEL ----

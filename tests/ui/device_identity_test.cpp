@@ -1,0 +1,216 @@
+// The main page's device identity from the site's device information, and the
+// serial rate choice reaching the link.
+
+#include "ui_fixture.h"
+
+#include "config/main_config.h"
+#include "support/fake_prompts.h"
+#include "support/simdevice/sim_device.h"
+#include "ui/board_description.h"
+#include "util/quor_utils_text.h"
+#include "ui/qdeck.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstring>
+
+using namespace uitest;
+
+namespace {
+
+constexpr uint8_t kMakerMac[6] = {0x00, 0x1B, 0xC5, 0x0A, 0xB1, 0x02};
+
+tBoardInfo base_info()
+{
+    tBoardInfo b{};
+    b.boot_version = 0x20014;
+    b.dsp_version = 0x10005;
+    b.main_version = 0x80009;
+    b.fips_version = 0x6005F;
+    b.identifier = 0x0A1B2C3D;
+    b.model_type = 4;
+    b.model_code = main_config::kModelMain;
+    return b;
+}
+
+struct InfoCase {
+    const char* name;
+    void (*edit)(tBoardInfo&);
+    std::vector<std::string> lines;
+    const char* kind;
+};
+
+const InfoCase kInfoCases[] = {
+    {"decoder_only_by_model_type",
+     [](tBoardInfo& b) {
+         b.model_code = 0;
+         b.model_type = 5;
+     },
+     {"QuorCALL Version 8.09, Unique Identifier = 0A1B2C3D",
+      "    Bootstrap Version 2.20, DSP Version 1.05, FIPS Version 6.95", "", "Expansion Board Not Installed", ""},
+     qdeck::kDecoderOnly},
+    {"telephone_board_has_no_address_line",
+     [](tBoardInfo& b) {
+         b.expansion = 1;
+         b.nic_version = 0x10014; // cleared: only a network board has a version
+     },
+     {"QuorDECK Version 8.09, Unique Identifier = 0A1B2C3D",
+      "    Bootstrap Version 2.20, DSP Version 1.05, FIPS Version 6.95", "",
+      "Expansion QuorTEL Telephone/MODEM Board Installed", ""},
+     qdeck::kFullEndec},
+    {"network_board",
+     [](tBoardInfo& b) {
+         b.model_code = main_config::kModelIp;
+         b.expansion = 2;
+         b.nic_version = 0x10014;
+         b.nic_address = QuorUtils::ip_from_text("192.168.7.21");
+         b.nic_port = 59911;
+         std::memcpy(b.mac, kMakerMac, sizeof b.mac);
+     },
+     {"QuorIX Version 8.09, Unique Identifier = 0A1B2C3D",
+      "    Bootstrap Version 2.20, DSP Version 1.05, FIPS Version 6.95", "", "QuorLAN Board Installed, Version 1.20",
+      "    IP Address 192.168.7.21, TCP Port 59911, MAC Address 00:1B:C5:0A:B1:02", ""},
+     qdeck::kFullEndec},
+    {"network_board_without_modem_by_code_QC",
+     [](tBoardInfo& b) {
+         b.model_code = main_config::kModelOrigin;
+         b.model_type = 0;
+         b.expansion = 3;
+         b.nic_version = 0x30008;
+         b.nic_port = 70000; // out of range: 0
+         b.mac[0] = 0x02; // not the maker's: all six cleared
+     },
+     {"QuorCALL Version 8.09, Unique Identifier = 0A1B2C3D",
+      "    Bootstrap Version 2.20, DSP Version 1.05, FIPS Version 6.95", "",
+      "QuorLAN Board (NO MODEM) Installed, Version 3.08",
+      "    IP Address 0.0.0.0, TCP Port 0, MAC Address 00:00:00:00:00:00", ""},
+     qdeck::kDecoderOnly},
+    {"invalid_record_is_validated_first",
+     [](tBoardInfo& b) {
+         b = tBoardInfo{};
+         b.boot_version = 0x10000;
+         b.main_version = 0x90001;
+         b.identifier = 5;
+         b.model_type = 9; // becomes 4
+         b.model_code = 0x4142;
+         b.expansion = 7;
+     },
+     {"QuorCALL Version 0.00, Unique Identifier = 00000000",
+      "    Bootstrap Version 0.00, DSP Version 0.00, FIPS Version 0.00", "", "Expansion Board Not Installed", ""},
+     qdeck::kFullEndec},
+};
+
+class DeviceIdentity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        w = std::make_unique<TQuorDeckWnd>();
+        w->FormCreate();
+        w->FormShow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        config::reset_working_config();
+    }
+    static QStringList memo_lines(const TQuorDeckWnd& wnd) { return wnd.memo_about->toPlainText().split('\n'); }
+
+    testsupport::TempDataFolder home;
+    std::unique_ptr<TQuorDeckWnd> w;
+};
+
+TEST_F(DeviceIdentity, DescribesTheDeviceInformation)
+{
+    for (const InfoCase& c : kInfoCases) {
+        SCOPED_TRACE(c.name);
+        tBoardInfo info = base_info();
+        c.edit(info);
+        config::working_config().board_info.rec = info;
+        w->show_board_info(false);
+
+        QStringList expected;
+        for (const std::string& line : c.lines)
+            expected << QString::fromStdString(line);
+        EXPECT_EQ(memo_lines(*w), expected);
+        EXPECT_EQ(w->label_endec_type->text(), c.kind);
+        EXPECT_FALSE(w->label_endec_type->isHidden());
+        EXPECT_FALSE(w->bevel_endec_type->isHidden());
+        // The record itself was validated, and the address text kept beside it.
+        const tBoardInfo stored = config::working_config().board_info.rec;
+        EXPECT_EQ(config::working_config().mac_address_text, qdeck::mac_address_text(stored));
+        const uint8_t model_type = stored.model_type;
+        EXPECT_LE(model_type, 5);
+    }
+    w->show_board_info(true);
+    EXPECT_TRUE(w->label_endec_type->isHidden());
+    EXPECT_TRUE(w->bevel_endec_type->isHidden());
+    EXPECT_EQ(memo_lines(*w).size(), 5);
+}
+
+TEST_F(DeviceIdentity, VersionsShowTheMinorWithTwoDigits)
+{
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0x00010014, "1.20"}, {0x0006005D, "6.93"}, {0x00020005, "2.05"}, {0, "0.00"}, {0x00030064, "3.100"}};
+    for (const auto& [version, text] : cases)
+        EXPECT_EQ(qdeck::version_text(version), text) << std::hex << version;
+}
+
+// Page fills and a site switch show the site's device; a changed record read
+// from the device shows at once.
+TEST_F(DeviceIdentity, PageFillsAndTheLinkRedrawIt)
+{
+    tBoardInfo info = base_info();
+    info.model_type = 0;
+    config::working_config().board_info.rec = info;
+    w->init_main_display(false);
+    EXPECT_TRUE(memo_lines(*w).front().startsWith("QuorDECK Version 8.09"));
+    EXPECT_EQ(w->label_endec_type->text(), qdeck::kDecoderOnly);
+
+    config::working_config().board_info.rec.model_type = 1;
+    w->device_info_changed();
+    EXPECT_EQ(w->label_endec_type->text(), qdeck::kFullEndec);
+    EXPECT_TRUE(w->state().config_changed);
+}
+
+TEST_F(DeviceIdentity, RateChoiceReachesTheLink)
+{
+    ASSERT_EQ(w->cbxCOM1->count(), 4);
+    const char* items[] = {"Auto", "9600", "19200", "38400"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(w->cbxCOM1->itemText(i), items[i]);
+        w->cbxCOM1->setCurrentIndex(i);
+        EXPECT_EQ(w->link().settings.rate_choice, i);
+    }
+    w->cbxCOM1->setCurrentIndex(-1); // no choice: back to "Auto"
+    EXPECT_EQ(w->cbxCOM1->currentIndex(), qdeck::kRateAuto);
+    EXPECT_EQ(w->link().settings.rate_choice, qdeck::kRateAuto);
+}
+
+// "19200" opens the port at 9600, where the device answers; its device
+// information then shows on the page.
+TEST_F(DeviceIdentity, Choice19200ConnectsAt9600)
+{
+    simdevice::SimDevice device;
+    device.set_serial_rate(9600);
+    fs::create_directories(home.file("ports"));
+    fs::create_symlink(device.open_serial(), home.file("ports/COM5"));
+    w->load_comm_device("Direct to COM5");
+    w->cbxCOM1->setCurrentIndex(qdeck::kRate19200);
+    w->memo_about->clear();
+
+    testsupport::FakePrompts prompts; // any box fails the test
+    w->btn_connect->click();
+    EXPECT_TRUE(w->link().state.connected);
+    EXPECT_EQ(w->link().com232.Baud(), 9600);
+    EXPECT_EQ(w->state().status_text(0), "COM 5 Connected at 9600 BAUD");
+    EXPECT_TRUE(w->memo_about->toPlainText().contains("Version"));
+    w->link().click_disconnect();
+}
+
+} // namespace

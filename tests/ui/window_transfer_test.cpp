@@ -1,0 +1,118 @@
+// The window's side of a real configuration upload: the transfer's progress
+// shows on the wait dialog's bar, and the dialog's ABORT is the flag the
+// transfer reads before every block.
+
+#include "ui_fixture.h"
+
+#include "config/county_config.h"
+#include "support/fake_prompts.h"
+#include "support/simdevice/sim_device.h"
+#include "ui/qdeck.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <vector>
+
+using namespace uitest;
+using QdeckDialog::Part;
+
+namespace {
+
+class WindowTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        w = std::make_unique<TQuorDeckWnd>();
+        w->FormCreate();
+        w->FormShow();
+        // A county of licence: the upload refuses a configuration without one.
+        auto& counties = config::working_config().counties.rec;
+        county_config::clear(counties);
+        counties.entries[0].fips = 51059;
+        counties.entries[0].state = 51;
+        counties.entries[0].parts = county_config::kAllParts;
+        // And a network address: the upload checks it first.
+        auto& network = config::working_config().nic.rec.network;
+        network.address = 192u | 168u << 8 | 1u << 16 | 20u << 24; // 192.168.1.20
+        network.mask = 0x00FFFFFFu;                              // 255.255.255.0
+        // The site reaches the simulated device over TCP with its password.
+        w->load_comm_device("Ethernet TCP Port");
+        w->edit_comm_ip->setText("127.0.0.1");
+        w->spin_comm_tcp_port->setValue(device.listen_tcp());
+        w->edit_comm_password->setText("Quartermaster");
+        w->store_comm_settings();
+        w->state().show_changed_indicator(true);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        config::reset_working_config();
+    }
+    std::vector<uint32_t> commands()
+    {
+        std::vector<uint32_t> out;
+        for (const auto& r : device.model().requests())
+            out.push_back(r.command);
+        return out;
+    }
+
+    testsupport::TempDataFolder home;
+    simdevice::SimDevice device;
+    std::unique_ptr<TQuorDeckWnd> w;
+};
+
+TEST_F(WindowTransfer, UploadMovesTheDialogsBarToItsEnd)
+{
+    testsupport::FakePrompts prompts; // any box fails the test
+    auto& dlg = w->wait_dialog();
+    std::vector<int> bar;
+    int maximum = 0;
+    QObject::connect(dlg.barUload, &QProgressBar::valueChanged, [&](int v) {
+        bar.push_back(v);
+        maximum = dlg.barUload->maximum();
+        if (v == 1)
+            return; // the panel's start, set before it shows
+        EXPECT_TRUE(dlg.showing());
+        EXPECT_TRUE(dlg.shown(Part::upload_panel));
+        EXPECT_TRUE(dlg.shown(Part::abort_button));
+    });
+    w->transfer().click_program_config();
+    ASSERT_FALSE(bar.empty());
+    EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+    EXPECT_EQ(bar.back(), maximum);
+    EXPECT_FALSE(dlg.showing());
+    EXPECT_FALSE(dlg.shown(Part::upload_panel));
+    EXPECT_FALSE(w->state().changed_indicator_shown()) << "everything reached the device";
+}
+
+TEST_F(WindowTransfer, AbortOnTheDialogStopsTheUploadAfterTheCurrentBlock)
+{
+    testsupport::FakePrompts prompts;
+    auto& dlg = w->wait_dialog();
+    std::vector<int> bar;
+    QObject::connect(dlg.barUload, &QProgressBar::valueChanged, [&](int v) {
+        bar.push_back(v);
+        if (v == 4)
+            dlg.btnFAbort->click(); // the operator, while a block is on its way
+    });
+    w->transfer().click_program_config();
+    const std::vector<uint32_t> log = commands();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), coms::CMD_LOGOFF);
+    // The device block under way when ABORT came was finished; the next one never went.
+    const auto sent = [&](uint32_t command) { return std::find(log.begin(), log.end(), command) != log.end(); };
+    EXPECT_TRUE(sent(0x4000b));
+    EXPECT_FALSE(sent(0x4000c));
+    EXPECT_EQ(dlg.btnFAbort_tag, 0) << "the next operation starts clear";
+    EXPECT_FALSE(dlg.showing());
+    EXPECT_TRUE(w->state().changed_indicator_shown()) << "the changes still wait for an upload";
+}
+
+} // namespace
