@@ -67,7 +67,7 @@ TEST_F(WinsockSocksTest, ConnectsThroughTheProxyOnceItGrants)
     }
 }
 
-TEST_F(WinsockSocksTest, AProxyThatRefusesOrNeverAnswersEndsTheOpenWithAnError)
+TEST_F(WinsockSocksTest, ProxyRefusalOrSilenceFailsTheConnection)
 {
     struct Case {
         SocksProxy::Behaviour behaviour;
