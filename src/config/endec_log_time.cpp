@@ -5,13 +5,9 @@
 
 namespace endec_log {
 
-namespace {
-
-constexpr int64_t kDay = 86400;
-
-// Days since 2000-01-01 of a proleptic Gregorian date (eras of 400 years).
-int64_t days_from_date(int64_t y, int m, int d)
+int64_t days_since_2000(int64_t y, int m, int d)
 {
+    // Eras of 400 years on the proleptic Gregorian calendar.
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -19,6 +15,10 @@ int64_t days_from_date(int64_t y, int m, int d)
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 730425; // 730425: 0000-03-01 to 2000-01-01
 }
+
+namespace {
+
+constexpr int64_t kDay = 86400;
 
 DateTime date_from_seconds(int64_t s)
 {
@@ -49,13 +49,13 @@ int weekday(int64_t days) { return int(((days + 6) % 7 + 7) % 7); }
 // Day of the month of the n-th Sunday.
 int nth_sunday(int year, int month, int n)
 {
-    const int first = weekday(days_from_date(year, month, 1));
+    const int first = weekday(days_since_2000(year, month, 1));
     return 1 + (7 - first) % 7 + 7 * (n - 1);
 }
 
 int64_t seconds_of(int year, int month, int day, int hour)
 {
-    return days_from_date(year, month, day) * kDay + int64_t(hour) * 3600;
+    return days_since_2000(year, month, day) * kDay + int64_t(hour) * 3600;
 }
 
 bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }

@@ -33,6 +33,8 @@ struct LocalTime {
 };
 
 DateTime device_time_to_utc(uint32_t device_time);
+// Days from 2000-01-01 to a date of the proleptic Gregorian calendar (negative before).
+int64_t days_since_2000(int64_t year, int month, int day);
 // Nothing for a zone index outside the table. Daylight time runs from the
 // second Sunday of March 02:00 standard time to the first Sunday of November
 // 02:00 daylight time, in zones that have it.

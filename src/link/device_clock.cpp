@@ -14,24 +14,11 @@ namespace {
 constexpr int32_t kFirstSession = 1000;
 constexpr int64_t kSecondsPerDay = 86400;
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t days_from_civil(int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-const int64_t kDaysAt2000 = days_from_civil(2000, 1, 1);
-
 } // namespace
 
 uint32_t datetime_to_device_seconds(const endec_log::DateTime& t)
 {
-    const int64_t days = days_from_civil(t.year, t.month, t.day) - kDaysAt2000;
+    const int64_t days = endec_log::days_since_2000(t.year, t.month, t.day);
     const int64_t seconds = days * kSecondsPerDay + int64_t(t.hour) * 3600 + int64_t(t.minute) * 60 + t.second;
     if (seconds < 0)
         return 0;

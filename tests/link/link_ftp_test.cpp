@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/event_wait.h"
 #include "support/ftp_server.h"
+#include "support/refusing_port.h"
 #include "support/qt_app.h"
 #include "util/quor_utils_text.h"
 
@@ -23,6 +24,7 @@ namespace linktest {
 namespace {
 
 using testsupport::FtpServer;
+using testsupport::RefusingPort;
 namespace fs = std::filesystem;
 
 uint32_t now() { return platform::program_clock().now_ms(); }
@@ -33,28 +35,6 @@ std::string read_file(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A loopback port that refuses connections: bound, never listening.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
 
 class LinkFtp : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "platform/ftp_client.h"
 #include "platform/ftp_client_path.h"
 #include "support/ftp_server.h"
+#include "support/refusing_port.h"
 #include "support/qt_app.h"
 
 #include <QTimer>
@@ -20,6 +21,7 @@
 using platform::FtpClient;
 using platform::FtpState;
 using testsupport::FtpServer;
+using testsupport::RefusingPort;
 
 namespace {
 
@@ -141,28 +143,6 @@ protected:
     std::filesystem::path local_dir_;
     std::optional<FtpServer> server_;
     FtpClient client_;
-};
-
-// A port on loopback that refuses connections: bound, never listening.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
 };
 
 TEST_F(FtpClientTest, LoginOutcomes)

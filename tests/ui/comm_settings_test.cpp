@@ -24,21 +24,8 @@ using QdeckDialog::Part;
 
 namespace {
 
-class CommSettings : public ::testing::Test {
+class CommSettings : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::qt_app();
-        config::reset_working_config();
-        w = std::make_unique<TQuorDeckWnd>();
-        w->FormCreate();
-        w->FormShow();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        config::reset_working_config();
-    }
     static auto& main() { return config::working_config().main; }
     // Answers the port-type panel once it shows: 0 serial or modem, 1 Ethernet, -1 closes it.
     void answer_port_type(int choice)
@@ -60,9 +47,6 @@ protected:
         answer_port_type(medium == qdeck::kEthernetMedium ? 1 : 0);
         w->btn_select_comm_dev->click();
     }
-
-    testsupport::TempDataFolder home;
-    std::unique_ptr<TQuorDeckWnd> w;
 };
 
 TEST_F(CommSettings, ReadBackMarksTheMainRecordButNotTheUploadIndicator)

@@ -104,25 +104,9 @@ const InfoCase kInfoCases[] = {
      qdeck::kFullEndec},
 };
 
-class DeviceIdentity : public ::testing::Test {
+class DeviceIdentity : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::qt_app();
-        config::reset_working_config();
-        w = std::make_unique<TQuorDeckWnd>();
-        w->FormCreate();
-        w->FormShow();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        config::reset_working_config();
-    }
     static QStringList memo_lines(const TQuorDeckWnd& wnd) { return wnd.memo_about->toPlainText().split('\n'); }
-
-    testsupport::TempDataFolder home;
-    std::unique_ptr<TQuorDeckWnd> w;
 };
 
 TEST_F(DeviceIdentity, DescribesTheDeviceInformation)

@@ -9,11 +9,13 @@
 #include "support/qt_app.h"
 #include "support/temp_data_folder.h"
 #include "ui/site_names.h"
+#include "ui/qdeck.h"
 #include "ui/site_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -75,6 +77,28 @@ protected:
     qdeck::SiteHost host{state, {}, {}, {}, {}, {}, {}};
     int disconnects = 0, refreshes = 0, comm_read_backs = 0;
     bool refreshed_while_blocked = false;
+};
+
+// A main window after start-up and its first show, on a temporary data folder
+// with fresh records.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        w = std::make_unique<TQuorDeckWnd>();
+        w->FormCreate();
+        w->FormShow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        config::reset_working_config();
+    }
+
+    testsupport::TempDataFolder home;
+    std::unique_ptr<TQuorDeckWnd> w;
 };
 
 } // namespace uitest

@@ -23,27 +23,11 @@ using QdeckDialog::Part;
 
 namespace {
 
-class WindowLink : public ::testing::Test {
+class WindowLink : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::qt_app();
-        config::reset_working_config();
-        w = std::make_unique<TQuorDeckWnd>();
-        w->FormCreate();
-        w->FormShow();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        config::reset_working_config();
-    }
     // Runs `step` once the window waits in the event loop.
     static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
     bool site_exists(const std::string& name) const { return fs::exists(qdeck::site_files_for(w->state(), name).cfg_file); }
-
-    testsupport::TempDataFolder home;
-    std::unique_ptr<TQuorDeckWnd> w;
 };
 
 TEST_F(WindowLink, TheTerminalKeepsABoundedNumberOfLines)

@@ -23,15 +23,11 @@ using QdeckDialog::Part;
 
 namespace {
 
-class WindowTransfer : public ::testing::Test {
+class WindowTransfer : public WindowTest {
 protected:
     void SetUp() override
     {
-        testsupport::qt_app();
-        config::reset_working_config();
-        w = std::make_unique<TQuorDeckWnd>();
-        w->FormCreate();
-        w->FormShow();
+        WindowTest::SetUp();
         // A county of licence: the upload refuses a configuration without one.
         auto& counties = config::working_config().counties.rec;
         county_config::clear(counties);
@@ -50,11 +46,6 @@ protected:
         w->store_comm_settings();
         w->state().show_changed_indicator(true);
     }
-    void TearDown() override
-    {
-        w.reset();
-        config::reset_working_config();
-    }
     std::vector<uint32_t> commands()
     {
         std::vector<uint32_t> out;
@@ -63,9 +54,7 @@ protected:
         return out;
     }
 
-    testsupport::TempDataFolder home;
     simdevice::SimDevice device;
-    std::unique_ptr<TQuorDeckWnd> w;
 };
 
 TEST_F(WindowTransfer, UploadMovesTheDialogsBarToItsEnd)

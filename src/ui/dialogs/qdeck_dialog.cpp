@@ -2,6 +2,7 @@
 
 #include "platform/event_wait.h"
 #include "ui/dialogs/qdeck_dialog_texts.h"
+#include "ui/guarded_call.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -333,10 +334,13 @@ void TwndQDECKmsg::cblSCompileClickCheck()
 void TwndQDECKmsg::btnEXTClick()
 {
     if (btnEXT->text() == texts::cancel && link_ != nullptr) {
-        if (link_->modem_link())
-            link_->click_disconnect();
-        else
-            link_->set_user_cancel();
+        // Hanging up reaches the ports; whatever they raise stays here, so the dialog still closes.
+        qdeck::guarded_call("cancel", [this] {
+            if (link_->modem_link())
+                link_->click_disconnect();
+            else
+                link_->set_user_cancel();
+        });
     }
     if (link_ != nullptr)
         link_->clear_connect_tag();
