@@ -49,6 +49,8 @@ public:
     std::string select_device(const platform::DeviceSelectRequest& request) override;
 
     const std::vector<Call>& calls() const { return calls_; }
+    // Forgets the calls recorded so far; the script stays.
+    void clear_calls() { calls_.clear(); }
     size_t pending() const { return script_.size(); }
 
 private:
