@@ -68,7 +68,7 @@ W* make(QWidget* parent, const char* name, const QString& text = {})
 
 } // namespace
 
-TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<qdeck::DeviceLink>(*this))
+TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TQuorDeckWnd"));
     setWindowTitle(QString::fromLatin1(qdeck::window_caption));
@@ -130,9 +130,9 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::ma
     host_->read_back_digital_audio = [this] { pages_.read_back("digital audio"); };
     host_->show_wait_text = [this](const std::string& text) {
         if (text.empty())
-            hide_wait();
+            op_view_->hide_wait();
         else
-            show_wait(text);
+            op_view_->show_wait(text);
     };
 
     connect(pgcMain, &QTabWidget::currentChanged, this,
