@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     std::string save_file(const platform::FileRequest& request) override;
     std::string select_com_port(const platform::ComSelectRequest& request) override;
     std::string select_device(const platform::DeviceSelectRequest& request) override;
+
+    // Runs as each call arrives, before it is answered.
+    std::function<void(const Call&)> on_call;
 
     const std::vector<Call>& calls() const { return calls_; }
     // Forgets the calls recorded so far; the script stays.
