@@ -6,6 +6,7 @@
 #include "config/record_text.h"
 #include "config/working_config.h"
 #include "platform/data_folder.h"
+#include "support/fake_prompts.h"
 #include "support/qt_app.h"
 #include "support/temp_data_folder.h"
 #include "ui/site_names.h"
@@ -59,6 +60,9 @@ protected:
 
     std::string cfg(const std::string& name) const { return qdeck::site_files_for(state, name).cfg_file; }
 
+    // A box no test scripted fails the test; tests script theirs on prompts of their own.
+    testsupport::FakePrompts unexpected_boxes;
+
     // A site file of that name whose records carry the name and a marker port.
     void make_site(const std::string& name, uint16_t port)
     {
@@ -97,6 +101,8 @@ protected:
         config::reset_working_config();
     }
 
+    // A box no test scripted fails the test; tests script theirs on prompts of their own.
+    testsupport::FakePrompts unexpected_boxes;
     testsupport::TempDataFolder home;
     std::unique_ptr<TQuorDeckWnd> w;
 };

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace uitest;
@@ -55,6 +56,25 @@ TEST_F(WindowLink, StatusAndWaitDialogGoThroughTheWindow)
     w->wait_dialog().cbTerm->setChecked(true);
     w->sync_terminal_enable();
     EXPECT_TRUE(w->cbENterm->isChecked());
+}
+
+TEST_F(WindowLink, AnOperationBringsTheDebugPageForwardOnlyInDebugMode)
+{
+    auto& view = w->operation_view();
+    w->mmoRXtx->appendPlainText("old lines");
+    view.show_debug_page();
+    EXPECT_EQ(w->pgcMain->currentWidget(), w->tab_main);
+    w->cbDebug->setChecked(true);
+    w->cbDebugClick();
+    view.show_debug_page();
+    EXPECT_EQ(w->pgcMain->currentWidget(), w->tab_debug);
+    view.clear_terminal();
+    EXPECT_TRUE(w->mmoRXtx->toPlainText().isEmpty());
+    view.set_pages_enabled(false);
+    EXPECT_FALSE(w->pgcMain->isEnabled());
+    EXPECT_FALSE(view.pages_enabled());
+    view.set_pages_enabled(true);
+    EXPECT_TRUE(w->pgcMain->isEnabled());
 }
 
 TEST_F(WindowLink, ASecondOperationIsRefusedWithAMessage)
