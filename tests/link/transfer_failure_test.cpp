@@ -388,7 +388,8 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
         query_config(expected);
         EXPECT_EQ(titles(), expected);
         auto shown = messages();
-        std::erase_if(shown, [&](const auto& m) { return std::find(notes.begin(), notes.end(), m.first) != notes.end(); });
+        std::erase_if(shown,
+                      [&](const auto& m) { return std::find(notes.begin(), notes.end(), m.first) != notes.end(); });
 
         const auto requests = device.model().requests();
         const auto older = std::find_if(requests.begin(), requests.end(),
