@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qdeck {
 
@@ -81,7 +82,10 @@ public:
     // One block each way, with its message and progress; false when it failed.
     bool program_block(const transfer::UploadBlock& block, int32_t session, bool keep_audio = false,
                        bool keep_receivers = false);
-    bool query_block(const transfer::DownloadBlock& block, int32_t session);
+    // A row that continues a list (`open`) reads into the list's copy; the
+    // copy is committed when the list ends, unless a row of it failed.
+    bool query_block(const transfer::DownloadBlock& block, int32_t session,
+                     std::unique_ptr<transfer::DownloadCopy>& open);
     // The network board saves its files to flash; true when it confirmed.
     bool save_nic_files(int32_t session);
 
@@ -122,6 +126,8 @@ private:
                            int32_t session);
     bool run_download_pages(const transfer::DownloadBlock& b, transfer::DownloadPass& p, int32_t session,
                             bool& first_page_failed);
+    bool read_download_row(const transfer::DownloadBlock& b, transfer::DownloadPass& p, int32_t session);
+    void commit_download(const transfer::DownloadCopy& copy);
     void download_failed(const transfer::DownloadBlock& b, bool first_page);
     void send_audio_part(bool keep_audio, bool keep_receivers);
     void send_single_setting(const char* question_title, const char* question, uint32_t command, int width,
