@@ -4,28 +4,11 @@
 // dialog, message boxes and the window's own state. Tests implement it with a
 // recorder, so the whole link runs without a window.
 
+#include "link/config_page.h"
+
 #include <string>
 
 namespace qdeck {
-
-// The pages a configuration download refills, one per group of records.
-enum class ConfigPage {
-    system,          // the General page
-    audio,           // audio, audio levels and radios
-    devices,         // GPIO, character generator, COM ports and telephone
-    events,          // the events grid and the event editor
-    counties,        // the FIPS grid
-    users,           // the user list
-    nic_comm,        // the network board's communications
-    nic_network,     // the network settings
-    sntp,
-    digital_audio,
-    video_overlay,   // display, colours and devices
-    servers,         // EAC, middleware and splicer servers
-    scte18,
-    snmp,
-    ip_switches,
-};
 
 class LinkWindow {
 public:
