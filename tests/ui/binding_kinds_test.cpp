@@ -54,7 +54,15 @@ struct Value {
     const char* text = nullptr;
 };
 
-std::string describe(const Value& v) { return v.text ? std::string("\"") + v.text + "\"" : std::to_string(v.number); }
+std::string quoted(const std::string& text)
+{
+    std::string out(1, '"');
+    out += text;
+    out += '"';
+    return out;
+}
+
+std::string describe(const Value& v) { return v.text ? quoted(v.text) : std::to_string(v.number); }
 
 void put(tBindRecord& r, const binding::Row& row, const Value& v)
 {
@@ -77,7 +85,7 @@ std::string field_text(tBindRecord& r, const binding::Row& row)
 {
     auto bytes = uitest::bytes_of(r);
     if (is_text(row))
-        return "\"" + record_text::peek(bytes.subspan(row.field.offset, row.field.size)) + "\"";
+        return quoted(record_text::peek(bytes.subspan(row.field.offset, row.field.size)));
     return std::to_string(binding::get_number(bytes, row.field));
 }
 
