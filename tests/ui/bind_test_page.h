@@ -95,14 +95,15 @@ inline tBindRecord sample_bind_record()
 
 inline std::span<uint8_t> bytes_of(tBindRecord& r) { return {reinterpret_cast<uint8_t*>(&r), sizeof r}; }
 
+// Made before the widget it is a base of: the application exists first.
+struct WithApp {
+    WithApp() { testsupport::qt_app(); }
+};
+
 // The widgets of kBindRows in a form.
-class BindTestPage : public QWidget {
+class BindTestPage : private WithApp, public QWidget {
 public:
-    BindTestPage()
-    {
-        testsupport::qt_app();
-        setLayout(binding::build_form(kBindRows, this));
-    }
+    BindTestPage() { setLayout(binding::build_form(kBindRows, this)); }
     template <class W>
     W* w(const char* name) const
     {

@@ -278,13 +278,9 @@ const binding::Row kFaultRows[] = {
     binding::spin("spin_other", "Other", QD_FIELD(tFaultRecord, other), 0, 255),
 };
 
-class FaultPage : public QWidget {
+class FaultPage : private uitest::WithApp, public QWidget {
 public:
-    FaultPage()
-    {
-        testsupport::qt_app();
-        setLayout(binding::build_form(kFaultRows, this));
-    }
+    FaultPage() { setLayout(binding::build_form(kFaultRows, this)); }
     void fill(tFaultRecord& r) { binding::fill(*this, kFaultRows, bytes(r)); }
     void store(tFaultRecord& r) { binding::store(*this, kFaultRows, bytes(r)); }
     void edit_elsewhere() { findChild<QSpinBox*>("spin_other")->setValue(findChild<QSpinBox*>("spin_other")->value() + 1); }

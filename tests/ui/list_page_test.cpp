@@ -1,6 +1,8 @@
 // The list-page controller on a small list of its own: six slots with holes,
 // at most four used, an editor over name and address.
 
+#include "bind_test_page.h"
+
 #include "config/record_text.h"
 #include "support/fake_prompts.h"
 #include "support/qt_app.h"
@@ -68,11 +70,11 @@ const binding::ListMessages kMessages = {
     {"Error Modifying an Entry", "An error occurred while modifying the entry."},
 };
 
-class SmallList : public ::testing::Test {
+// The application exists before any widget member.
+class SmallList : public ::testing::Test, uitest::WithApp {
 protected:
     SmallList()
     {
-        testsupport::qt_app();
         auto* column = new QVBoxLayout(&page);
         grid = binding::make<QTableWidget>(&page, "grid_small");
         column->addWidget(grid);
@@ -120,6 +122,9 @@ protected:
             spec.key = address_key;
             spec.sort_text = name_text;
         }
+        spec.may_edit = hooks.may_edit;
+        spec.may_store = hooks.may_store;
+        spec.add_action = hooks.add_action;
         binding::ListEditor<tSmallEntry> editor{
             .dialog = &dialog,
             .show =
@@ -212,6 +217,11 @@ protected:
     std::vector<int> shown_slots;
     std::vector<bool> pages_on;
     int hides = 0;
+    struct {
+        std::function<bool(int)> may_edit;
+        std::function<bool(const tSmallEntry&, int)> may_store;
+        std::function<bool()> add_action;
+    } hooks;
     std::unique_ptr<binding::ListPage<tSmallEntry>> list;
 };
 
@@ -440,4 +450,54 @@ TEST_F(SmallList, NothingHappensWhileStartingUpQueryingOrBusy)
     EXPECT_EQ(shown_slots, std::vector<int>{0});
     EXPECT_FALSE(modified);
     EXPECT_FALSE(state.config_changed);
+}
+
+TEST_F(SmallList, AListsOwnRulesStopAnEditBeforeOrAfterTheEditor)
+{
+    // Slot 0 may not be edited; no entry may be stored at 10.0.0.99.
+    std::vector<int> asked;
+    hooks.may_edit = [&](int slot) {
+        asked.push_back(slot);
+        return slot != 0;
+    };
+    hooks.may_store = [](const tSmallEntry& e, int) { return e.address != QuorUtils::ip_from_text("10.0.0.99"); };
+    open();
+    grid->setCurrentCell(0, 0);
+    button("btn_change_small")->click();
+    EXPECT_TRUE(shown_slots.empty());
+    answer("Xray", "10.0.0.99");
+    button("btn_add_small")->click();
+    EXPECT_EQ(shown_slots, std::vector<int>{-1});
+    EXPECT_EQ(asked, (std::vector<int>{0, -1}));
+    EXPECT_EQ(row_slots(), (std::vector<int>{0, 2, 5}));
+    EXPECT_FALSE(modified);
+}
+
+TEST_F(SmallList, AnAddOfItsOwnReplacesTheEditor)
+{
+    // A dialog that adds several entries at once, as the county page's does.
+    bool adds = true;
+    hooks.add_action = [&] {
+        if (!adds)
+            return false;
+        table[1] = entry("10.0.0.2", "Bravo");
+        table[3] = entry("10.0.0.4", "Delta");
+        return true;
+    };
+    open();
+    button("btn_add_small")->click();
+    EXPECT_TRUE(shown_slots.empty());
+    EXPECT_EQ(row_slots(), (std::vector<int>{0, 1, 2, 3, 5}));
+    EXPECT_TRUE(marked());
+
+    // Full now: the limit holds for it too; and a refused add marks nothing.
+    modified = false;
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(PromptAnswer::ok, "Maximum Number of Entries Reached");
+    button("btn_add_small")->click();
+    table[1] = table[3] = {};
+    adds = false;
+    button("btn_add_small")->click();
+    EXPECT_FALSE(modified);
+    EXPECT_EQ(row_slots(), (std::vector<int>{0, 2, 5}));
 }

@@ -142,6 +142,11 @@ struct ListSpec {
     // An add that is not one entry through the editor (a dialog that adds
     // several): true when it changed the record. Replaces `fresh` when set.
     std::function<bool()> add_action = {};
+    // Rules of a list that stop an add or edit with their own message (an
+    // account that only its owner may change, a limit per kind of entry):
+    // before the editor opens, and after it closes before the put. May be empty.
+    std::function<bool(int slot)> may_edit = {};
+    std::function<bool(const Entry&, int slot)> may_store = {};
 };
 
 // One panel of the entry dialog.
@@ -231,8 +236,11 @@ protected:
             refill();
             return;
         }
+        if (spec_.may_edit && !spec_.may_edit(slot))
+            return;
         const Entry working = slot < 0 ? spec_.fresh() : spec_.entries[size_t(slot)];
-        if (std::optional<Entry> taken = run_editor(working, slot))
+        std::optional<Entry> taken = run_editor(working, slot);
+        if (taken && (!spec_.may_store || spec_.may_store(*taken, slot)))
             put(*taken, slot);
     }
     void remove_slot(int slot) override { spec_.remove(slot); }

@@ -55,6 +55,8 @@ private:
 
 void PageRegistry::add(PageSection section)
 {
+    if (!section.title)
+        throw std::logic_error("page section without a title");
     for (const PageSection& s : sections_)
         if (std::string_view(s.title) == section.title)
             throw std::logic_error(std::string("page section registered twice: ") + section.title);
