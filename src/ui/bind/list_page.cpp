@@ -52,7 +52,7 @@ W* child(QWidget& page, const char* name)
 
 ListPageBase::ListPageBase(QWidget& page, ListContext context, ListNames names, std::vector<ListHead> columns,
                            int limit, ListMessages messages, bool* modified)
-    : context_(std::move(context)), names_(names), limit_(limit), messages_(std::move(messages)), modified_(modified),
+    : context_(std::move(context)), limit_(limit), messages_(std::move(messages)), modified_(modified),
       grid_(child<QTableWidget>(page, names.grid))
 {
     grid_->setColumnCount(int(columns.size()));

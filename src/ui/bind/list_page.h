@@ -24,7 +24,6 @@
 #include <type_traits>
 #include <vector>
 
-class QAbstractButton;
 class QDialog;
 class QTableWidget;
 class QWidget;
@@ -107,7 +106,6 @@ private:
     void connect_button(QWidget& page, const char* name, void (ListPageBase::*action)());
 
     ListContext context_;
-    ListNames names_;
     int limit_;
     ListMessages messages_;
     bool* modified_;
