@@ -125,9 +125,9 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
             disconnect_link();
     };
     host_->refresh_pages = [this] { init_main_display(false); };
-    host_->store_comm_settings = [this] { pages_.read_back("communication settings"); };
-    host_->read_back_audio = [this] { pages_.read_back("audio levels"); };
-    host_->read_back_digital_audio = [this] { pages_.read_back("digital audio"); };
+    host_->store_comm_settings = [this] { pages_.read_back(qdeck::ConfigPage::main_comm); };
+    host_->read_back_audio = [this] { pages_.read_back(qdeck::ConfigPage::audio); };
+    host_->read_back_digital_audio = [this] { pages_.read_back(qdeck::ConfigPage::digital_audio); };
     host_->show_wait_text = [this](const std::string& text) {
         if (text.empty())
             op_view_->hide_wait();

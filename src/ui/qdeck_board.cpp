@@ -48,7 +48,7 @@ void TQuorDeckWnd::build_device_controls(QWidget* page, QBoxLayout* layout)
     layout->addWidget(group);
 
     // Before every other page: the page fills start with the device identity.
-    pages_.add({"device information", [this] { show_board_info(false); }, {}, {}});
+    pages_.add({qdeck::ConfigPage::main_comm, "device information", [this] { show_board_info(false); }, {}, {}});
 }
 
 void TQuorDeckWnd::show_board_info(bool hide_kind)

@@ -111,7 +111,8 @@ void TQuorDeckWnd::build_comm_controls(QWidget* page, QBoxLayout* layout)
     connect(btn_disconnect, &QPushButton::clicked, this,
             [this] { qdeck::guarded_call("disconnect", [this] { link_->click_disconnect(); }); });
 
-    pages_.add({"communication settings", [this] { show_comm_settings(); }, [this] { store_comm_settings(); }, {}});
+    pages_.add({qdeck::ConfigPage::main_comm, "communication settings", [this] { show_comm_settings(); },
+                [this] { store_comm_settings(); }, {}});
 }
 
 void TQuorDeckWnd::sync_link_settings()
