@@ -41,17 +41,20 @@ struct Request {
 // What a handler answers. A binary request gets a frame with `result` and
 // `payload`; an ASCII request gets NAK for a negative result, else ACK with the
 // payload as hex digit pairs after a SOH; `text` replaces either when set.
+// `drop_link`: a TCP link goes down once the reply has left.
 struct Reply {
     bool silent = false;
     int32_t result = 1;
     Bytes payload;
     bool has_text = false;
     std::string text;
+    bool drop_link = false;
 
-    static Reply ok(Bytes payload = {}) { return Reply{false, 1, std::move(payload), false, {}}; }
-    static Reply error(int32_t code) { return Reply{false, code, {}, false, {}}; }
-    static Reply none() { return Reply{true, 0, {}, false, {}}; }
-    static Reply raw_text(std::string t) { return Reply{false, 0, {}, true, std::move(t)}; }
+    static Reply ok(Bytes payload = {}) { return Reply{false, 1, std::move(payload), false, {}, false}; }
+    static Reply error(int32_t code) { return Reply{false, code, {}, false, {}, false}; }
+    static Reply none() { return Reply{true, 0, {}, false, {}, false}; }
+    static Reply raw_text(std::string t) { return Reply{false, 0, {}, true, std::move(t), false}; }
+    static Reply ok_then_drop() { return Reply{false, 1, {}, false, {}, true}; }
 };
 
 // Faults injected on command; each applies to the next `times` matching requests.
