@@ -78,6 +78,7 @@ struct Fault {
     int32_t nak_result = -2;
     int pieces = 2;
     size_t cut_after = 16;
+    std::string text_prefix; // when set: only requests whose text (ASCII or line) starts with it
 };
 
 } // namespace simdevice
