@@ -55,9 +55,10 @@ std::string version_reply(DeviceLink& link, bool ethernet)
 void take_boot_version(const std::string& reply)
 {
     const auto version = boot_version::from_reply(reply);
-    uint32_t& known = config::working_config().board_info.rec.boot_version;
-    if (version && *version != known && *version >= boot_version::kLowest && *version <= boot_version::kHighest)
-        known = *version;
+    tBoardInfo& info = config::working_config().board_info.rec; // packed: no reference into it
+    if (version && *version != info.boot_version && *version >= boot_version::kLowest &&
+        *version <= boot_version::kHighest)
+        info.boot_version = *version;
 }
 
 } // namespace
@@ -77,8 +78,6 @@ bool connect_for_upgrade(DeviceLink& link, UpgradeProgress& progress, uint16_t p
     state.tcp_link = ethernet;
     state.modem_link = false;
 
-    // The firmware is about to change: its version is no reason for a warning here.
-    state.board_checked = true;
     link.ConnectClick();
     bar.step(kStageStep);
     if (state.connected)

@@ -104,6 +104,8 @@ struct DeviceState {
     // After a reset the boot loader listens for `start_window_ms`; unless it is
     // held meanwhile the application then runs again.
     int start_window_ms = 150;
+    // A restart into the boot loader drops the TCP link this long after its reply.
+    int restart_drop_ms = 0;
     std::optional<steady::time_point> restart_at;
     bool boot_held = false;
     bool boot_programming = false; // between a PROGRAM line and the S9 record

@@ -155,7 +155,7 @@ void add_core_rows(DeviceModel& m)
          [](DeviceState& s, const Request&) {
              s.hold_boot_loader();
              s.sessions.clear();
-             return Reply::ok_then_drop();
+             return Reply::ok_then_drop(s.restart_drop_ms);
          }},
         {0x10003, Access::open, app,
          [](DeviceState& s, const Request&) {
