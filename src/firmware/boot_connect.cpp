@@ -63,14 +63,14 @@ void take_boot_version(const std::string& reply)
 
 } // namespace
 
-bool upgrade_by_ethernet(uint32_t address, uint16_t port)
+bool ethernet_medium(uint32_t address, uint16_t port)
 {
     return address != 0 && address != 0xFFFFFFFF && port != 0;
 }
 
 bool connect_for_upgrade(DeviceLink& link, UpgradeProgress& progress, uint16_t port, uint32_t address)
 {
-    const bool ethernet = upgrade_by_ethernet(address, port);
+    const bool ethernet = ethernet_medium(address, port);
     coms::LinkState& state = link.state;
     progress.set_label(ethernet ? "Connecting to QuorDECK TCP Port" : "Connecting to QuorDECK COM Port");
     ProgressBar bar(progress, kConnectSteps, 0);

@@ -16,7 +16,7 @@ namespace qdeck {
 
 // Ethernet when the address is neither 0 nor 255.255.255.255 and the port is
 // not 0; the serial port otherwise.
-bool upgrade_by_ethernet(uint32_t address, uint16_t port);
+bool ethernet_medium(uint32_t address, uint16_t port);
 
 // True when the boot loader answered its ping. The device's boot-loader
 // version is taken from its reply when it reads 2.00 to 4.00.

@@ -49,7 +49,7 @@ public:
     // True when the whole image was programmed; the bar is full then.
     bool send(uint32_t address, uint16_t port)
     {
-        const bool done = upgrade_by_ethernet(address, port) ? by_ethernet(address, port) : by_serial();
+        const bool done = ethernet_medium(address, port) ? by_ethernet(address, port) : by_serial();
         if (done)
             bar_.fill();
         return done;

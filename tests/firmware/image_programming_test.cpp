@@ -205,3 +205,20 @@ TEST(FlashLayout, SectorsTouched)
 }
 
 } // namespace
+
+namespace {
+
+// Not connected: the serial link is opened first, and the boot loader found by its own ping.
+TEST_F(BootTest, SerialOpensItsLinkWhenNotConnected)
+{
+    boot_loader_with(0xFF);
+    link_com(linktest::kCom, device.open_serial());
+    link.state.connected = false;
+    const Bytes image = testsupport::pattern_bytes(600, 2);
+    ASSERT_TRUE(qdeck::send_srecord_file(link, 0x30000, 0, progress, write_image(image), 0));
+    EXPECT_EQ(flash(0x30000, 600), image);
+    EXPECT_EQ(boot_log(), (std::vector<std::string>{"ERASE|030000", "PROGRAM|", "S2 030020 x3", "S2 030000 x1",
+                                                    "S9"}));
+}
+
+} // namespace
