@@ -41,10 +41,10 @@ void Memory::erase(uint32_t address, uint32_t length)
 {
     const uint64_t end = std::min<uint64_t>(uint64_t(address) + length, flash_size);
     FlashOp op{FlashOp::Kind::erase, address < flash_size ? sector_start(address) : address, 0, false};
-    for (uint64_t at = op.address; length > 0 && at < end; at = sector_start(uint32_t(at)) + sector_size(uint32_t(at))) {
-        const uint32_t start = sector_start(uint32_t(at)), size = sector_size(uint32_t(at));
-        std::fill(flash.begin() + start, flash.begin() + start + size, 0xFF);
-        op.length = start + size - op.address;
+    for (uint64_t at = op.address; length > 0 && at < end; at += sector_size(uint32_t(at))) {
+        const auto first = flash.begin() + std::ptrdiff_t(at);
+        std::fill(first, first + sector_size(uint32_t(at)), 0xFF);
+        op.length = uint32_t(at) + sector_size(uint32_t(at)) - op.address;
     }
     log.push_back(op);
 }
