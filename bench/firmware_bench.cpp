@@ -59,7 +59,7 @@ void run_case(const Run& run)
             line.bytes += simdevice::ascii_reply(reply).size();
     });
     benchsupport::QuietWindow window;
-    qdeck::DeviceLink link(window);
+    qdeck::DeviceLink link(window, window);
     qdeck::NoUpgradeProgress progress;
 
     uint32_t address = 0;

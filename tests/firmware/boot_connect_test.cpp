@@ -71,7 +71,7 @@ TEST_F(ConnectForUpgrade, OverTcpTheRestartDropsTheLinkAndTheBootLoaderAnswers)
     EXPECT_EQ(boot_commands_received(),
               (std::vector<uint32_t>{coms::CMD_BTLDR, coms::CMD_BOOT_CONTROL, coms::CMD_BOOT_READ}));
     EXPECT_EQ(known_boot_version(), 0x30009u);
-    EXPECT_TRUE(window.messages.empty()) << window.messages.front().first;
+    EXPECT_TRUE(messages().empty());
     EXPECT_EQ(progress.labels, std::vector<std::string>{"Connecting to QuorDECK TCP Port"});
     EXPECT_EQ(progress.ranges, std::vector<int>{7});
     EXPECT_EQ(progress.positions, (std::vector<int>{0, 2, 4, 6, 7}));
@@ -108,7 +108,7 @@ TEST_F(ConnectForUpgrade, OverSerialTheBootLoaderAnswersInAscii)
     EXPECT_FALSE(link.state.binary_protocol);
     EXPECT_EQ(device.model().mode(), Mode::boot_loader);
     EXPECT_EQ(known_boot_version(), 0x30009u);
-    EXPECT_TRUE(window.messages.empty()) << window.messages.front().first;
+    EXPECT_TRUE(messages().empty());
     EXPECT_EQ(progress.labels, std::vector<std::string>{"Connecting to QuorDECK COM Port"});
     EXPECT_EQ(progress.positions, (std::vector<int>{0, 2, 4, 6, 7}));
     ASSERT_FALSE(progress.statuses.empty());
@@ -149,7 +149,9 @@ TEST_F(ConnectForUpgrade, NoDeviceNoBootLoader)
     device.listen_tcp();
     link.settings.ip_text = "127.0.0.1";
     link.settings.tcp_port = 1; // nothing listens there
+    expect_boxes({qdeck::link_text::kCommErrorTitle});
     EXPECT_FALSE(qdeck::connect_for_upgrade(link, progress, 1, loopback()));
+    EXPECT_EQ(titles(), std::vector<std::string>{qdeck::link_text::kCommErrorTitle});
     EXPECT_FALSE(link.state.connected);
     EXPECT_FALSE(link.state.boot_link);
     EXPECT_EQ(progress.positions.back(), 7);
