@@ -285,6 +285,9 @@ void DeviceLink::com_tcpWsDisconnect()
 {
     com_tcp.Tag = 0;
     window_.set_link_buttons_enabled(true);
+    // Whoever closed it, the status must not go on saying connected.
+    if (medium() == Medium::tcp)
+        window_.set_status(link_text::kTcpNotConnected);
     clear_link_if_medium(Medium::tcp);
 }
 
