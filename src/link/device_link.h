@@ -162,6 +162,7 @@ private:
     void receive_banner_line(const std::string& line);
     void transmit_banner();
     void clear_link_if_medium(Medium m);
+    void tcp_link_gone(); // the TCP port's connection ended or failed
     void bound_receive_buffer(Bytes& buffer);
     void wire_components();
     void wire_ftp();
