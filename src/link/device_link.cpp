@@ -281,18 +281,25 @@ void DeviceLink::com_tcpWsConnect()
     window_.set_link_buttons_enabled(false);
 }
 
+void DeviceLink::tcp_link_gone()
+{
+    window_.set_link_buttons_enabled(true);
+    // Whoever ended it, the status must not go on saying connected.
+    if (medium() == Medium::tcp)
+        window_.set_status(link_text::kTcpNotConnected);
+    clear_link_if_medium(Medium::tcp);
+}
+
 void DeviceLink::com_tcpWsDisconnect()
 {
     com_tcp.Tag = 0;
-    window_.set_link_buttons_enabled(true);
-    clear_link_if_medium(Medium::tcp);
+    tcp_link_gone();
 }
 
 void DeviceLink::com_tcpWsError(int32_t)
 {
     com_tcp.Tag = -1;
-    window_.set_link_buttons_enabled(true);
-    clear_link_if_medium(Medium::tcp);
+    tcp_link_gone();
 }
 
 void DeviceLink::com_tcpWsAccept(bool& accept) { com_tcp.Tag = accept ? 2 : -2; }

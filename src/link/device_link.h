@@ -152,12 +152,17 @@ private:
     bool serial_open() const;
     bool serial_lost() const;
     bool tcp_open() const;
-    bool cancelled_since(uint64_t serial) const { return cancel_serial_ != serial; }
+    // CANCEL since the exchange began; during a connect, a CANCEL at any time before.
+    bool cancelled_since(uint64_t serial) const
+    {
+        return cancel_serial_ != serial || (connecting_ && state.user_cancel);
+    }
     void stamp_idle();
     void turn_event_loop_once();
     void receive_banner_line(const std::string& line);
     void transmit_banner();
     void clear_link_if_medium(Medium m);
+    void tcp_link_gone(); // the TCP port's connection ended or failed
     void bound_receive_buffer(Bytes& buffer);
     void wire_components();
     void wire_ftp();
@@ -181,6 +186,7 @@ private:
     void attempt_hang_up();
     bool reopen_serial_at(uint32_t baud, bool show_errors);
     void end_connect_dialog(bool shown);
+    bool tcp_link_up() const;
 
     LinkWindow& window_;
     OperationView& view_;
@@ -197,6 +203,7 @@ private:
 // Texts of the link shown to the operator.
 namespace link_text {
 inline constexpr const char* kCommErrorTitle = "Encoder/Decoder Communications Error";
+inline constexpr const char* kTcpNotConnected = "Ethernet TCP Port Not Connected";
 inline constexpr const char* kOperationBusyTitle = "Encoder/Decoder Busy";
 inline constexpr const char* kOperationBusy =
     "Another Encoder/Decoder operation is in progress.\nWait for it to finish and try again.";

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace qdeck {
 
@@ -67,6 +68,10 @@ void DeviceLink::ConnectClick()
 {
     if (connecting_)
         return; // re-entered from a wait of the connect itself
+    // Outside an operation the connect is one of its own: a close waits for its end.
+    std::optional<OperationGuard::Scope> own_turn;
+    if (!guard.busy())
+        own_turn.emplace(guard.begin());
     ConnectScope connecting(connecting_);
     const bool dialog_was_showing = view_.wait_dialog_showing();
     if (state.modem_link && mdm.Tag == 1)
@@ -85,6 +90,8 @@ void DeviceLink::ConnectClick()
         state.last_result = coms::kConnectFailed;
     state.user_cancel = false;
 }
+
+bool DeviceLink::tcp_link_up() const { return tcp_open() && com_tcp.Tag > 0; }
 
 void DeviceLink::end_connect_dialog(bool shown)
 {
@@ -105,13 +112,23 @@ void DeviceLink::connect_tcp_medium(bool show_dialog)
         state.user_cancel = false;
     }
     state.connected = open_com_tcp(settings.ip_text, settings.tcp_port, int32_t(kTcpConnectMs)) && ping_device();
-    if (state.connected) {
+    if (state.connected)
         state.board_checked = read_board_info(!state.board_checked);
+    // A device may let go right after its answer, and the operator may cancel
+    // at any moment: connected means a link that is still up.
+    const bool cancelled = state.user_cancel;
+    state.connected = state.connected && !cancelled && tcp_link_up();
+    if (state.connected) {
         window_.set_status("Connected to Ethernet TCP Port " + port);
     } else {
+        state.board_checked = false;
         close_com_tcp(kTcpCloseMs);
-        window_.set_status("Unable to Connect to the TCP Port");
-        platform::inform(link_text::kCommErrorTitle, kCannotCommunicateTcp);
+        if (cancelled) {
+            window_.set_status(link_text::kTcpNotConnected); // the operator's choice, not a failure
+        } else {
+            window_.set_status("Unable to Connect to the TCP Port");
+            platform::inform(link_text::kCommErrorTitle, kCannotCommunicateTcp);
+        }
     }
     end_connect_dialog(show_dialog);
 }
@@ -142,14 +159,17 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
         if (!state.user_cancel && open_com232())
             state.connected = ping_device();
     }
+    if (state.connected && !state.user_cancel)
+        state.board_checked = read_board_info(!state.board_checked);
     const std::string rate = std::to_string(com232.Baud());
-    if (state.connected && state.user_cancel) {
+    if (state.user_cancel) {
+        // The operator's CANCEL: the port is left closed and nothing is reported.
         close_com232();
         state.connected = false;
+        window_.set_status(name + " Not Connected");
     } else if (state.connected) {
-        state.board_checked = read_board_info(!state.board_checked);
         window_.set_status(name + " Connected at " + rate + " BAUD");
-    } else if (!state.user_cancel) {
+    } else {
         window_.set_status(serial_open() ? name + " Opened at " + rate + " BAUD, No Response"
                                          : name + " Not Connected");
     }
@@ -235,13 +255,17 @@ bool DeviceLink::open_serial_link(bool show_errors)
         }
     }
     bool answered = ping_device();
+    if (!answered && state.user_cancel) {
+        close_com232();
+        return false;
+    }
     if (!answered) {
         state.binary_protocol = true;
         if (!reopen_serial_at(kFastBaud, false))
             return false;
         answered = ping_device();
     }
-    if (!answered && show_errors && !window_.starting_up())
+    if (!answered && show_errors && !window_.starting_up() && !state.user_cancel)
         platform::inform(link_text::kCommErrorTitle, kCannotCommunicateSerial);
     return answered;
 }
@@ -342,7 +366,7 @@ void DeviceLink::click_disconnect()
     state.board_checked = false;
     if (state.tcp_link) {
         close_com_tcp(kTcpCloseMs);
-        window_.set_status("Ethernet TCP Port Not Connected");
+        window_.set_status(link_text::kTcpNotConnected);
     } else if (state.modem_link) {
         hangup_requested = 1;
         dialling = 0;

@@ -164,8 +164,10 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_tcp(std::span<const uint8
         return std::nullopt;
     PagesRestored pages(view_, true);
     bool opened_here = false;
-    if (!tcp_open() || com_tcp.Tag < 1) {
-        if (guard.busy() || connecting_)
+    if (!tcp_link_up()) {
+        // A link lost during a connect fails the connect; within an operation
+        // the next exchange connects again, and the logoff reaches the device.
+        if (connecting_)
             return std::nullopt;
         state.user_cancel = false;
         if (!open_com_tcp(settings.ip_text, settings.tcp_port, int32_t(kTcpConnectMs)))

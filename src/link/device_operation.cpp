@@ -126,7 +126,8 @@ void DeviceOperation::close() noexcept
     if (!std::exchange(open_, false))
         return;
     closing_step("logoff", [&] {
-        if (link_.state.connected && session_ >= kFirstSession)
+        // Even after a drop: the device would keep the session otherwise.
+        if (session_ >= kFirstSession)
             link_.user_logoff(session_);
         session_ = 0;
     });
