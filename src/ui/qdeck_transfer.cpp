@@ -4,18 +4,19 @@
 #include "ui/qdeck.h"
 
 #include "platform/prompts.h"
+#include "ui/pages/debug_page.h"
+#include "ui/pages/main_page.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/pages/utilities_page.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
 
-
 namespace {
 
-QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+using binding::latin1;
 
 // The registered pages each group of downloaded records refills.
 struct PageGroup {
@@ -50,7 +51,7 @@ void TQuorDeckWnd::show_transfer_panel(const std::string& text, int maximum)
     wndQDECKmsg->barUload->setMaximum(maximum);
     wndQDECKmsg->barUload->setValue(1);
     wndQDECKmsg->set_shown(Part::abort_button, true);
-    wndQDECKmsg->set_shown(Part::terminal_box, cbDebug->isChecked());
+    wndQDECKmsg->set_shown(Part::terminal_box, page<qdeck::UtilitiesPage>().debug_mode());
     wndQDECKmsg->set_shown(Part::upload_panel, true);
     wndQDECKmsg->show_dialog();
 }
@@ -68,7 +69,7 @@ void TQuorDeckWnd::set_transfer_progress(int position)
 {
     wndQDECKmsg->barUload->setValue(position);
     if (wndQDECKmsg->cbTerm->isChecked())
-        mmoRXtx->repaint();
+        page<qdeck::DebugPage>().repaint_terminal();
 }
 
 int TQuorDeckWnd::abort_flag() const { return wndQDECKmsg->btnFAbort_tag; }
@@ -76,22 +77,19 @@ void TQuorDeckWnd::set_abort_flag(int value) { wndQDECKmsg->btnFAbort_tag = valu
 
 void TQuorDeckWnd::show_debug_page()
 {
-    if (pgcMain->isTabVisible(pgcMain->indexOf(tab_debug)))
-        pgcMain->setCurrentWidget(tab_debug);
+    auto& debug = page<qdeck::DebugPage>();
+    if (pgcMain->isTabVisible(pgcMain->indexOf(&debug)))
+        pgcMain->setCurrentWidget(&debug);
 }
 
-void TQuorDeckWnd::clear_terminal() { mmoRXtx->clear(); }
+void TQuorDeckWnd::clear_terminal() { page<qdeck::DebugPage>().clear_terminal(); }
 
 bool TQuorDeckWnd::ask_ok_cancel(const std::string& title, const std::string& text)
 {
     return platform::ask_ok_cancel(title, text);
 }
 
-std::string TQuorDeckWnd::comm_password() const
-{
-    const QByteArray text = edit_comm_password->text().toLatin1();
-    return std::string(text.constData(), size_t(text.size()));
-}
+std::string TQuorDeckWnd::comm_password() const { return page<qdeck::MainPage>().comm_password(); }
 
 bool TQuorDeckWnd::config_changed_shown() const { return state_.changed_indicator_shown(); }
 void TQuorDeckWnd::show_config_changed(bool shown) { state_.show_changed_indicator(shown); }
@@ -105,11 +103,11 @@ void TQuorDeckWnd::refresh_page(qdeck::ConfigPage page)
             continue;
         for (const char* name : group.names)
             if (name)
-                if (const binding::PageEntry* entry = pages_.find(name); entry && entry->fill)
+                if (const binding::PageEntry* entry = registry_.find(name); entry && entry->fill)
                     entry->fill();
     }
 }
 
-void TQuorDeckWnd::read_back_network_page() { pages_.read_back("network settings"); }
+void TQuorDeckWnd::read_back_network_page() { registry_.read_back("network settings"); }
 
 void TQuorDeckWnd::save_changed_config() { qdeck::save_changed_config(*host_); }

@@ -1,15 +1,21 @@
-// The main page's communication settings: how the current site is reached, the
+// The Main tab's communication settings: how the current site is reached, the
 // choice of medium through the wait dialog's port-type panel and the modem
 // line's own selection, and their read-back into the main record.
-#include "ui/qdeck.h"
+#include "ui/pages/main_page.h"
 
 #include "config/main_config.h"
 #include "config/record_text.h"
 #include "config/working_config.h"
 #include "link/comm_medium.h"
+#include "link/device_link.h"
+#include "link/operation_guard.h"
+#include "link/operation_view.h"
 #include "platform/prompts.h"
-#include "ui/guarded_call.h"
+#include "ui/bind/page_registry.h"
 #include "ui/bind/read_back.h"
+#include "ui/dialogs/qdeck_dialog.h"
+#include "ui/guarded_call.h"
+#include "ui/pages/page_widgets.h"
 #include "util/quor_utils_text.h"
 
 #include <QCheckBox>
@@ -26,71 +32,67 @@
 #include <cstring>
 #include <iterator>
 
+namespace qdeck {
+
+using binding::from_latin1;
+using binding::latin1;
+using binding::make;
+
 namespace {
-
-QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string from_latin1(const QString& s) { return s.toLatin1().toStdString(); }
-
-template <class W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 constexpr int kPortTypeEthernet = 1; // "ETHERNET" of the port-type panel
 constexpr int kMediumTextCapacity = 127;
 // The items of cbxCOM1, in the order of the link's rate choices.
 constexpr const char* kRateItems[] = {"Auto", "9600", "19200", "38400"};
-static_assert(std::size(kRateItems) == qdeck::kRate38400 + 1);
+static_assert(std::size(kRateItems) == kRate38400 + 1);
 
 } // namespace
 
-void TQuorDeckWnd::build_comm_controls(QWidget* page, QBoxLayout* layout)
+void MainPage::build_comm_controls(QBoxLayout* layout)
 {
-    auto* group = named(new QGroupBox(QStringLiteral("Communications"), page), "grp_comm");
+    auto* group = make<QGroupBox>(this, "grp_comm");
+    group->setTitle(QStringLiteral("Communications"));
     auto* form = new QFormLayout(group);
 
-    edit_comm_device = named(new QLineEdit(group), "edit_comm_device");
+    edit_comm_device = make<QLineEdit>(group, "edit_comm_device");
     edit_comm_device->setReadOnly(true);
-    btn_select_comm_dev = named(new QPushButton(QStringLiteral("Select"), group), "btn_select_comm_dev");
+    btn_select_comm_dev = make<QPushButton>(group, "btn_select_comm_dev", QStringLiteral("Select"));
     auto* device_row = new QHBoxLayout;
     device_row->addWidget(edit_comm_device, 1);
     device_row->addWidget(btn_select_comm_dev);
     form->addRow(QStringLiteral("Communications Port"), device_row);
 
-    edit_comm_tel_num = named(new QLineEdit(group), "edit_comm_tel_num");
+    edit_comm_tel_num = make<QLineEdit>(group, "edit_comm_tel_num");
     edit_comm_tel_num->setMaxLength(31);
     form->addRow(QStringLiteral("Telephone Number"), edit_comm_tel_num);
 
-    edit_comm_ip = named(new QLineEdit(group), "edit_comm_ip");
+    edit_comm_ip = make<QLineEdit>(group, "edit_comm_ip");
     edit_comm_ip->setMaxLength(15);
     form->addRow(QStringLiteral("IP Address"), edit_comm_ip);
-    spin_comm_tcp_port = named(new QSpinBox(group), "spin_comm_tcp_port");
+    spin_comm_tcp_port = make<QSpinBox>(group, "spin_comm_tcp_port");
     spin_comm_tcp_port->setRange(0, 65535);
     spin_comm_tcp_port->setMaximumWidth(spin_comm_tcp_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
     edit_comm_ip->setMaximumWidth(edit_comm_ip->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")));
     form->addRow(QStringLiteral("TCP Port"), spin_comm_tcp_port);
 
-    cbxCOM1 = named(new QComboBox(group), "cbxCOM1");
+    cbxCOM1 = make<QComboBox>(group, "cbxCOM1");
     for (const char* item : kRateItems)
         cbxCOM1->addItem(QString::fromLatin1(item));
-    cbxCOM1->setCurrentIndex(qdeck::kRateAuto);
+    cbxCOM1->setCurrentIndex(kRateAuto);
     auto* rate_row = new QHBoxLayout;
     rate_row->addWidget(cbxCOM1);
     rate_row->addStretch(1);
     form->addRow(QStringLiteral("Serial Rate"), rate_row);
 
-    edit_comm_password = named(new QLineEdit(group), "edit_comm_password");
+    edit_comm_password = make<QLineEdit>(group, "edit_comm_password");
     edit_comm_password->setMaxLength(31);
     edit_comm_password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Password"), edit_comm_password);
-    cb_remember_password =
-        named(new QCheckBox(QStringLiteral("Remember Password"), group), "cb_remember_password");
+    cb_remember_password = make<QCheckBox>(group, "cb_remember_password", QStringLiteral("Remember Password"));
     form->addRow(QString(), cb_remember_password);
 
-    btn_connect = named(new QPushButton(QStringLiteral("Connect"), group), "btn_connect");
-    btn_disconnect = named(new QPushButton(QStringLiteral("Disconnect"), group), "btn_disconnect");
+    btn_connect = make<QPushButton>(group, "btn_connect", QStringLiteral("Connect"));
+    btn_disconnect = make<QPushButton>(group, "btn_disconnect", QStringLiteral("Disconnect"));
     auto* link_row = new QHBoxLayout;
     link_row->addWidget(btn_connect);
     link_row->addWidget(btn_disconnect);
@@ -98,37 +100,39 @@ void TQuorDeckWnd::build_comm_controls(QWidget* page, QBoxLayout* layout)
     form->addRow(QString(), link_row);
     layout->addWidget(group);
 
-    const auto edited = [this] { qdeck::guarded_call("communication settings", [this] { store_comm_settings(); }); };
+    const auto edited = [this] { guarded_call("communication settings", [this] { store_comm_settings(); }); };
     for (QLineEdit* e : {edit_comm_tel_num, edit_comm_ip, edit_comm_password})
         connect(e, &QLineEdit::textEdited, this, edited);
     connect(spin_comm_tcp_port, &QSpinBox::valueChanged, this, edited);
     connect(cb_remember_password, &QCheckBox::clicked, this, edited);
     connect(cbxCOM1, &QComboBox::currentIndexChanged, this,
-            [this] { qdeck::guarded_call("serial rate", [this] { sync_link_settings(); }); });
+            [this] { guarded_call("serial rate", [this] { sync_link_settings(); }); });
     connect(btn_select_comm_dev, &QPushButton::clicked, this,
-            [this] { qdeck::guarded_call("medium choice", [this] { click_select_comm_dev(); }); });
-    connect(btn_connect, &QPushButton::clicked, this, [this] { qdeck::guarded_call("connect", [this] { link_->ConnectClick(); }); });
+            [this] { guarded_call("medium choice", [this] { click_select_comm_dev(); }); });
+    connect(btn_connect, &QPushButton::clicked, this,
+            [this] { guarded_call("connect", [this] { ctx_.link.ConnectClick(); }); });
     connect(btn_disconnect, &QPushButton::clicked, this,
-            [this] { qdeck::guarded_call("disconnect", [this] { link_->click_disconnect(); }); });
+            [this] { guarded_call("disconnect", [this] { ctx_.link.click_disconnect(); }); });
 
-    pages_.add({"communication settings", [this] { show_comm_settings(); }, [this] { store_comm_settings(); }, {}});
+    ctx_.registry.add({"communication settings", [this] { show_comm_settings(); }, [this] { store_comm_settings(); }, {}});
 }
 
-void TQuorDeckWnd::sync_link_settings()
+void MainPage::sync_link_settings()
 {
-    link_->settings.ip_text = from_latin1(edit_comm_ip->text());
-    link_->settings.tcp_port = uint16_t(spin_comm_tcp_port->value());
-    link_->settings.phone = from_latin1(edit_comm_tel_num->text());
+    LinkSettings& settings = ctx_.link.settings;
+    settings.ip_text = from_latin1(edit_comm_ip->text());
+    settings.tcp_port = uint16_t(spin_comm_tcp_port->value());
+    settings.phone = from_latin1(edit_comm_tel_num->text());
     int rate = cbxCOM1->currentIndex();
-    if (rate < qdeck::kRateAuto || rate > qdeck::kRate38400) {
-        rate = qdeck::kRateAuto;
+    if (rate < kRateAuto || rate > kRate38400) {
+        rate = kRateAuto;
         const QSignalBlocker quiet(cbxCOM1);
         cbxCOM1->setCurrentIndex(rate);
     }
-    link_->settings.rate_choice = rate;
+    settings.rate_choice = rate;
 }
 
-void TQuorDeckWnd::show_comm_settings()
+void MainPage::show_comm_settings()
 {
     tMainConfig& rec = config::working_config().main.rec;
     main_config::validate(rec);
@@ -140,21 +144,21 @@ void TQuorDeckWnd::show_comm_settings()
     edit_comm_device->setText(latin1(record_text::peek(rec.comm_device)));
     spin_comm_tcp_port->setValue(port);
     edit_comm_tel_num->setText(latin1(record_text::peek(rec.phone_number)));
-    label_curr_site->setText(latin1(state_.site.name));
+    show_site_name();
     const bool remember = (flags & 1u) != 0;
     cb_remember_password->setChecked(remember);
     edit_comm_password->setText(remember ? latin1(record_text::peek(rec.password)) : QString());
     sync_link_settings();
 }
 
-void TQuorDeckWnd::store_comm_settings()
+void MainPage::store_comm_settings()
 {
-    if (state_.edits_blocked())
+    if (ctx_.state.edits_blocked())
         return;
     auto& main = config::working_config().main;
     tMainConfig& rec = main.rec;
     binding::read_back_record(
-        state_, rec, main.modified,
+        ctx_.state, rec, main.modified,
         [&] {
             uint16_t flags = rec.flags;
             if (cb_remember_password->isChecked()) {
@@ -175,28 +179,37 @@ void TQuorDeckWnd::store_comm_settings()
     sync_link_settings();
 }
 
-void TQuorDeckWnd::load_comm_device(const std::string& text)
+void MainPage::load_comm_device(const std::string& text)
 {
     edit_comm_device->setText(latin1(text));
-    qdeck::apply_medium(*link_, qdeck::parse_medium(text));
+    apply_medium(ctx_.link, parse_medium(text));
 }
 
-void TQuorDeckWnd::load_stored_comm_device()
+void MainPage::load_stored_comm_device()
 {
     load_comm_device(record_text::peek(config::working_config().main.rec.comm_device));
 }
 
-void TQuorDeckWnd::click_select_comm_dev()
+std::string MainPage::comm_password() const { return from_latin1(edit_comm_password->text()); }
+
+void MainPage::set_link_buttons_enabled(bool enabled)
 {
-    const qdeck::OperationGuard::Scope busy = guard().begin();
+    btn_select_comm_dev->setEnabled(enabled);
+    btn_connect->setEnabled(enabled);
+}
+
+void MainPage::click_select_comm_dev()
+{
+    const OperationGuard::Scope busy = ctx_.guard.begin();
     if (!busy)
         return;
-    link_->state.modem_link = false;
-    link_->state.tcp_link = false;
-    link_->state.binary_protocol = true;
+    DeviceLink& link = ctx_.link;
+    link.state.modem_link = false;
+    link.state.tcp_link = false;
+    link.state.binary_protocol = true;
 
-    TwndQDECKmsg& d = *wndQDECKmsg;
-    pgcMain->setEnabled(false);
+    TwndQDECKmsg& d = ctx_.dialog;
+    ctx_.view.set_pages_enabled(false);
     d.btnComSel_tag = 0;
     d.set_shown(QdeckDialog::Part::port_type_panel, true);
     d.show_dialog();
@@ -204,25 +217,25 @@ void TQuorDeckWnd::click_select_comm_dev()
     const bool ethernet = accepted && d.radComSel_index() == kPortTypeEthernet;
     d.set_shown(QdeckDialog::Part::port_type_panel, false);
     d.hide_dialog();
-    pgcMain->setEnabled(true);
+    ctx_.view.set_pages_enabled(true);
 
     auto& main = config::working_config().main;
     tMainConfig& rec = main.rec;
     if (ethernet) {
-        edit_comm_device->setText(QString::fromLatin1(qdeck::kEthernetMedium));
-    } else if (accepted && link_->mdm.SelectDevice() == 1) {
-        if (link_->com232.TapiMode() == PkPort::tmOn) {
-            edit_comm_device->setText(latin1(link_->mdm.SelectedDevice()));
-            const uint16_t port = link_->com232.ComNumber();
+        edit_comm_device->setText(QString::fromLatin1(kEthernetMedium));
+    } else if (accepted && link.mdm.SelectDevice() == 1) {
+        if (link.com232.TapiMode() == PkPort::tmOn) {
+            edit_comm_device->setText(latin1(link.mdm.SelectedDevice()));
+            const uint16_t port = link.com232.ComNumber();
             if (rec.modem_port != port) {
                 rec.modem_port = port;
                 main.modified = true;
             }
-        } else if (const uint16_t port = link_->com232.ComNumber(); port == 0) {
+        } else if (const uint16_t port = link.com232.ComNumber(); port == 0) {
             edit_comm_device->clear();
             platform::show_message("No Communications Port Selected");
         } else {
-            edit_comm_device->setText(latin1(qdeck::kDirectToCom + std::to_string(port)));
+            edit_comm_device->setText(latin1(kDirectToCom + std::to_string(port)));
             if (rec.com_port != port) {
                 rec.com_port = port;
                 main.modified = true;
@@ -237,7 +250,9 @@ void TQuorDeckWnd::click_select_comm_dev()
         main.modified = true;
     }
     if (main.modified)
-        state_.config_changed = true;
-    if (!state_.starting_up && !state_.query_in_progress)
+        ctx_.state.config_changed = true;
+    if (!ctx_.state.starting_up && !ctx_.state.query_in_progress)
         store_comm_settings();
 }
+
+} // namespace qdeck
