@@ -3,6 +3,7 @@
 
 #include "link/terminal_text.h"
 #include "platform/clock.h"
+#include "platform/prompts.h"
 #include "ports/pk_except.h"
 #include "util/quor_utils_ticks.h"
 
@@ -37,7 +38,8 @@ std::string own_program_file()
 
 } // namespace
 
-DeviceLink::DeviceLink(LinkWindow& window) : filler_file(own_program_file()), window_(window)
+DeviceLink::DeviceLink(LinkWindow& window, OperationView& view)
+    : filler_file(own_program_file()), window_(window), view_(view)
 {
     com232.SetComNumber(1);
     com232.SetBaud(9600);
@@ -67,7 +69,7 @@ DeviceLink::DeviceLink(LinkWindow& window) : filler_file(own_program_file()), wi
     tmrGUI.setInterval(int(kIdleTimerMs));
     wire_components();
     wire_ftp();
-    guard.on_refused = [this] { window_.message(link_text::kOperationBusyTitle, link_text::kOperationBusy); };
+    guard.on_refused = [] { platform::inform(link_text::kOperationBusyTitle, link_text::kOperationBusy); };
 }
 
 DeviceLink::~DeviceLink()

@@ -3,12 +3,13 @@
 // and their events, opening and closing each medium, the ASCII and binary
 // exchanges, the transaction and the user session on top of them, connecting,
 // pinging and reading the device information, and the idle close. The window
-// owns one and is reached only through LinkWindow.
+// owns one and is reached only through LinkWindow and OperationView.
 
 #include "link/coms.h"
 #include "link/link_timeouts.h"
 #include "link/link_window.h"
 #include "link/operation_guard.h"
+#include "link/operation_view.h"
 #include "platform/ftp_client.h"
 #include "ports/pk_port.h"
 #include "ports/pk_tapi.h"
@@ -33,6 +34,9 @@ struct LinkSettings {
     uint16_t ftp_port = 21;   // the network board's FTP server
 };
 
+// The lowest session number a logon returns; below it a logon was refused.
+inline constexpr int32_t kFirstSession = 1000;
+
 // The network board's FTP session.
 inline constexpr uint32_t kFtpReadTimeoutMs = 10000;
 inline constexpr uint32_t kFtpSendBuffer = 8192;
@@ -49,7 +53,7 @@ struct FrameReply {
 
 class DeviceLink {
 public:
-    explicit DeviceLink(LinkWindow& window);
+    DeviceLink(LinkWindow& window, OperationView& view);
     ~DeviceLink();
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
@@ -73,8 +77,10 @@ public:
     Bytes transact(std::span<const uint8_t> command, int retries, int32_t min_result, int32_t timeout_ms);
     // The reply's result (kNoReply when none came) and payload; state.last_result stays.
     FrameReply transact_frame(std::span<const uint8_t> frame, int retries, int32_t timeout_ms);
-    // The session number (1000 or more), or a lower code after a message.
+    // The session number (kFirstSession or more), or a lower code after a message.
     int32_t user_logon(const std::string& password);
+    // The same with the password the window holds.
+    int32_t user_logon() { return user_logon(window_.comm_password()); }
     void user_logoff(int32_t session);
 
     // ---- media ----
@@ -177,6 +183,7 @@ private:
     void end_connect_dialog(bool shown);
 
     LinkWindow& window_;
+    OperationView& view_;
     bool connecting_ = false;
     int exchanges_waiting_ = 0;
     uint64_t cancel_serial_ = 0;

@@ -4,6 +4,7 @@
 
 #include "config/working_config.h"
 #include "platform/event_wait.h"
+#include "platform/prompts.h"
 #include "util/quor_utils_text.h"
 
 #include <cmath>
@@ -67,7 +68,7 @@ void DeviceLink::ConnectClick()
     if (connecting_)
         return; // re-entered from a wait of the connect itself
     ConnectScope connecting(connecting_);
-    const bool dialog_was_showing = window_.wait_dialog_showing();
+    const bool dialog_was_showing = view_.wait_dialog_showing();
     if (state.modem_link && mdm.Tag == 1)
         return;
     serial_reply.clear();
@@ -88,8 +89,8 @@ void DeviceLink::ConnectClick()
 void DeviceLink::end_connect_dialog(bool shown)
 {
     if (shown) {
-        window_.hide_wait();
-        window_.set_pages_enabled(true);
+        view_.hide_wait();
+        view_.set_pages_enabled(true);
     }
     state.user_cancel = false;
 }
@@ -99,8 +100,8 @@ void DeviceLink::connect_tcp_medium(bool show_dialog)
     const std::string port = std::to_string(settings.tcp_port);
     window_.set_status("Connecting to QuorLAN TCP Port");
     if (show_dialog) {
-        window_.set_pages_enabled(false);
-        window_.show_wait("... Wait a Moment ...\nConnecting to IP " + settings.ip_text + "\nTCP Port " + port);
+        view_.set_pages_enabled(false);
+        view_.show_wait("... Wait a Moment ...\nConnecting to IP " + settings.ip_text + "\nTCP Port " + port);
         state.user_cancel = false;
     }
     state.connected = open_com_tcp(settings.ip_text, settings.tcp_port, int32_t(kTcpConnectMs)) && ping_device();
@@ -110,7 +111,7 @@ void DeviceLink::connect_tcp_medium(bool show_dialog)
     } else {
         close_com_tcp(kTcpCloseMs);
         window_.set_status("Unable to Connect to the TCP Port");
-        window_.message(link_text::kCommErrorTitle, kCannotCommunicateTcp);
+        platform::inform(link_text::kCommErrorTitle, kCannotCommunicateTcp);
     }
     end_connect_dialog(show_dialog);
 }
@@ -120,14 +121,14 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
     const int com = com232.ComNumber();
     if (com < 1 || com > 32) {
         if (!window_.starting_up())
-            window_.message("", "Select a Valid COM Port or MODEM");
+            platform::inform("", "Select a Valid COM Port or MODEM");
         return;
     }
     const std::string name = "COM " + std::to_string(com);
     window_.set_status("Connecting to COM Port");
     if (show_dialog) {
-        window_.set_pages_enabled(false);
-        window_.show_wait("... Wait a Moment ...\nConnecting to COM Port");
+        view_.set_pages_enabled(false);
+        view_.show_wait("... Wait a Moment ...\nConnecting to COM Port");
         state.user_cancel = false;
     }
     if (settings.rate_choice < kRateAuto || settings.rate_choice > kRate38400)
@@ -159,12 +160,12 @@ void DeviceLink::connect_modem_medium()
 {
     const std::string number = settings.phone;
     if (number.size() < 7) {
-        window_.message("", "No valid phone number configured");
+        platform::inform("", "No valid phone number configured");
         return;
     }
     window_.set_status("Dialing: " + number);
-    window_.set_pages_enabled(false);
-    window_.show_wait("... Wait a Moment ...\nMODEM Dialing ... " + number);
+    view_.set_pages_enabled(false);
+    view_.show_wait("... Wait a Moment ...\nMODEM Dialing ... " + number);
     state.user_cancel = false;
     state.connected = false;
     mdm.Tag = 0;
@@ -185,8 +186,8 @@ void DeviceLink::connect_modem_medium()
     if (!state.connected && mdm.CallActive() && mdm.Tag != 1)
         attempt_hang_up();
     dialling = 0;
-    window_.hide_wait();
-    window_.set_pages_enabled(true);
+    view_.hide_wait();
+    view_.set_pages_enabled(true);
 }
 
 void DeviceLink::attempt_hang_up()
@@ -203,7 +204,7 @@ bool DeviceLink::reopen_serial_at(uint32_t baud, bool show_errors)
     com232.SetBaud(int32_t(baud));
     if (!open_com232()) {
         if (show_errors && !window_.starting_up())
-            window_.message("", kCannotOpenPort);
+            platform::inform("", kCannotOpenPort);
         close_com232();
         return false;
     }
@@ -241,7 +242,7 @@ bool DeviceLink::open_serial_link(bool show_errors)
         answered = ping_device();
     }
     if (!answered && show_errors && !window_.starting_up())
-        window_.message(link_text::kCommErrorTitle, kCannotCommunicateSerial);
+        platform::inform(link_text::kCommErrorTitle, kCannotCommunicateSerial);
     return answered;
 }
 
@@ -310,10 +311,10 @@ bool DeviceLink::read_board_info(bool show_messages)
     }
     if (show_messages && !window_.starting_up()) {
         if (info.main_version < kFirstFitVersion || info.main_version > kLastFitVersion)
-            window_.message(kMainVersionTitle, kMainVersionText);
+            platform::inform(kMainVersionTitle, kMainVersionText);
         if ((info.expansion == kNetworkBoard || info.expansion == kNetworkBoardNoModem) &&
             info.nic_version < kFirstFitNicVersion)
-            window_.message(kNicVersionTitle, kNicVersionText);
+            platform::inform(kNicVersionTitle, kNicVersionText);
     }
     return true;
 }
@@ -345,8 +346,8 @@ void DeviceLink::click_disconnect()
         hangup_requested = 1;
         dialling = 0;
         attempt_hang_up();
-        if (window_.wait_dialog_showing())
-            window_.hide_wait();
+        if (view_.wait_dialog_showing())
+            view_.hide_wait();
     } else {
         close_com232();
         window_.set_status("COM Not Connected");

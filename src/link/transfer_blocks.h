@@ -6,7 +6,7 @@
 
 #include "config/working_config.h"
 #include "link/coms.h"
-#include "link/link_window.h"
+#include "link/config_page.h"
 
 #include <cstdint>
 #include <functional>

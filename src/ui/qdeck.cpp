@@ -3,7 +3,6 @@
 #include "platform/prompts.h"
 #include "ui/encode_events.h"
 #include "ui/guarded_call.h"
-#include "ui/link_window_view.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/counties_page.h"
 #include "ui/pages/debug_page.h"
@@ -77,7 +76,7 @@ static_assert(fill_order_complete());
 
 } // namespace
 
-TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<qdeck::DeviceLink>(*this))
+TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TQuorDeckWnd"));
     setWindowTitle(QString::fromLatin1(qdeck::window_caption));
@@ -85,7 +84,6 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::ma
     wndQDECKmsg = new TwndQDECKmsg(this, this);
     wndQDECKmsg->FormCreate();
     wire_link();
-    view_ = std::make_unique<qdeck::LinkWindowView>(*this);
     host_ = std::make_unique<qdeck::SiteHost>(qdeck::SiteHost{state_, {}, {}, {}, {}, {}, {}});
 
     auto* central = new QWidget(this);
@@ -128,9 +126,9 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::ma
     host_->read_back_digital_audio = [this] { registry_.read_back("digital audio"); };
     host_->show_wait_text = [this](const std::string& text) {
         if (text.empty())
-            hide_wait();
+            op_view_->hide_wait();
         else
-            show_wait(text);
+            op_view_->show_wait(text);
     };
 
     connect(pgcMain, &QTabWidget::currentChanged, this,
@@ -155,7 +153,7 @@ TQuorDeckWnd::~TQuorDeckWnd()
 
 void TQuorDeckWnd::build_pages()
 {
-    const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *view_, *host_, registry_, *wndQDECKmsg};
+    const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *op_view_, *host_, registry_, *wndQDECKmsg};
     // Made in fill order, shown in tab order.
     std::array<qdeck::Page*, kPageCount> made{};
     for (int place = 1; place <= int(kPageCount); ++place)

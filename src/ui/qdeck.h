@@ -2,12 +2,14 @@
 // The main window: the current site's configuration on the tabbed pages of
 // `pgcMain`, its start-up, page changes and close.
 
+#include "link/config_host.h"
 #include "link/config_transfer.h"
 #include "link/device_link.h"
 #include "link/link_window.h"
 #include "link/operation_guard.h"
 #include "ui/bind/page_registry.h"
 #include "ui/dialogs/qdeck_dialog.h"
+#include "ui/dialogs/wait_operation_view.h"
 #include "ui/program_texts.h"
 #include "ui/qdeck_state.h"
 #include "ui/site_ops.h"
@@ -33,11 +35,13 @@ inline constexpr char kUploadPromptText[] =
 inline constexpr char kCannotCloseText[] = "Cannot Close the QuorDECK Software\n\nThis application cannot be closed "
                                            "while the\nEncoder/Decoder firmware is being upgraded.";
 
-class LinkWindowView;
 class Page;
 } // namespace qdeck
 
-class TQuorDeckWnd : public QMainWindow, public qdeck::LinkWindow, public QdeckDialog::LinkControl {
+class TQuorDeckWnd : public QMainWindow,
+                     public qdeck::LinkWindow,
+                     public qdeck::ConfigHost,
+                     public QdeckDialog::LinkControl {
     Q_OBJECT
 
 public:
@@ -60,6 +64,7 @@ public:
     qdeck::OperationGuard& guard() { return link_->guard; }
     qdeck::DeviceLink& link() { return *link_; }
     TwndQDECKmsg& wait_dialog() { return *wndQDECKmsg; }
+    qdeck::OperationView& operation_view() { return *op_view_; }
     binding::PageRegistry& page_registry() { return registry_; }
     qdeck::SiteHost& site_host() { return *host_; }
     qdeck::ConfigTransfer& transfer() { return *transfer_; }
@@ -83,24 +88,12 @@ public:
     void terminal_append(const std::string& text) override;
     void sync_terminal_enable() override;
     void set_status(const std::string& text) override;
-    bool pages_enabled() const override;
-    void set_pages_enabled(bool enabled) override;
     void set_link_buttons_enabled(bool enabled) override;
-    bool wait_dialog_showing() const override;
-    void show_wait(const std::string& text) override;
-    void hide_wait() override;
-    void message(const std::string& title, const std::string& text) override;
     bool starting_up() const override;
     void device_info_changed() override;
-    void show_transfer_panel(const std::string& text, int maximum) override;
-    void hide_transfer_panel() override;
-    void set_transfer_progress(int position) override;
-    int abort_flag() const override;
-    void set_abort_flag(int value) override;
-    void show_debug_page() override;
-    void clear_terminal() override;
-    bool ask_ok_cancel(const std::string& title, const std::string& text) override;
     std::string comm_password() const override;
+
+    // ---- ConfigHost ----
     bool config_changed_shown() const override;
     void show_config_changed(bool shown) override;
     void mark_config_changed() override;
@@ -133,14 +126,15 @@ private:
     }
     // Shutdown from an accepted close: false when unsaved edits keep the window.
     bool shut_down();
+    void wire_operation_view();
     void wire_link();
 
     qdeck::WindowState state_;
-    // The link before the dialog: the dialog's CANCEL reaches the link.
+    // The view over the wait dialog, then the link that shows through it.
+    std::unique_ptr<qdeck::WaitOperationView> op_view_;
     std::unique_ptr<qdeck::DeviceLink> link_;
     std::unique_ptr<qdeck::ConfigTransfer> transfer_;
     TwndQDECKmsg* wndQDECKmsg = nullptr;
-    std::unique_ptr<qdeck::LinkWindowView> view_;
     binding::PageRegistry registry_;
     std::unique_ptr<qdeck::SiteHost> host_;
     std::vector<qdeck::Page*> page_list_; // in tab order; owned by pgcMain

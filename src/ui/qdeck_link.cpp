@@ -1,23 +1,21 @@
 // The main window's side of the device link: the debug terminal, the status
-// bar, the page control, the wait dialog and its CANCEL.
+// bar, the link buttons and the wait dialog's CANCEL.
 #include "ui/qdeck.h"
 
-#include "platform/prompts.h"
 #include "ui/pages/debug_page.h"
 #include "ui/pages/main_page.h"
-#include "ui/pages/page_widgets.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QTabWidget>
 
 void TQuorDeckWnd::wire_link()
 {
+    wire_operation_view();
+    link_ = std::make_unique<qdeck::DeviceLink>(*this, *op_view_);
     disconnect_link = [this] { link_->click_disconnect(); };
     link_shutdown.close_serial = [this] { link_->close_com232(); };
     link_shutdown.close_tcp = [this] { link_->close_com_tcp(10); };
     link_shutdown.end_ftp = [this] { link_->close_com_ftp(10); };
-    transfer_ = std::make_unique<qdeck::ConfigTransfer>(*link_, *this);
+    transfer_ = std::make_unique<qdeck::ConfigTransfer>(*link_, *op_view_, *this);
     upload_config = [this] { transfer_->click_program_config(); };
 }
 
@@ -35,36 +33,9 @@ void TQuorDeckWnd::sync_terminal_enable()
 
 void TQuorDeckWnd::set_status(const std::string& text) { state_.set_status_text(0, text); }
 
-bool TQuorDeckWnd::pages_enabled() const { return pgcMain->isEnabled(); }
-void TQuorDeckWnd::set_pages_enabled(bool enabled) { pgcMain->setEnabled(enabled); }
-
 void TQuorDeckWnd::set_link_buttons_enabled(bool enabled)
 {
     page<qdeck::MainPage>().set_link_buttons_enabled(enabled);
-}
-
-bool TQuorDeckWnd::wait_dialog_showing() const { return wndQDECKmsg->showing(); }
-
-void TQuorDeckWnd::show_wait(const std::string& text)
-{
-    wndQDECKmsg->lblWait->setText(binding::latin1(text));
-    wndQDECKmsg->set_shown(QdeckDialog::Part::cancel_button, true);
-    wndQDECKmsg->show_dialog();
-}
-
-void TQuorDeckWnd::hide_wait()
-{
-    wndQDECKmsg->hide_dialog();
-    wndQDECKmsg->set_shown(QdeckDialog::Part::cancel_button, false);
-    wndQDECKmsg->reset_wait_text();
-}
-
-void TQuorDeckWnd::message(const std::string& title, const std::string& text)
-{
-    if (title.empty())
-        platform::show_message(text);
-    else
-        platform::inform(title, text);
 }
 
 bool TQuorDeckWnd::starting_up() const { return state_.starting_up; }

@@ -1,22 +1,11 @@
-// The main window's side of the configuration upload and download: the wait
-// dialog's upload panel and its ABORT, the questions, the changed indicator,
-// the page refills and the save of changed records.
+// The main window as the configuration host of the upload and download: the
+// changed indicator, the query flag, the page refills and the save of changed
+// records; and the password a logon sends.
 #include "ui/qdeck.h"
 
-#include "platform/prompts.h"
-#include "ui/pages/debug_page.h"
 #include "ui/pages/main_page.h"
-#include "ui/pages/page_widgets.h"
-#include "ui/pages/utilities_page.h"
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QProgressBar>
-#include <QTabWidget>
 
 namespace {
-
-using binding::latin1;
 
 // The registered pages each group of downloaded records refills.
 struct PageGroup {
@@ -43,51 +32,6 @@ constexpr PageGroup kPageGroups[] = {
 };
 
 } // namespace
-
-void TQuorDeckWnd::show_transfer_panel(const std::string& text, int maximum)
-{
-    using QdeckDialog::Part;
-    wndQDECKmsg->lblULoad->setText(latin1(text));
-    wndQDECKmsg->barUload->setMaximum(maximum);
-    wndQDECKmsg->barUload->setValue(1);
-    wndQDECKmsg->set_shown(Part::abort_button, true);
-    wndQDECKmsg->set_shown(Part::terminal_box, page<qdeck::UtilitiesPage>().debug_mode());
-    wndQDECKmsg->set_shown(Part::upload_panel, true);
-    wndQDECKmsg->show_dialog();
-}
-
-void TQuorDeckWnd::hide_transfer_panel()
-{
-    using QdeckDialog::Part;
-    wndQDECKmsg->lblULoad->setText(QString::fromLatin1(qdeck::transfer_text::kWaitDefault));
-    for (Part part : {Part::upload_panel, Part::abort_button, Part::terminal_box})
-        wndQDECKmsg->set_shown(part, false);
-    wndQDECKmsg->hide_dialog();
-}
-
-void TQuorDeckWnd::set_transfer_progress(int position)
-{
-    wndQDECKmsg->barUload->setValue(position);
-    if (wndQDECKmsg->cbTerm->isChecked())
-        page<qdeck::DebugPage>().repaint_terminal();
-}
-
-int TQuorDeckWnd::abort_flag() const { return wndQDECKmsg->btnFAbort_tag; }
-void TQuorDeckWnd::set_abort_flag(int value) { wndQDECKmsg->btnFAbort_tag = value; }
-
-void TQuorDeckWnd::show_debug_page()
-{
-    auto& debug = page<qdeck::DebugPage>();
-    if (pgcMain->isTabVisible(pgcMain->indexOf(&debug)))
-        pgcMain->setCurrentWidget(&debug);
-}
-
-void TQuorDeckWnd::clear_terminal() { page<qdeck::DebugPage>().clear_terminal(); }
-
-bool TQuorDeckWnd::ask_ok_cancel(const std::string& title, const std::string& text)
-{
-    return platform::ask_ok_cancel(title, text);
-}
 
 std::string TQuorDeckWnd::comm_password() const { return page<qdeck::MainPage>().comm_password(); }
 

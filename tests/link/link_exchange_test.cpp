@@ -146,14 +146,15 @@ TEST_F(LinkTest, InsideAnOperationAClosedLinkAnswersNoReplyAtOnce)
 
 TEST_F(LinkTest, OneOperationAtATime)
 {
+    expect_boxes({qdeck::link_text::kOperationBusyTitle});
     const auto first = link.guard.begin();
     ASSERT_TRUE(first);
     {
         const auto second = link.guard.begin();
         EXPECT_FALSE(second);
     }
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, qdeck::link_text::kOperationBusyTitle);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first, qdeck::link_text::kOperationBusyTitle);
     EXPECT_TRUE(link.operation_running()) << "the refused one leaves the first running";
 }
 

@@ -40,9 +40,10 @@ TEST_P(UploadChecks, StopBeforeTheLogonOrWarnAndGoOn)
     c.change(cfg);
     window.indicator = true;
     select(c.via);
+    expect_boxes(c.titles);
     transfer.click_program_config();
 
-    EXPECT_EQ(window.titles(), c.titles);
+    EXPECT_EQ(titles(), c.titles);
     const auto log = commands();
     EXPECT_EQ(sent(log, coms::CMD_LOGON), c.logs_on);
     EXPECT_EQ(sent(log, 0x4000a), c.logs_on);
@@ -95,6 +96,7 @@ TEST_F(TransferTest, DecoderOnlyWarningSendsTheWeeklyTestOffAndRefreshesTheGener
     minimal_config(config::working_config());
     config::working_config().system.rec.rwt_mode = 2;
     select(Via::tcp);
+    expect_boxes({qdeck::transfer_text::kDecoderOnlyTitle});
     transfer.click_program_config();
     EXPECT_EQ(config::working_config().system.rec.rwt_mode, 0);
     EXPECT_TRUE(config::working_config().system.modified);
@@ -110,9 +112,10 @@ TEST_F(TransferTest, OlderFirmwareTakesNoUploadPastTheLogon)
     board(0x6005F, 0x30010, 2);
     minimal_config(config::working_config());
     select(Via::tcp);
+    expect_boxes({""}); // the refused logon
     transfer.click_program_config();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_NE(window.messages[0].second.find("Command Processing Error"), std::string::npos);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].second.find("Command Processing Error"), std::string::npos);
     const auto log = commands();
     EXPECT_EQ(hex_words(log), hex_words({0x0, 0x50002, 0x50002, 0x30001}));
 }
@@ -128,21 +131,22 @@ TEST_F(TransferTest, NoValidDeviceInformationStopsBeforeAnythingIsSentOrReset)
     refuse.skip = 1; // the connect reads it; the operation's re-read is refused
     device.model().inject(refuse);
     select(Via::tcp);
-    transfer.click_query_config();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, qdeck::link_text::kCommErrorTitle);
-    EXPECT_FALSE(window.messages[0].second.empty());
+    query_config({qdeck::link_text::kCommErrorTitle});
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first, qdeck::link_text::kCommErrorTitle);
+    EXPECT_FALSE(messages()[0].second.empty());
     // The refused record, then the version record of older firmware, which this one does not give.
     EXPECT_EQ(hex_words(commands()), hex_words({0x0, 0x50002, 0x50002, 0x50004}));
     const uint32_t port = cfg.nic.rec.comm.control_port;
     EXPECT_EQ(port, 61234u);
     EXPECT_FALSE(window.query_running);
 
-    window.messages.clear();
+    prompts.clear_calls();
     device.model().inject(refuse);
     device.model().clear_requests();
+    expect_boxes({qdeck::link_text::kCommErrorTitle});
     transfer.click_program_config();
-    ASSERT_EQ(window.messages.size(), 1u);
+    ASSERT_EQ(messages().size(), 1u);
     EXPECT_FALSE(sent(commands(), coms::CMD_LOGON));
 }
 
@@ -172,10 +176,11 @@ TEST_P(UploadFailures, ShowOneMessageAndStopOrGoOnAsTheBlockSays)
     device.model().inject(f);
     window.indicator = true;
     select(Via::tcp);
+    expect_boxes({c.title});
     transfer.click_program_config();
 
-    ASSERT_EQ(window.titles(), std::vector<std::string>{c.title});
-    EXPECT_EQ(window.messages[0].second, coms::error_text(c.result, link.state));
+    ASSERT_EQ(titles(), std::vector<std::string>{c.title});
+    EXPECT_EQ(messages()[0].second, coms::error_text(c.result, link.state));
     const auto log = commands();
     EXPECT_EQ(sent(log, c.next), !c.aborts);
     EXPECT_EQ(log.back(), coms::CMD_LOGOFF) << "the logoff is sent in every case";
@@ -217,7 +222,7 @@ TEST_F(TransferTest, OperatorAbortStopsAfterTheCurrentBlock)
     EXPECT_TRUE(sent(log, 0x4000b));
     EXPECT_FALSE(sent(log, 0x4000c));
     EXPECT_EQ(log.back(), coms::CMD_LOGOFF);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(window.indicator);
     EXPECT_EQ(window.abort, 0) << "the flag is reset for the next operation";
     EXPECT_FALSE(window.panel);
@@ -237,11 +242,12 @@ TEST_F(TransferTest, SecondOperationDuringOneIsRefused)
         refused += device.model().requests().size() == before;
     };
     select(Via::tcp);
+    expect_boxes({qdeck::link_text::kOperationBusyTitle, qdeck::link_text::kOperationBusyTitle});
     transfer.click_program_config();
     EXPECT_EQ(refused, 1);
-    EXPECT_EQ(window.titles(), (std::vector<std::string>{qdeck::link_text::kOperationBusyTitle,
-                                                         qdeck::link_text::kOperationBusyTitle}));
-    EXPECT_TRUE(window.questions.empty());
+    EXPECT_EQ(titles(), (std::vector<std::string>{qdeck::link_text::kOperationBusyTitle,
+                                                  qdeck::link_text::kOperationBusyTitle}));
+    EXPECT_TRUE(questions().empty());
     EXPECT_FALSE(link.operation_running());
 }
 
@@ -266,7 +272,7 @@ TEST_P(DownloadFailures, KeepWhatWasNotReadAndSaveWhatWas)
     fill_rich_config(cfg);
     select(Via::tcp);
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty());
+    ASSERT_TRUE(messages().empty());
 
     // The site holds other values than the device, none of them marked changed.
     config::reset_working_config();
@@ -279,11 +285,11 @@ TEST_P(DownloadFailures, KeepWhatWasNotReadAndSaveWhatWas)
     device.model().inject(f);
     device.model().clear_requests();
     window.saves = 0;
-    transfer.click_query_config();
+    query_config({c.title});
 
-    ASSERT_EQ(window.titles(), std::vector<std::string>{c.title});
-    EXPECT_NE(window.messages[0].second.find("Command Payload Error"), std::string::npos);
-    EXPECT_NE(window.messages[0].second.find("Error Retrieving"), std::string::npos) << "it says which block";
+    ASSERT_EQ(titles(), std::vector<std::string>{c.title});
+    EXPECT_NE(messages()[0].second.find("Command Payload Error"), std::string::npos);
+    EXPECT_NE(messages()[0].second.find("Error Retrieving"), std::string::npos) << "it says which block";
     expect_same_records(c.kept, *site, cfg);
     EXPECT_EQ(modified_records(cfg) & c.kept, 0u) << "records not read keep their flags";
     EXPECT_TRUE(cfg.system.modified) << "what was read stays read";
@@ -327,10 +333,12 @@ TEST_F(TransferTest, FailedServerPassesLeaveTheListAsItWas)
         f.command = c.command;
         f.skip = c.skip;
         device.model().inject(f);
-        window.messages.clear();
+        prompts.clear_calls();
+        prompts.expect_message(platform::PromptAnswer::ok, qdeck::transfer_text::kQueryTitle);
+        prompts.expect_message(platform::PromptAnswer::ok); // the failed pass's own
         transfer.click_query_config();
         const auto& servers = config::working_config().dvs168.rec;
-        EXPECT_EQ(window.messages.size(), 1u);
+        EXPECT_EQ(messages().size(), 1u);
         EXPECT_EQ(dvs168_config::count_eac_servers(servers), c.eac) << std::hex << c.command;
         EXPECT_EQ(dvs168_config::count_dcm_splicers(servers), c.splicers) << std::hex << c.command;
         EXPECT_EQ(dvs168_config::count_middleware_servers(servers), c.middleware) << std::hex << c.command;
@@ -358,8 +366,9 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
         device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::current; });
         board(0x60061, 0x30010, 2);
         select(Via::serial);
+        prompts.clear_calls();
         transfer.click_program_config();
-        ASSERT_TRUE(window.messages.empty());
+        ASSERT_TRUE(messages().empty());
 
         device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::older_binary; });
         board(0x6005C, 0x10020, 2);
@@ -371,10 +380,16 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
         }
         const auto site = std::make_unique<config::WorkingConfig>(cfg);
         device.model().clear_requests();
-        transfer.click_query_config();
-        std::erase_if(window.messages, [](const auto& m) { // the connect's notes on the firmware
-            return m.first == "QuorDECK Version Error" || m.first == "QuorLAN Version Error";
-        });
+        // The connect's notes on the firmware come first.
+        const std::vector<std::string> notes{"QuorDECK Version Error", "QuorLAN Version Error"};
+        std::vector<std::string> expected = notes;
+        if (fails)
+            expected.push_back("Get Network Configuration Failed");
+        query_config(expected);
+        EXPECT_EQ(titles(), expected);
+        auto shown = messages();
+        std::erase_if(shown,
+                      [&](const auto& m) { return std::find(notes.begin(), notes.end(), m.first) != notes.end(); });
 
         const auto requests = device.model().requests();
         const auto older = std::find_if(requests.begin(), requests.end(),
@@ -384,11 +399,12 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
         EXPECT_EQ(older->payload, simdevice::Bytes(4, 0));
         const uint32_t board_records = kNetworkRecords;
         if (fails) {
-            EXPECT_EQ(window.titles(), std::vector<std::string>{"Get Network Configuration Failed"});
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].first, "Get Network Configuration Failed");
             expect_same_records(board_records, *site, cfg);
             EXPECT_EQ(modified_records(cfg) & board_records, 0u);
         } else {
-            EXPECT_TRUE(window.messages.empty()) << window.messages.front().second;
+            EXPECT_TRUE(shown.empty()) << shown.front().second;
             EXPECT_EQ(modified_records(cfg) & board_records, board_records);
             const uint32_t address = cfg.nic.rec.network.address, overlays = cfg.lumen.rec.count,
                            servers = cfg.dvs168.rec.count;
@@ -396,7 +412,7 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
             EXPECT_EQ(overlays, 0u);
             EXPECT_EQ(servers, 0u);
         }
-        window.messages.clear();
+        prompts.clear_calls();
         link.click_disconnect();
     }
 }

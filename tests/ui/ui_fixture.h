@@ -6,6 +6,7 @@
 #include "config/record_text.h"
 #include "config/working_config.h"
 #include "platform/data_folder.h"
+#include "support/fake_prompts.h"
 #include "support/qt_app.h"
 #include "support/temp_data_folder.h"
 #include "ui/pages/main_page.h"
@@ -85,6 +86,9 @@ protected:
 
     std::string cfg(const std::string& name) const { return qdeck::site_files_for(state, name).cfg_file; }
 
+    // A box no test scripted fails the test; tests script theirs on prompts of their own.
+    testsupport::FakePrompts unexpected_boxes;
+
     // A site file of that name whose records carry the name and a marker port.
     void make_site(const std::string& name, uint16_t port)
     {
@@ -130,6 +134,8 @@ protected:
     }
     qdeck::MainPage& main_page() const { return window_page<qdeck::MainPage>(*w, "tab_main"); }
 
+    // A box no test scripted fails the test; tests script theirs on prompts of their own.
+    testsupport::FakePrompts unexpected_boxes;
     testsupport::TempDataFolder home;
     std::unique_ptr<TQuorDeckWnd> w;
 };

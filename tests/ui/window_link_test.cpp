@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace uitest;
@@ -47,17 +48,37 @@ TEST_F(WindowLink, StatusAndWaitDialogGoThroughTheWindow)
 {
     w->set_status("COM Port Not Connected");
     EXPECT_EQ(w->status_link->text(), "COM Port Not Connected");
-    w->show_wait("... Wait a Moment ...\nConnecting");
-    EXPECT_TRUE(w->wait_dialog_showing());
+    w->operation_view().show_wait("... Wait a Moment ...\nConnecting");
+    EXPECT_TRUE(w->operation_view().wait_dialog_showing());
     EXPECT_TRUE(w->wait_dialog().shown(Part::cancel_button));
     // CANCEL stops the running wait of the link.
     w->link().state.user_cancel = false;
     w->wait_dialog().btnEXT->click();
     EXPECT_TRUE(w->link().state.user_cancel);
-    EXPECT_FALSE(w->wait_dialog_showing());
+    EXPECT_FALSE(w->operation_view().wait_dialog_showing());
     w->wait_dialog().cbTerm->setChecked(true);
     w->sync_terminal_enable();
     EXPECT_TRUE(page_widget<QCheckBox>(*w, "tab_debug", "cbENterm").isChecked());
+}
+
+TEST_F(WindowLink, AnOperationBringsTheDebugPageForwardOnlyInDebugMode)
+{
+    auto& view = w->operation_view();
+    auto& terminal = page_widget<QPlainTextEdit>(*w, "tab_debug", "mmoRXtx");
+    terminal.appendPlainText("old lines");
+    view.show_debug_page();
+    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_main"));
+    page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").setChecked(true);
+    w->cbDebugClick();
+    view.show_debug_page();
+    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_debug"));
+    view.clear_terminal();
+    EXPECT_TRUE(terminal.toPlainText().isEmpty());
+    view.set_pages_enabled(false);
+    EXPECT_FALSE(w->pgcMain->isEnabled());
+    EXPECT_FALSE(view.pages_enabled());
+    view.set_pages_enabled(true);
+    EXPECT_TRUE(w->pgcMain->isEnabled());
 }
 
 TEST_F(WindowLink, ASecondOperationIsRefusedWithAMessage)
@@ -157,22 +178,23 @@ TEST_F(WindowLink, ACloseDuringASitePanelIsDeferredAndTheDialogEndsHidden)
 TEST_F(WindowLink, TransferPanelShowsProgressAndAbortIsTheFlagTheTransferReads)
 {
     auto& dlg = w->wait_dialog();
-    w->show_transfer_panel("Sending", 12);
+    auto& view = w->operation_view();
+    view.show_progress("Sending", 12);
     EXPECT_TRUE(dlg.showing());
     EXPECT_TRUE(dlg.shown(Part::upload_panel));
     EXPECT_TRUE(dlg.shown(Part::abort_button));
     EXPECT_EQ(dlg.lblULoad->text(), "Sending");
     EXPECT_EQ(dlg.barUload->maximum(), 12);
     EXPECT_EQ(dlg.barUload->value(), 1);
-    w->set_transfer_progress(7);
+    view.set_progress(7);
     EXPECT_EQ(dlg.barUload->value(), 7);
 
-    w->set_abort_flag(0);
+    view.set_abort_flag(0);
     dlg.btnFAbort->click();
-    EXPECT_EQ(w->abort_flag(), 1);
+    EXPECT_EQ(view.abort_flag(), 1);
 
-    w->hide_transfer_panel();
+    view.hide_progress();
     EXPECT_FALSE(dlg.showing());
     EXPECT_FALSE(dlg.shown(Part::upload_panel));
-    EXPECT_EQ(dlg.lblULoad->text().toStdString(), qdeck::transfer_text::kWaitDefault);
+    EXPECT_EQ(dlg.lblULoad->text().toStdString(), qdeck::kDefaultWaitText);
 }
