@@ -34,7 +34,7 @@
 
 namespace qdeck {
 
-using binding::from_latin1;
+using binding::to_latin1;
 using binding::latin1;
 using binding::make;
 
@@ -120,9 +120,9 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
 void MainPage::sync_link_settings()
 {
     LinkSettings& settings = ctx_.link.settings;
-    settings.ip_text = from_latin1(edit_comm_ip->text());
+    settings.ip_text = to_latin1(edit_comm_ip->text());
     settings.tcp_port = uint16_t(spin_comm_tcp_port->value());
-    settings.phone = from_latin1(edit_comm_tel_num->text());
+    settings.phone = to_latin1(edit_comm_tel_num->text());
     int rate = cbxCOM1->currentIndex();
     if (rate < kRateAuto || rate > kRate38400) {
         rate = kRateAuto;
@@ -163,7 +163,7 @@ void MainPage::store_comm_settings()
             uint16_t flags = rec.flags;
             if (cb_remember_password->isChecked()) {
                 flags |= 1u;
-                record_text::set(rec.password, from_latin1(edit_comm_password->text()));
+                record_text::set(rec.password, to_latin1(edit_comm_password->text()));
             } else {
                 flags &= uint16_t(~1u);
                 // A password not to be remembered leaves no trace in the site file.
@@ -171,8 +171,8 @@ void MainPage::store_comm_settings()
             }
             rec.flags = flags;
             rec.tcp_port = uint16_t(spin_comm_tcp_port->value());
-            record_text::set(rec.phone_number, from_latin1(edit_comm_tel_num->text()));
-            rec.ip_address = QuorUtils::ip_from_text(from_latin1(edit_comm_ip->text()));
+            record_text::set(rec.phone_number, to_latin1(edit_comm_tel_num->text()));
+            rec.ip_address = QuorUtils::ip_from_text(to_latin1(edit_comm_ip->text()));
             main_config::validate(rec);
         },
         binding::Mark::comm_settings);
@@ -190,7 +190,7 @@ void MainPage::load_stored_comm_device()
     load_comm_device(record_text::peek(config::working_config().main.rec.comm_device));
 }
 
-std::string MainPage::comm_password() const { return from_latin1(edit_comm_password->text()); }
+std::string MainPage::comm_password() const { return to_latin1(edit_comm_password->text()); }
 
 void MainPage::set_link_buttons_enabled(bool enabled)
 {
@@ -243,7 +243,7 @@ void MainPage::click_select_comm_dev()
         }
     }
     // Whatever was chosen, refused or cancelled, the link follows the medium shown.
-    const std::string shown = from_latin1(edit_comm_device->text()).substr(0, kMediumTextCapacity);
+    const std::string shown = to_latin1(edit_comm_device->text()).substr(0, kMediumTextCapacity);
     load_comm_device(shown);
     if (record_text::peek(rec.comm_device) != shown) {
         record_text::set(rec.comm_device, shown);

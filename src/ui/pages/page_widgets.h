@@ -5,14 +5,15 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 class QWidget;
 
 namespace binding {
 
-inline QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+inline QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-inline std::string from_latin1(const QString& s)
+inline std::string to_latin1(const QString& s)
 {
     const QByteArray bytes = s.toLatin1();
     return std::string(bytes.constData(), size_t(bytes.size()));
