@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qdeck {
 
@@ -78,7 +79,10 @@ public:
     // session; false when it failed.
     bool program_block(const transfer::UploadBlock& block, DeviceOperation& op, bool keep_audio = false,
                        bool keep_receivers = false);
-    bool query_block(const transfer::DownloadBlock& block, DeviceOperation& op);
+    // A row that continues a list (`open`) reads into the list's copy; the
+    // copy is committed when the list ends, unless a row of it failed.
+    bool query_block(const transfer::DownloadBlock& block, DeviceOperation& op,
+                     std::unique_ptr<transfer::DownloadCopy>& open);
     // The network board saves its files to flash; true when it confirmed.
     bool save_nic_files(DeviceOperation& op);
 
@@ -113,6 +117,8 @@ private:
                            int32_t session);
     bool run_download_pages(const transfer::DownloadBlock& b, transfer::DownloadPass& p, DeviceOperation& op,
                             bool& first_page_failed);
+    bool read_download_row(const transfer::DownloadBlock& b, transfer::DownloadPass& p, DeviceOperation& op);
+    void commit_download(const transfer::DownloadCopy& copy);
     void download_failed(const transfer::DownloadBlock& b, DeviceOperation& op, bool first_page);
     void send_audio_part(bool keep_audio, bool keep_receivers);
     // A setting of its own: the question, then one command.

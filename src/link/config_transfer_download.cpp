@@ -1,5 +1,6 @@
 // The whole download: every block read into a copy of its records and
-// committed only when it succeeded; the pages refilled, the site file saved.
+// committed only when it succeeded (a list read by several blocks only when
+// all of them did); the pages refilled, the site file saved.
 #include "link/config_transfer.h"
 
 #include "link/transfer_gates.h"
@@ -129,6 +130,8 @@ bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p,
         while (done < limit && !p.list_full) {
             p.first = done;
             p.count = done == 0 ? pager.page : std::min(pager.page, limit - done);
+            if (b.room)
+                p.count = std::min(p.count, b.room(p));
             if (!read(b.command)) {
                 first_page_failed = done == 0;
                 return false;
@@ -145,13 +148,12 @@ bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p,
     return false;
 }
 
-bool ConfigTransfer::query_block(const DownloadBlock& b, DeviceOperation& op)
+// Reads one row into the copy, with its message and progress steps.
+bool ConfigTransfer::read_download_row(const DownloadBlock& b, DownloadPass& p, DeviceOperation& op)
 {
-    if (b.needs_session && op.session() < 1)
-        return true; // nothing of it is asked without a session
-    auto& working = config::working_config();
-    auto copy = std::make_unique<config::WorkingConfig>(working);
-    DownloadPass p{*copy, 0, 0, -1, 0, false, [&op] { op.step(); }, pause};
+    p.first = 0;
+    p.count = 0;
+    p.reported = -1;
     if (b.prepare)
         b.prepare(p);
     bool first_page_failed = true;
@@ -165,14 +167,43 @@ bool ConfigTransfer::query_block(const DownloadBlock& b, DeviceOperation& op)
     }
     if (b.finish)
         b.finish(p);
-    transfer::copy_records(b.records, *copy, working);
-    transfer::mark_records(b.records, working);
-    host_.mark_config_changed();
-    for (const ConfigPage page : b.pages)
-        host_.refresh_page(page);
-    if (b.progress == DownloadProgress::once)
-        op.step();
     return true;
+}
+
+void ConfigTransfer::commit_download(const transfer::DownloadCopy& copy)
+{
+    auto& working = config::working_config();
+    transfer::copy_records(copy.read, copy.records, working);
+    transfer::mark_records(copy.read, working);
+    host_.mark_config_changed();
+    for (const ConfigPage page : copy.pages)
+        host_.refresh_page(page);
+}
+
+bool ConfigTransfer::query_block(const DownloadBlock& b, DeviceOperation& op,
+                                 std::unique_ptr<transfer::DownloadCopy>& open)
+{
+    if (!open)
+        open = std::make_unique<transfer::DownloadCopy>(config::working_config(), [&op] { op.step(); }, pause);
+    transfer::DownloadCopy& copy = *open;
+    const bool asked = !b.needs_session || op.session() >= 1; // nothing of it is asked without a session
+    const bool ok = !asked || read_download_row(b, copy.pass, op);
+    if (!ok)
+        copy.failed = true;
+    if (asked && ok) {
+        copy.read |= b.records;
+        for (const ConfigPage page : b.pages)
+            if (std::find(copy.pages.begin(), copy.pages.end(), page) == copy.pages.end())
+                copy.pages.push_back(page);
+    }
+    if (!b.list_goes_on) {
+        const auto done = std::move(open);
+        if (!done->failed && done->read != 0)
+            commit_download(*done);
+    }
+    if (asked && ok && b.progress == DownloadProgress::once)
+        op.step();
+    return ok;
 }
 
 void ConfigTransfer::run_download(DeviceOperation& op, int& indicator_tag)
@@ -189,10 +220,11 @@ void ConfigTransfer::run_download(DeviceOperation& op, int& indicator_tag)
     if (!legacy && !op.log_on())
         return;
     host_.show_config_changed(false);
+    std::unique_ptr<transfer::DownloadCopy> open; // a list that goes on in the next row
     for (const DownloadBlock& b : transfer::download_blocks()) {
         if (!download_row_runs(b, net, legacy))
             continue;
-        query_block(b, op);
+        query_block(b, op, open);
         if (op.aborted())
             return;
     }

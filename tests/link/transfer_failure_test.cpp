@@ -305,9 +305,13 @@ const DownloadFailure kDownloadFailures[] = {
      "Get County Configuration Failed"},
     {"second_user_page", 0x50011, 1, kNetworkRecords | transfer::rec_users, true, 0xe0008,
      "Get User Account Configuration Failed"},
-    // A later pass of a list leaves the list as it was and the download goes on.
-    {"second_eac_pass", 0xe0002, 1, 0, false, 0xe000d, "Get EAC/Evertz Server Configuration Failed"},
-    {"splicers", 0xe0010, 0, 0, false, 0xe000f, "Get DCM Splicer Configuration Failed"},
+    // A later pass of a list leaves the list as it was and the download goes on;
+    // the server list is one list across its three blocks.
+    {"second_eac_pass", 0xe0002, 1, transfer::rec_servers, false, 0xe000d,
+     "Get EAC/Evertz Server Configuration Failed"},
+    {"splicers", 0xe0010, 0, transfer::rec_servers, false, 0xe000f, "Get DCM Splicer Configuration Failed"},
+    {"middleware", 0xe000f, 0, transfer::rec_servers, false, 0xe000d,
+     "Get Middleware Server Configuration Failed"},
     {"second_switch_page", 0xe0003, 1, transfer::rec_ipdevs, false, 0x30002, "Get IP Switch Configuration Failed"},
     {"third_scte18_page", 0xe000d, 2, transfer::rec_scte18 | transfer::rec_ipdevs | transfer::rec_snmp, true, 0xe0004,
      "Get SCTE-18 Configuration Failed"},
@@ -315,33 +319,53 @@ const DownloadFailure kDownloadFailures[] = {
      "Get Lumenpane Configuration Failed"},
 };
 
-// The server list after a failed pass: what the block before left, and what follows appended.
-TEST_F(TransferTest, FailedServerPassesLeaveTheListAsItWas)
+// A site that holds servers of its own (with a hole, more than the device
+// keeps): a refusal anywhere in the server list leaves that list byte for byte
+// as it was, and the rest of the download is read and saved.
+TEST_F(TransferTest, RefusedServerBlocksLeaveTheSitesListAsItWas)
 {
     struct Case {
-        uint32_t command;
+        const char* name;
+        uint32_t command; // 0: nothing refused
         int skip;
-        int eac, splicers, middleware;
-    } const cases[] = {{0xe0002, 1, 0, 3, 2}, {0xe0010, 0, 8, 0, 2}, {0xe000f, 0, 8, 3, 0}};
+        std::vector<std::string> titles;
+    } const cases[] = {
+        {"second EAC pass", 0xe0002, 1, {"Get EAC/Evertz Server Configuration Failed"}},
+        {"splicers", 0xe0010, 0, {"Get DCM Splicer Configuration Failed"}},
+        {"middleware", 0xe000f, 0, {"Get Middleware Server Configuration Failed"}},
+        {"nothing refused", 0, 0, {}},
+    };
     fill_rich_config(config::working_config());
     select(Via::tcp);
     transfer.click_program_config();
+    ASSERT_TRUE(messages().empty());
     for (const Case& c : cases) {
         config::reset_working_config();
-        Fault f;
-        f.kind = Fault::Kind::nak;
-        f.command = c.command;
-        f.skip = c.skip;
-        device.model().inject(f);
+        auto& cfg = config::working_config();
+        fill_rich_config(cfg);
+        const auto site = std::make_unique<config::WorkingConfig>(cfg);
+        if (c.command != 0) {
+            Fault f;
+            f.kind = Fault::Kind::nak;
+            f.command = c.command;
+            f.skip = c.skip;
+            device.model().inject(f);
+        }
+        device.model().clear_requests();
         prompts.clear_calls();
-        prompts.expect_message(platform::PromptAnswer::ok, qdeck::transfer_text::kQueryTitle);
-        prompts.expect_message(platform::PromptAnswer::ok); // the failed pass's own
-        transfer.click_query_config();
-        const auto& servers = config::working_config().dvs168.rec;
-        EXPECT_EQ(messages().size(), 1u);
-        EXPECT_EQ(dvs168_config::count_eac_servers(servers), c.eac) << std::hex << c.command;
-        EXPECT_EQ(dvs168_config::count_dcm_splicers(servers), c.splicers) << std::hex << c.command;
-        EXPECT_EQ(dvs168_config::count_middleware_servers(servers), c.middleware) << std::hex << c.command;
+        window.saves = 0;
+        query_config(c.titles);
+
+        EXPECT_EQ(titles(), c.titles) << c.name;
+        EXPECT_TRUE(sent(commands(), 0xe000d)) << c.name << ": the download goes on";
+        EXPECT_EQ(window.saves, 1) << c.name;
+        if (c.command != 0) {
+            expect_same_records(transfer::rec_servers, *site, cfg);
+            EXPECT_FALSE(cfg.dvs168.modified) << c.name;
+        } else {
+            expect_same_records(transfer::rec_servers, *canonical(*site), cfg);
+            EXPECT_TRUE(cfg.dvs168.modified);
+        }
     }
 }
 
