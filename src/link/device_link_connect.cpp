@@ -309,7 +309,8 @@ bool DeviceLink::read_board_info(bool show_messages)
         stored.modified = true;
         window_.device_info_changed();
     }
-    if (show_messages && !window_.starting_up()) {
+    // A firmware operation connects to change the firmware: its version is no reason for a warning.
+    if (show_messages && !window_.starting_up() && !state.boot_link) {
         if (info.main_version < kFirstFitVersion || info.main_version > kLastFitVersion)
             platform::inform(kMainVersionTitle, kMainVersionText);
         if ((info.expansion == kNetworkBoard || info.expansion == kNetworkBoardNoModem) &&

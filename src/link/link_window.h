@@ -4,6 +4,8 @@
 // device information changed and the password. Tests implement it with a
 // recorder, so the whole link runs without a window.
 
+#include "link/config_page.h"
+
 #include <string>
 
 namespace qdeck {

@@ -1,6 +1,7 @@
 #include "ui/qdeck.h"
 
 #include "platform/prompts.h"
+#include "ui/bind/widget_helpers.h"
 #include "ui/encode_events.h"
 #include "ui/guarded_call.h"
 #include "ui/pages/audio_page.h"
@@ -13,7 +14,6 @@
 #include "ui/pages/logs_page.h"
 #include "ui/pages/main_page.h"
 #include "ui/pages/management_page.h"
-#include "ui/pages/page_widgets.h"
 #include "ui/pages/radios_page.h"
 #include "ui/pages/users_page.h"
 #include "ui/pages/utilities_page.h"
@@ -121,9 +121,9 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
             disconnect_link();
     };
     host_->refresh_pages = [this] { init_main_display(false); };
-    host_->store_comm_settings = [this] { registry_.read_back("communication settings"); };
-    host_->read_back_audio = [this] { registry_.read_back("audio levels"); };
-    host_->read_back_digital_audio = [this] { registry_.read_back("digital audio"); };
+    host_->store_comm_settings = [this] { registry_.read_back(qdeck::ConfigPage::main_comm); };
+    host_->read_back_audio = [this] { registry_.read_back(qdeck::ConfigPage::audio); };
+    host_->read_back_digital_audio = [this] { registry_.read_back(qdeck::ConfigPage::digital_audio); };
     host_->show_wait_text = [this](const std::string& text) {
         if (text.empty())
             op_view_->hide_wait();

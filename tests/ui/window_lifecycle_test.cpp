@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -40,12 +41,14 @@ protected:
         w->link_shutdown.end_ftp = [this] { order.push_back("ftp"); };
         w->upload_config = [this] { order.push_back("upload"); };
         // The main page reads back before the main record is saved.
-        w->page_registry().add({"communication settings", {}, [this] { order.push_back("save"); }, {}});
+        w->page_registry().add(
+            {qdeck::ConfigPage::main_comm, "read-back probe", {}, [this] { order.push_back("save"); }, {}});
         return w;
     }
 
     static void pending_edit(TQuorDeckWnd& w)
     {
+        page_widget<QSpinBox>(w, "tab_main", "spin_comm_tcp_port").setValue(4321); // the main page's own read-back keeps it
         config::working_config().main.rec.tcp_port = 4321;
         config::working_config().main.modified = true;
         w.state().config_changed = true;

@@ -1,6 +1,6 @@
 #include "ui/pages/debug_page.h"
 
-#include "ui/pages/page_widgets.h"
+#include "ui/bind/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

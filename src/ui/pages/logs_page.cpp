@@ -1,7 +1,7 @@
 #include "ui/pages/logs_page.h"
 
+#include "ui/bind/widget_helpers.h"
 #include "ui/guarded_call.h"
-#include "ui/pages/page_widgets.h"
 #include "ui/qdeck_state.h"
 #include "ui/site_files_io.h"
 

@@ -13,9 +13,9 @@
 #include "platform/prompts.h"
 #include "ui/bind/page_registry.h"
 #include "ui/bind/read_back.h"
+#include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/guarded_call.h"
-#include "ui/pages/page_widgets.h"
 #include "util/quor_utils_text.h"
 
 #include <QCheckBox>
@@ -114,7 +114,8 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
     connect(btn_disconnect, &QPushButton::clicked, this,
             [this] { guarded_call("disconnect", [this] { ctx_.link.click_disconnect(); }); });
 
-    ctx_.registry.add({"communication settings", [this] { show_comm_settings(); }, [this] { store_comm_settings(); }, {}});
+    ctx_.registry.add({ConfigPage::main_comm, "communication settings", [this] { show_comm_settings(); },
+                       [this] { store_comm_settings(); }, {}});
 }
 
 void MainPage::sync_link_settings()

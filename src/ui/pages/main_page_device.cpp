@@ -4,8 +4,8 @@
 
 #include "config/working_config.h"
 #include "ui/bind/page_registry.h"
+#include "ui/bind/widget_helpers.h"
 #include "ui/board_description.h"
-#include "ui/pages/page_widgets.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -52,7 +52,7 @@ void MainPage::build_device_controls(QBoxLayout* layout)
     layout->addWidget(group);
 
     // Before every other page: the page fills start with the device identity.
-    ctx_.registry.add({"device information", [this] { show_board_info(false); }, {}, {}});
+    ctx_.registry.add({ConfigPage::main_comm, "device information", [this] { show_board_info(false); }, {}, {}});
 }
 
 void MainPage::show_board_info(bool hide_kind)

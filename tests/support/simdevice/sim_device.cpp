@@ -300,6 +300,8 @@ void SimDevice::answer(Link& link, const Request& r)
     if (!fault) {
         send(link, out.data(), out.size());
         follow_baud_change(link, r, result);
+        if (reply.drop_link && link.transport == Transport::tcp && pause_ms(reply.drop_after_ms))
+            drop(link);
         return;
     }
     switch (fault->kind) {
