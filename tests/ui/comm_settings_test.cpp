@@ -8,6 +8,8 @@
 #include "link/comm_medium.h"
 #include "support/fake_prompts.h"
 #include "support/pty_pair.h"
+#include "ui/bind/field_binding.h"
+#include "util/quor_utils_text.h"
 #include "ui/qdeck.h"
 
 #include <QCheckBox>
@@ -128,6 +130,28 @@ TEST_F(CommSettings, TheChosenMediumDrivesTheLinkAndTheRecord)
     const uint16_t com = main().rec.com_port;
     EXPECT_EQ(com, 5);
     EXPECT_EQ(record_text::peek(main().rec.comm_device), "Direct to COM5");
+}
+
+// An address still being typed is no address: the stored one stays, and the
+// edit shows that it is invalid; an emptied edit stores no address.
+TEST_F(CommSettings, AnIncompleteAddressKeepsTheStoredOne)
+{
+    auto& ip = edit("edit_comm_ip");
+    const auto stored = [] {
+        const uint32_t address = main().rec.ip_address;
+        return QuorUtils::ip_to_text(address);
+    };
+    ip.setText("10.1.2.3");
+    main_page().store_comm_settings();
+    ASSERT_EQ(stored(), "10.1.2.3");
+    ip.setText("192.168.1");
+    main_page().store_comm_settings();
+    EXPECT_EQ(stored(), "10.1.2.3");
+    EXPECT_TRUE(binding::shows_invalid(ip));
+    ip.clear();
+    main_page().store_comm_settings();
+    EXPECT_EQ(stored(), "0.0.0.0");
+    EXPECT_FALSE(binding::shows_invalid(ip));
 }
 
 // A cancelled device choice or a closed panel leaves the medium shown, and the

@@ -12,6 +12,8 @@
 #include "link/operation_view.h"
 #include "platform/prompts.h"
 #include "ui/bind/page_registry.h"
+#include "ui/bind/build_rows.h"
+#include "ui/bind/field_binding.h"
 #include "ui/bind/read_back.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/qdeck_dialog.h"
@@ -31,6 +33,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <span>
 
 namespace qdeck {
 
@@ -46,6 +49,21 @@ constexpr int kMediumTextCapacity = 127;
 constexpr const char* kRateItems[] = {"Auto", "9600", "19200", "38400"};
 static_assert(std::size(kRateItems) == kRate38400 + 1);
 
+// The settings bound to the main record, in the page's order.
+constexpr binding::Row kCommRows[] = {
+    binding::text("edit_comm_tel_num", "Telephone Number", QD_FIELD(tMainConfig, phone_number)),
+    binding::ipv4("edit_comm_ip", "IP Address", QD_FIELD(tMainConfig, ip_address)),
+    binding::spin("spin_comm_tcp_port", "TCP Port", QD_FIELD(tMainConfig, tcp_port), 0, 65535),
+    binding::text("edit_comm_password", "Password", QD_FIELD(tMainConfig, password)),
+    binding::check("cb_remember_password", "Remember Password", QD_FIELD(tMainConfig, flags),
+                   main_config::kRememberPassword),
+};
+constexpr int kSerialRateRow = 4; // in the form: after the device and the three rows before the password
+
+std::span<uint8_t> bytes_of(tMainConfig& rec) { return {reinterpret_cast<uint8_t*>(&rec), sizeof rec}; }
+
+bool remembers_password(const tMainConfig& rec) { return (rec.flags & main_config::kRememberPassword) != 0; }
+
 } // namespace
 
 void MainPage::build_comm_controls(QBoxLayout* layout)
@@ -53,6 +71,19 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
     auto* group = make<QGroupBox>(this, "grp_comm");
     group->setTitle(QStringLiteral("Communications"));
     auto* form = new QFormLayout(group);
+    for (const binding::Row& row : kCommRows) {
+        QWidget* w = binding::build(row, group);
+        // The check box lines up with the fields, as the buttons below do.
+        form->addRow(row.kind == binding::Kind::check ? QString() : QString::fromLatin1(row.label), w);
+    }
+    edit_comm_tel_num = group->findChild<QLineEdit*>(QStringLiteral("edit_comm_tel_num"));
+    edit_comm_ip = group->findChild<QLineEdit*>(QStringLiteral("edit_comm_ip"));
+    spin_comm_tcp_port = group->findChild<QSpinBox*>(QStringLiteral("spin_comm_tcp_port"));
+    edit_comm_password = group->findChild<QLineEdit*>(QStringLiteral("edit_comm_password"));
+    cb_remember_password = group->findChild<QCheckBox*>(QStringLiteral("cb_remember_password"));
+    edit_comm_ip->setMaximumWidth(edit_comm_ip->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")));
+    spin_comm_tcp_port->setMaximumWidth(spin_comm_tcp_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    edit_comm_password->setEchoMode(QLineEdit::Password);
 
     edit_comm_device = make<QLineEdit>(group, "edit_comm_device");
     edit_comm_device->setReadOnly(true);
@@ -60,20 +91,7 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
     auto* device_row = new QHBoxLayout;
     device_row->addWidget(edit_comm_device, 1);
     device_row->addWidget(btn_select_comm_dev);
-    form->addRow(QStringLiteral("Communications Port"), device_row);
-
-    edit_comm_tel_num = make<QLineEdit>(group, "edit_comm_tel_num");
-    edit_comm_tel_num->setMaxLength(31);
-    form->addRow(QStringLiteral("Telephone Number"), edit_comm_tel_num);
-
-    edit_comm_ip = make<QLineEdit>(group, "edit_comm_ip");
-    edit_comm_ip->setMaxLength(15);
-    form->addRow(QStringLiteral("IP Address"), edit_comm_ip);
-    spin_comm_tcp_port = make<QSpinBox>(group, "spin_comm_tcp_port");
-    spin_comm_tcp_port->setRange(0, 65535);
-    spin_comm_tcp_port->setMaximumWidth(spin_comm_tcp_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
-    edit_comm_ip->setMaximumWidth(edit_comm_ip->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")));
-    form->addRow(QStringLiteral("TCP Port"), spin_comm_tcp_port);
+    form->insertRow(0, QStringLiteral("Communications Port"), device_row);
 
     cbxCOM1 = make<QComboBox>(group, "cbxCOM1");
     for (const char* item : kRateItems)
@@ -82,14 +100,7 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
     auto* rate_row = new QHBoxLayout;
     rate_row->addWidget(cbxCOM1);
     rate_row->addStretch(1);
-    form->addRow(QStringLiteral("Serial Rate"), rate_row);
-
-    edit_comm_password = make<QLineEdit>(group, "edit_comm_password");
-    edit_comm_password->setMaxLength(31);
-    edit_comm_password->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Password"), edit_comm_password);
-    cb_remember_password = make<QCheckBox>(group, "cb_remember_password", QStringLiteral("Remember Password"));
-    form->addRow(QString(), cb_remember_password);
+    form->insertRow(kSerialRateRow, QStringLiteral("Serial Rate"), rate_row);
 
     btn_connect = make<QPushButton>(group, "btn_connect", QStringLiteral("Connect"));
     btn_disconnect = make<QPushButton>(group, "btn_disconnect", QStringLiteral("Disconnect"));
@@ -100,11 +111,7 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
     form->addRow(QString(), link_row);
     layout->addWidget(group);
 
-    const auto edited = [this] { guarded_call("communication settings", [this] { store_comm_settings(); }); };
-    for (QLineEdit* e : {edit_comm_tel_num, edit_comm_ip, edit_comm_password})
-        connect(e, &QLineEdit::textEdited, this, edited);
-    connect(spin_comm_tcp_port, &QSpinBox::valueChanged, this, edited);
-    connect(cb_remember_password, &QCheckBox::clicked, this, edited);
+    binding::connect_rows(*this, kCommRows, [this](QWidget&) { store_comm_settings(); });
     connect(cbxCOM1, &QComboBox::currentIndexChanged, this,
             [this] { guarded_call("serial rate", [this] { sync_link_settings(); }); });
     connect(btn_select_comm_dev, &QPushButton::clicked, this,
@@ -115,7 +122,8 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
             [this] { guarded_call("disconnect", [this] { ctx_.link.click_disconnect(); }); });
 
     ctx_.registry.add({ConfigPage::main_comm, "communication settings", [this] { show_comm_settings(); },
-                       [this] { store_comm_settings(); }, {}});
+                       [this] { store_comm_settings(); },
+                       {{this, kCommRows, [] { return bytes_of(config::working_config().main.rec); }}}});
 }
 
 void MainPage::sync_link_settings()
@@ -137,18 +145,11 @@ void MainPage::show_comm_settings()
 {
     tMainConfig& rec = config::working_config().main.rec;
     main_config::validate(rec);
-    const QSignalBlocker b1(spin_comm_tcp_port), b2(cb_remember_password);
-    const uint32_t ip = rec.ip_address;
-    const uint16_t port = rec.tcp_port;
-    const uint16_t flags = rec.flags;
-    edit_comm_ip->setText(latin1(QuorUtils::ip_to_text(ip)));
+    binding::fill(*this, kCommRows, bytes_of(rec));
     edit_comm_device->setText(latin1(record_text::peek(rec.comm_device)));
-    spin_comm_tcp_port->setValue(port);
-    edit_comm_tel_num->setText(latin1(record_text::peek(rec.phone_number)));
     show_site_name();
-    const bool remember = (flags & 1u) != 0;
-    cb_remember_password->setChecked(remember);
-    edit_comm_password->setText(remember ? latin1(record_text::peek(rec.password)) : QString());
+    if (!remembers_password(rec))
+        edit_comm_password->clear();
     sync_link_settings();
 }
 
@@ -161,19 +162,10 @@ void MainPage::store_comm_settings()
     binding::read_back_record(
         ctx_.state, rec, main.modified,
         [&] {
-            uint16_t flags = rec.flags;
-            if (cb_remember_password->isChecked()) {
-                flags |= 1u;
-                record_text::set(rec.password, to_latin1(edit_comm_password->text()));
-            } else {
-                flags &= uint16_t(~1u);
-                // A password not to be remembered leaves no trace in the site file.
+            binding::store(*this, kCommRows, bytes_of(rec));
+            // A password not to be remembered leaves no trace in the site file.
+            if (!remembers_password(rec))
                 std::memset(rec.password, 0, sizeof rec.password);
-            }
-            rec.flags = flags;
-            rec.tcp_port = uint16_t(spin_comm_tcp_port->value());
-            record_text::set(rec.phone_number, to_latin1(edit_comm_tel_num->text()));
-            rec.ip_address = QuorUtils::ip_from_text(to_latin1(edit_comm_ip->text()));
             main_config::validate(rec);
         },
         binding::Mark::comm_settings);
