@@ -11,9 +11,9 @@
 #include "link/operation_guard.h"
 #include "link/operation_view.h"
 #include "platform/prompts.h"
-#include "ui/bind/page_registry.h"
 #include "ui/bind/build_rows.h"
 #include "ui/bind/field_binding.h"
+#include "ui/bind/page_registry.h"
 #include "ui/bind/read_back.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/qdeck_dialog.h"
@@ -37,9 +37,9 @@
 
 namespace qdeck {
 
-using binding::to_latin1;
 using binding::latin1;
 using binding::make;
+using binding::to_latin1;
 
 namespace {
 
