@@ -3,21 +3,17 @@
 // records; and the password a logon sends.
 #include "ui/qdeck.h"
 
-#include <QLineEdit>
+#include "ui/pages/main_page.h"
 
-std::string TQuorDeckWnd::comm_password() const
-{
-    const QByteArray text = edit_comm_password->text().toLatin1();
-    return std::string(text.constData(), size_t(text.size()));
-}
+std::string TQuorDeckWnd::comm_password() const { return page<qdeck::MainPage>().comm_password(); }
 
 bool TQuorDeckWnd::config_changed_shown() const { return state_.changed_indicator_shown(); }
 void TQuorDeckWnd::show_config_changed(bool shown) { state_.show_changed_indicator(shown); }
 void TQuorDeckWnd::mark_config_changed() { state_.config_changed = true; }
 void TQuorDeckWnd::set_query_in_progress(bool running) { state_.query_in_progress = running; }
 
-void TQuorDeckWnd::refresh_page(qdeck::ConfigPage page) { pages_.fill(page); }
+void TQuorDeckWnd::refresh_page(qdeck::ConfigPage page) { registry_.fill(page); }
 
-void TQuorDeckWnd::read_back_network_page() { pages_.read_back(qdeck::ConfigPage::nic_network); }
+void TQuorDeckWnd::read_back_network_page() { registry_.read_back(qdeck::ConfigPage::nic_network); }
 
 void TQuorDeckWnd::save_changed_config() { qdeck::save_changed_config(*host_); }
