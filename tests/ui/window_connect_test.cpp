@@ -23,10 +23,10 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        w->load_comm_device("Ethernet TCP Port");
-        w->edit_comm_ip->setText("127.0.0.1");
-        w->spin_comm_tcp_port->setValue(device.listen_tcp());
-        w->store_comm_settings();
+        main_page().load_comm_device("Ethernet TCP Port");
+        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
+        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
+        main_page().store_comm_settings();
     }
 
     // The device takes `ms` to answer the ping; -1: it never does.
@@ -57,11 +57,11 @@ TEST_F(WindowConnect, CancelOnTheWaitDialogEndsTheConnectWithoutABox)
         cancel_shown = dlg.showing() && dlg.shown(Part::cancel_button);
         dlg.btnEXT->click();
     });
-    w->btn_connect->click();
+    main_widget<QPushButton>("btn_connect").click();
     EXPECT_TRUE(cancel_shown);
     EXPECT_FALSE(w->link().state.connected);
     EXPECT_EQ(w->state().status_text(0), "Ethernet TCP Port Not Connected");
-    EXPECT_TRUE(w->btn_connect->isEnabled());
+    EXPECT_TRUE(main_widget<QPushButton>("btn_connect").isEnabled());
     EXPECT_FALSE(dlg.showing());
     EXPECT_TRUE(w->pgcMain->isEnabled());
 }
@@ -78,7 +78,7 @@ TEST_F(WindowConnect, ACloseDuringAConnectWaitsForItsEnd)
     };
     bool closed_at_once = true;
     QTimer::singleShot(100, w.get(), [&] { closed_at_once = w->close(); });
-    w->btn_connect->click();
+    main_widget<QPushButton>("btn_connect").click();
     EXPECT_FALSE(closed_at_once);
     EXPECT_FALSE(shut) << "nothing was closed under the connect";
     EXPECT_TRUE(w->link().state.connected) << "the connect was not cut short";
