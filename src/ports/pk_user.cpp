@@ -256,6 +256,7 @@ void TPkBaseDispatcher::Wake()
         wake_pending_ = true;
     }
     wake_cv_.notify_all();
+    WorkDue();
 }
 
 bool TPkBaseDispatcher::NeedsTimerWake()
