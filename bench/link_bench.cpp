@@ -1,6 +1,9 @@
-// The device link: what a 5 s wait for a silent device costs, and how soon
-// `transact` returns once the reply's last byte has been written by the device.
+// The device link: what a connected link costs while it is idle and while it
+// waits for a silent device (share of a core and wake-ups a second), and how
+// soon `transact` returns once the reply's last byte has been written by the device.
+#include "bench_main.h"
 #include "link/device_link.h"
+#include "platform/event_wait.h"
 #include "quiet_window.h"
 #include "support/pty_pair.h"
 #include "support/qt_app.h"
@@ -12,7 +15,6 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,13 +26,6 @@
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-double process_cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 using NoWindow = benchsupport::QuietWindow;
 
@@ -142,22 +137,45 @@ struct Bench {
 
 const auto ping = coms::build_frame(coms::CMD_PING, {}, 0, 0);
 
+void BM_IdleConnectedLink(benchmark::State& state)
+{
+    Bench b(state.range(0) != 0);
+    platform::pause_with_events(100); // what the connect set in motion settles
+    benchsupport::CostMeter cost;
+    for (auto _ : state) {
+        cost.start();
+        platform::pause_with_events(1000);
+        cost.stop();
+    }
+    benchsupport::report_cost(state, cost);
+}
+BENCHMARK(BM_IdleConnectedLink)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"tcp"})
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SilentDeviceWait(benchmark::State& state)
 {
     Bench b(state.range(0) != 0);
     b.device->silent = true;
-    double cpu = 0, wall = 0;
+    benchsupport::CostMeter cost;
     for (auto _ : state) {
-        const double c0 = process_cpu_seconds();
-        const auto w0 = steady::now();
-        b.link.transact(ping, 0, 0, 5000);
-        cpu += process_cpu_seconds() - c0;
-        wall += std::chrono::duration<double>(steady::now() - w0).count();
+        cost.start();
+        b.link.transact(ping, 0, 0, 1000);
+        cost.stop();
     }
-    state.counters["cpu_ms"] = 1000.0 * cpu;
-    state.counters["core_percent"] = 100.0 * cpu / wall;
+    benchsupport::report_cost(state, cost);
 }
-BENCHMARK(BM_SilentDeviceWait)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SilentDeviceWait)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"tcp"})
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReplyToReturn(benchmark::State& state)
 {
@@ -180,4 +198,4 @@ BENCHMARK(BM_ReplyToReturn)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(200)-
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHSUPPORT_MAIN()
