@@ -29,8 +29,10 @@ using steady = std::chrono::steady_clock;
 
 using NoWindow = benchsupport::QuietWindow;
 
-// A device that answers every 32-byte request with an empty reply, or stays
-// silent, and notes when the last byte of its latest reply was written.
+// A device that answers every 32-byte request with a reply of `reply_words`
+// payload words, or stays silent, and notes when the last byte of its latest
+// reply was about to be written. At `paced_baud` it writes the reply a byte at a time,
+// each when the line would have carried it, as a UART without a FIFO hands it on.
 class PingDevice {
 public:
     PingDevice(int fd, bool socket) : fd_(fd), socket_(socket)
@@ -47,6 +49,8 @@ public:
         ::close(stop_[1]);
     }
     std::atomic<bool> silent{false};
+    std::atomic<uint32_t> paced_baud{0};
+    std::atomic<size_t> reply_words{0};
     std::atomic<int64_t> last_write_ns{0};
 
 private:
@@ -72,17 +76,28 @@ private:
                 in.erase(in.begin(), in.begin() + 32);
                 if (silent)
                     continue;
-                const auto reply = simdevice::binary_reply(sequence, command, 1, {});
+                const auto reply =
+                    simdevice::binary_reply(sequence, command, 1, std::vector<uint8_t>(4 * reply_words, 0x5A));
+                const uint32_t baud = paced_baud;
+                const auto start = steady::now();
                 size_t done = 0;
                 while (done < reply.size()) {
-                    const ssize_t w = socket_ ? ::send(fd_, reply.data() + done, reply.size() - done, MSG_NOSIGNAL)
-                                              : ::write(fd_, reply.data() + done, reply.size() - done);
+                    size_t n = reply.size() - done;
+                    if (baud != 0) {
+                        n = 1;
+                        std::this_thread::sleep_until(start + std::chrono::nanoseconds(
+                                                                  int64_t(done + 1) * 10 * 1000000000 / baud));
+                    }
+                    // Noted before the write that ends the reply: the program may be back before this thread is.
+                    if (done + n == reply.size())
+                        last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            steady::now().time_since_epoch())
+                                            .count();
+                    const ssize_t w = socket_ ? ::send(fd_, reply.data() + done, n, MSG_NOSIGNAL)
+                                              : ::write(fd_, reply.data() + done, n);
                     if (w > 0)
                         done += size_t(w);
                 }
-                last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    steady::now().time_since_epoch())
-                                    .count();
             }
         }
     }
@@ -177,9 +192,8 @@ BENCHMARK(BM_SilentDeviceWait)
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
 
-void BM_ReplyToReturn(benchmark::State& state)
+void measure_reply_to_return(benchmark::State& state, Bench& b)
 {
-    Bench b(state.range(0) != 0);
     std::vector<double> us;
     bool answered = true;
     for (auto _ : state) {
@@ -194,7 +208,23 @@ void BM_ReplyToReturn(benchmark::State& state)
     state.counters["p99_us"] = us[us.size() * 99 / 100];
     state.counters["answered"] = answered ? 1 : 0;
 }
+
+void BM_ReplyToReturn(benchmark::State& state)
+{
+    Bench b(state.range(0) != 0);
+    measure_reply_to_return(state, b);
+}
 BENCHMARK(BM_ReplyToReturn)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// A serial reply of 256 payload bytes that arrives a byte at a time at 38400 baud.
+void BM_PacedReplyToReturn(benchmark::State& state)
+{
+    Bench b(false);
+    b.device->reply_words = 64;
+    b.device->paced_baud = 38400;
+    measure_reply_to_return(state, b);
+}
+BENCHMARK(BM_PacedReplyToReturn)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

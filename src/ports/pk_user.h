@@ -196,6 +196,12 @@ public:
     uint32_t OutBuffFree();
     int32_t FlushInBuffer();
     int32_t FlushOutBuffer();
+    // Bytes the application still waits for before a bytes-available event is
+    // due (its trigger length less what has come); 0 when every byte is news
+    // to it (a trigger length of one, a data trigger, nobody listening).
+    uint32_t BytesAwaited();
+    // The time one character takes on the line, from its rate and framing.
+    uint64_t CharTimeNs();
 
     // ---- triggers ----
     int32_t AddTimerTrigger();
