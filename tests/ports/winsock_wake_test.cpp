@@ -4,15 +4,15 @@
 // a socket event).
 #include "winsock_fixture.h"
 
+#include "platform/clock.h"
+
 #include <QTimer>
-#include <chrono>
 #include <sys/resource.h>
 
 namespace porttest {
 namespace {
 
 using testsupport::LoopbackPeer;
-using steady = std::chrono::steady_clock;
 
 // Times the calling thread went to sleep and was woken again.
 long thread_wakeups()
@@ -47,20 +47,22 @@ TEST_F(WinsockPortTest, AnIdleConnectedPortLeavesTheThreadAsleep)
 TEST_F(WinsockPortTest, ATimerTriggerFiresWhenDueAndNotBefore)
 {
     LoopbackPeer peer;
+    // The program's clock, whose whole milliseconds the trigger counts.
+    platform::Clock& clock = platform::program_clock();
     std::vector<uint16_t> fired;
-    steady::time_point fired_at{};
+    uint32_t fired_at = 0;
     port.SetOnTriggerTimer([&](PkPort::TPkCustomComPort&, uint16_t handle) {
         fired.push_back(handle);
-        fired_at = steady::now();
+        fired_at = clock.now_ms();
     });
     open_to(peer.port());
     ASSERT_TRUE(wait_connected());
     const uint16_t h = port.AddTimerTrigger();
-    const auto start = steady::now();
+    const uint32_t start = clock.now_ms();
     port.SetTimerTrigger(h, 2, true); // two ticks: 110 ms
     ASSERT_TRUE(wait_for([&] { return !fired.empty(); }));
     EXPECT_EQ(fired, std::vector<uint16_t>{h});
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(fired_at - start).count(), 110);
+    EXPECT_GE(fired_at - start, 110u);
     platform::pause_with_events(50);
     EXPECT_FALSE(dispatch_timer_running()) << "nothing is due once the trigger has fired";
 }
