@@ -20,10 +20,11 @@ public:
     ReceiveDemand(const ReceiveDemand&) = delete;
     ReceiveDemand& operator=(const ReceiveDemand&) = delete;
 
-    // At least one byte; at most what the port's buffer surely holds at once.
+    // At least one byte, at most kMostAtOnce: the bytes announced together are
+    // taken one by one, and the last of a long reply must not wait for many.
     void want(size_t bytes);
 
-    static constexpr size_t kMostAtOnce = 4096;
+    static constexpr size_t kMostAtOnce = 256;
 
 private:
     void set(uint16_t length);

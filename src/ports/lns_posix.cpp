@@ -335,11 +335,12 @@ uint64_t TPkPosixDispatcher::ReadHoldNs(uint32_t just_read, uint64_t held_ns)
     // the line's pace (a pseudo-terminal), whose bytes are taken as they come.
     if (just_read > kTrickleBytes + held_ns / char_ns)
         return 0;
-    const uint32_t awaited = BytesAwaited();
     // The last awaited byte wakes the reader itself, so it is handled the moment it comes.
-    if (awaited <= 1)
+    const uint32_t awaited = BytesAwaited();
+    const uint64_t until_last = awaited > 1 ? uint64_t(awaited - 1) * char_ns : 0;
+    if (until_last <= kReadHoldMarginNs)
         return 0;
-    return std::min<uint64_t>(uint64_t(awaited - 1) * char_ns, kMaxReadHoldNs);
+    return std::min(until_last - kReadHoldMarginNs, kMaxReadHoldNs);
 }
 
 void TPkPosixDispatcher::AckFlush()

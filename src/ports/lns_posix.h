@@ -41,6 +41,9 @@ public:
     static constexpr uint32_t kTrickleBytes = 4;
     // The longest the reader sleeps past bytes it knows are on the way.
     static constexpr uint64_t kMaxReadHoldNs = 10'000'000;
+    // How much sooner than the line allows such a sleep ends: the read before
+    // it may have come late, and the last bytes then are already there.
+    static constexpr uint64_t kReadHoldMarginNs = 1'000'000;
     static constexpr int kStatusSampleMs = 100;
     static constexpr int kFlushAckMs = 5000;
 
