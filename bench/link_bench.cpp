@@ -1,6 +1,9 @@
-// The device link: what a 5 s wait for a silent device costs, and how soon
-// `transact` returns once the reply's last byte has been written by the device.
+// The device link: what a connected link costs while it is idle and while it
+// waits for a silent device (share of a core and wake-ups a second), and how
+// soon `transact` returns once the reply's last byte has been written by the device.
+#include "bench_main.h"
 #include "link/device_link.h"
+#include "platform/event_wait.h"
 #include "quiet_window.h"
 #include "support/pty_pair.h"
 #include "support/qt_app.h"
@@ -12,7 +15,6 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,17 +27,12 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-double process_cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 using NoWindow = benchsupport::QuietWindow;
 
-// A device that answers every 32-byte request with an empty reply, or stays
-// silent, and notes when the last byte of its latest reply was written.
+// A device that answers every 32-byte request with a reply of `reply_words`
+// payload words, or stays silent, and notes when the last byte of its latest
+// reply was about to be written. At `paced_baud` it writes the reply a byte at a time,
+// each when the line would have carried it, as a UART without a FIFO hands it on.
 class PingDevice {
 public:
     PingDevice(int fd, bool socket) : fd_(fd), socket_(socket)
@@ -52,6 +49,8 @@ public:
         ::close(stop_[1]);
     }
     std::atomic<bool> silent{false};
+    std::atomic<uint32_t> paced_baud{0};
+    std::atomic<size_t> reply_words{0};
     std::atomic<int64_t> last_write_ns{0};
 
 private:
@@ -77,17 +76,28 @@ private:
                 in.erase(in.begin(), in.begin() + 32);
                 if (silent)
                     continue;
-                const auto reply = simdevice::binary_reply(sequence, command, 1, {});
+                const auto reply =
+                    simdevice::binary_reply(sequence, command, 1, std::vector<uint8_t>(4 * reply_words, 0x5A));
+                const uint32_t baud = paced_baud;
+                const auto start = steady::now();
                 size_t done = 0;
                 while (done < reply.size()) {
-                    const ssize_t w = socket_ ? ::send(fd_, reply.data() + done, reply.size() - done, MSG_NOSIGNAL)
-                                              : ::write(fd_, reply.data() + done, reply.size() - done);
+                    size_t n = reply.size() - done;
+                    if (baud != 0) {
+                        n = 1;
+                        std::this_thread::sleep_until(start + std::chrono::nanoseconds(
+                                                                  int64_t(done + 1) * 10 * 1000000000 / baud));
+                    }
+                    // Noted before the write that ends the reply: the program may be back before this thread is.
+                    if (done + n == reply.size())
+                        last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            steady::now().time_since_epoch())
+                                            .count();
+                    const ssize_t w = socket_ ? ::send(fd_, reply.data() + done, n, MSG_NOSIGNAL)
+                                              : ::write(fd_, reply.data() + done, n);
                     if (w > 0)
                         done += size_t(w);
                 }
-                last_write_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    steady::now().time_since_epoch())
-                                    .count();
             }
         }
     }
@@ -142,26 +152,48 @@ struct Bench {
 
 const auto ping = coms::build_frame(coms::CMD_PING, {}, 0, 0);
 
+void BM_IdleConnectedLink(benchmark::State& state)
+{
+    Bench b(state.range(0) != 0);
+    platform::pause_with_events(100); // what the connect set in motion settles
+    benchsupport::CostMeter cost;
+    for (auto _ : state) {
+        cost.start();
+        platform::pause_with_events(1000);
+        cost.stop();
+    }
+    benchsupport::report_cost(state, cost);
+}
+BENCHMARK(BM_IdleConnectedLink)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"tcp"})
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SilentDeviceWait(benchmark::State& state)
 {
     Bench b(state.range(0) != 0);
     b.device->silent = true;
-    double cpu = 0, wall = 0;
+    benchsupport::CostMeter cost;
     for (auto _ : state) {
-        const double c0 = process_cpu_seconds();
-        const auto w0 = steady::now();
-        b.link.transact(ping, 0, 0, 5000);
-        cpu += process_cpu_seconds() - c0;
-        wall += std::chrono::duration<double>(steady::now() - w0).count();
+        cost.start();
+        b.link.transact(ping, 0, 0, 1000);
+        cost.stop();
     }
-    state.counters["cpu_ms"] = 1000.0 * cpu;
-    state.counters["core_percent"] = 100.0 * cpu / wall;
+    benchsupport::report_cost(state, cost);
 }
-BENCHMARK(BM_SilentDeviceWait)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SilentDeviceWait)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"tcp"})
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_ReplyToReturn(benchmark::State& state)
+void measure_reply_to_return(benchmark::State& state, Bench& b)
 {
-    Bench b(state.range(0) != 0);
     std::vector<double> us;
     bool answered = true;
     for (auto _ : state) {
@@ -176,8 +208,24 @@ void BM_ReplyToReturn(benchmark::State& state)
     state.counters["p99_us"] = us[us.size() * 99 / 100];
     state.counters["answered"] = answered ? 1 : 0;
 }
+
+void BM_ReplyToReturn(benchmark::State& state)
+{
+    Bench b(state.range(0) != 0);
+    measure_reply_to_return(state, b);
+}
 BENCHMARK(BM_ReplyToReturn)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// A serial reply of 256 payload bytes that arrives a byte at a time at 38400 baud.
+void BM_PacedReplyToReturn(benchmark::State& state)
+{
+    Bench b(false);
+    b.device->reply_words = 64;
+    b.device->paced_baud = 38400;
+    measure_reply_to_return(state, b);
+}
+BENCHMARK(BM_PacedReplyToReturn)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHSUPPORT_MAIN()

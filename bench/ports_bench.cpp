@@ -1,5 +1,6 @@
-// The socket port: what an open, connected, silent port costs, and how soon a
-// byte from the peer reaches the data event.
+// The socket port: what an open, connected, silent port costs (share of a core
+// and wake-ups a second), and how soon a byte from the peer reaches the data event.
+#include "bench_main.h"
 #include "platform/event_wait.h"
 #include "ports/pk_wn_port.h"
 #include "support/qt_app.h"
@@ -7,19 +8,11 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-double process_cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // A connected socket port and the peer's end of its connection.
 struct Link {
@@ -63,18 +56,17 @@ struct Link {
 void BM_IdleConnectedPort(benchmark::State& state)
 {
     Link link;
-    double cpu = 0, wall = 0;
+    platform::pause_with_events(100); // what the connect set in motion settles
+    benchsupport::CostMeter cost;
     for (auto _ : state) {
-        const double c0 = process_cpu_seconds();
-        const auto w0 = std::chrono::steady_clock::now();
-        platform::pause_with_events(2000);
-        cpu += process_cpu_seconds() - c0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cost.start();
+        platform::pause_with_events(1000);
+        cost.stop();
     }
-    state.counters["core_percent"] = 100.0 * cpu / wall;
+    benchsupport::report_cost(state, cost);
     state.counters["connected"] = link.port.WsConnected() ? 1 : 0;
 }
-BENCHMARK(BM_IdleConnectedPort)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleConnectedPort)->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_ByteToDataEvent(benchmark::State& state)
 {
@@ -91,4 +83,4 @@ BENCHMARK(BM_ByteToDataEvent)->UseManualTime()->Iterations(2000)->Unit(benchmark
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHSUPPORT_MAIN()

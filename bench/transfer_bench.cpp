@@ -2,11 +2,15 @@
 // simulated device: over loopback TCP, the time beyond the fixed pauses per
 // transaction; over a pseudo-terminal paced at 9600 and 38400 baud in both
 // directions, the time against the wire time of the bytes moved plus the
-// fixed pauses. A timed runner: each case runs once and prints its figures.
+// fixed pauses (the device hands each piece of a reply to the line when its
+// last bit would have arrived, so what the program adds after a reply is
+// counted), and the CPU the program used meanwhile, the device's thread left
+// out. A timed runner: each case runs once and prints its figures.
 #include "config/record_text.h"
 #include "config/working_config.h"
 #include "link/config_transfer.h"
 #include "platform/event_wait.h"
+#include "process_cost.h"
 #include "quiet_window.h"
 #include "support/simdevice/device_model.h"
 #include "support/simdevice/sim_device.h"
@@ -23,6 +27,7 @@
 namespace {
 
 using steady = std::chrono::steady_clock;
+
 
 uint32_t ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
@@ -106,6 +111,7 @@ struct Figures {
     double pause_seconds = 0;
     uint64_t transactions = 0;
     uint64_t bytes = 0;
+    double cpu_seconds = 0; // the program's, the device's thread left out
     int messages = 0;
 };
 
@@ -117,21 +123,25 @@ struct LineCount {
 struct Run {
     const char* name;
     uint32_t baud; // 0: loopback TCP
+    size_t piece;  // bytes the device hands to the line at a time; 0: about 2 ms worth
 };
 
 void report(const Run& run, const char* way, const Figures& f)
 {
     const double busy = f.seconds - f.pause_seconds;
+    const double core = 100.0 * f.cpu_seconds / f.seconds;
     if (run.baud == 0) {
-        std::printf("%-12s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7.3f ms beyond the pauses each\n",
+        std::printf("%-21s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7.3f ms beyond the pauses each  "
+                    "cpu %6.1f ms  %5.2f %% of a core\n",
                     run.name, way, f.seconds, f.pause_seconds, static_cast<unsigned long long>(f.transactions),
-                    1000.0 * busy / double(f.transactions));
+                    1000.0 * busy / double(f.transactions), 1000.0 * f.cpu_seconds, core);
     } else {
         const double wire = double(f.bytes) * 10.0 / double(run.baud);
-        std::printf("%-12s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7llu bytes  wire %8.3f s  "
-                    "ratio %.4f\n",
+        std::printf("%-21s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7llu bytes  wire %8.3f s  "
+                    "ratio %.4f  %6.3f ms beyond the wire each  cpu %6.1f ms  %5.2f %% of a core\n",
                     run.name, way, f.seconds, f.pause_seconds, static_cast<unsigned long long>(f.transactions),
-                    static_cast<unsigned long long>(f.bytes), wire, f.seconds / (wire + f.pause_seconds));
+                    static_cast<unsigned long long>(f.bytes), wire, f.seconds / (wire + f.pause_seconds),
+                    1000.0 * (busy - wire) / double(f.transactions), 1000.0 * f.cpu_seconds, core);
     }
     if (f.messages != 0)
         std::printf("  (%d messages: the run did not go through)\n", f.messages);
@@ -170,6 +180,7 @@ void run_case(const Run& run)
         std::filesystem::create_symlink(device.open_serial(), com);
         link.com232.SetComNumber(5);
         device.set_serial_rate(run.baud, false);
+        device.set_serial_piece(run.piece);
         link.settings.rate_choice = run.baud == 9600 ? qdeck::kRate9600 : qdeck::kRate38400;
     }
 
@@ -179,9 +190,11 @@ void run_case(const Run& run)
         line.bytes = 0;
         paused_ms = 0;
         const int before = window.messages();
+        const double cpu = benchsupport::process_cpu_seconds(), device_cpu = device.thread_cpu_seconds();
         const auto start = steady::now();
         operation();
         f.seconds = std::chrono::duration<double>(steady::now() - start).count();
+        f.cpu_seconds = benchsupport::process_cpu_seconds() - cpu - (device.thread_cpu_seconds() - device_cpu);
         f.pause_seconds = paused_ms / 1000.0;
         f.transactions = line.requests;
         f.bytes = line.bytes;
@@ -195,7 +208,7 @@ void run_case(const Run& run)
 
 } // namespace
 
-// Arguments pick cases by name ("tcp", "38400", "9600"); none runs all.
+// Arguments pick cases by name ("tcp", "38400", "bytewise", "9600"); none runs all.
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -203,7 +216,10 @@ int main(int argc, char** argv)
     // Local, so that it goes before the program's own statics do.
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
-    const Run runs[] = {{"tcp", 0}, {"serial 38400", 38400}, {"serial 9600", 9600}};
+    const Run runs[] = {{"tcp", 0, 0},
+                        {"serial 38400", 38400, 0},
+                        {"serial 38400 bytewise", 38400, 1},
+                        {"serial 9600", 9600, 0}};
     for (const Run& r : runs) {
         bool chosen = argc < 2;
         for (int i = 1; i < argc; ++i)

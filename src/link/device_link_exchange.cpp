@@ -2,8 +2,11 @@
 // serial line (or modem) and over TCP.
 #include "link/device_link.h"
 
+#include "link/receive_demand.h"
 #include "link/terminal_text.h"
 #include "platform/event_wait.h"
+
+#include <algorithm>
 
 namespace qdeck {
 
@@ -120,6 +123,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
     std::optional<coms::ReplyFrame> reply;
     {
         ExchangeScope waiting(*this);
+        ReceiveDemand demand(com232);
         transmit_banner();
         try {
             com232.FlushInBuffer();
@@ -140,10 +144,14 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
                 [&] {
                     if (!serial_open() || serial_lost() || cancelled_since(cancel))
                         return true;
-                    if (serial_reply.empty() || serial_reply.size() < size_t(parser.expected_length))
-                        return false;
-                    reply = coms::parse_reply_frame(serial_reply, parser);
-                    return reply.has_value();
+                    if (!serial_reply.empty() && serial_reply.size() >= size_t(parser.expected_length))
+                        reply = coms::parse_reply_frame(serial_reply, parser);
+                    if (reply)
+                        return true;
+                    // Nothing can come of fewer bytes than the parser expects.
+                    const size_t expected = size_t(parser.expected_length);
+                    demand.want(expected - std::min(serial_reply.size(), expected));
+                    return false;
                 },
                 limit);
             if (serial_lost())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -277,6 +278,7 @@ void TPkPosixDispatcher::ReaderLoop()
     int32_t result = 0;
     try {
         auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
+        uint64_t held_ns = 0; // the reader's last sleep past bytes on the way
         while (!Killed() && !DeviceLost() && result == 0) {
             pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
             if (poll_retry(fds, 2, -1) < 0) {
@@ -287,11 +289,13 @@ void TPkPosixDispatcher::ReaderLoop()
             if (fds[1].revents)
                 break;
             bool got_any = false;
+            uint32_t got = 0;
             for (;;) {
                 int err = 0;
                 const ssize_t n = tty::read_some(fd_, block->Data.data(), kReadBlockSize, err);
                 if (n > 0) {
                     got_any = true;
+                    got += uint32_t(n);
                     block->BytesUsed = uint32_t(n);
                     block->Size = uint32_t(n);
                     in_queue_.Push(std::move(block));
@@ -309,11 +313,34 @@ void TPkPosixDispatcher::ReaderLoop()
                 last_system_error_ = EIO;
                 result = ecDeviceRead;
             }
+            // Bytes that trickle in one at a time reach the application together.
+            held_ns = got_any && result == 0 ? ReadHoldNs(got, held_ns) : 0;
+            if (held_ns != 0) {
+                const timespec t{time_t(held_ns / 1000000000u), long(held_ns % 1000000000u)};
+                pollfd stop{stop_.fd(), POLLIN, 0};
+                if (ppoll(&stop, 1, &t, nullptr) > 0)
+                    break;
+            }
         }
     } catch (...) {
         result = ecDeviceRead;
     }
     ThreadGone(result);
+}
+
+uint64_t TPkPosixDispatcher::ReadHoldNs(uint32_t just_read, uint64_t held_ns)
+{
+    const uint64_t char_ns = CharTimeNs();
+    // More than the line could have carried: a sender that does not keep to
+    // the line's pace (a pseudo-terminal), whose bytes are taken as they come.
+    if (just_read > kTrickleBytes + held_ns / char_ns)
+        return 0;
+    // The last awaited byte wakes the reader itself, so it is handled the moment it comes.
+    const uint32_t awaited = BytesAwaited();
+    const uint64_t until_last = awaited > 1 ? uint64_t(awaited - 1) * char_ns : 0;
+    if (until_last <= kReadHoldMarginNs)
+        return 0;
+    return std::min(until_last - kReadHoldMarginNs, kMaxReadHoldNs);
 }
 
 void TPkPosixDispatcher::AckFlush()

@@ -36,6 +36,14 @@ public:
     uint8_t ReadModemLines() override;
 
     static constexpr uint32_t kReadBlockSize = 256;
+    // A read that finds no more than this, beyond what the line could carry
+    // while the reader slept on purpose, shows bytes coming at the line's pace.
+    static constexpr uint32_t kTrickleBytes = 4;
+    // The longest the reader sleeps past bytes it knows are on the way.
+    static constexpr uint64_t kMaxReadHoldNs = 10'000'000;
+    // How much sooner than the line allows such a sleep ends: the read before
+    // it may have come late, and the last bytes then are already there.
+    static constexpr uint64_t kReadHoldMarginNs = 1'000'000;
     static constexpr int kStatusSampleMs = 100;
     static constexpr int kFlushAckMs = 5000;
 
@@ -47,6 +55,12 @@ protected:
 
 private:
     void ReaderLoop();
+    // How long the reader may sleep after taking `just_read` bytes (after a
+    // sleep of `held_ns`) without delaying anything the application waits for:
+    // while it waits for more bytes than have come and they come at the line's
+    // pace, the last of them cannot arrive before the line has carried the
+    // others. 0: look again at once.
+    uint64_t ReadHoldNs(uint32_t just_read, uint64_t held_ns);
     void WriterLoop();
     void StatusLoop();
     void SampleStatus(); // until the end; may throw

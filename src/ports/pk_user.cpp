@@ -256,6 +256,7 @@ void TPkBaseDispatcher::Wake()
         wake_pending_ = true;
     }
     wake_cv_.notify_all();
+    WorkDue();
 }
 
 bool TPkBaseDispatcher::NeedsTimerWake()
@@ -435,6 +436,23 @@ int32_t TPkBaseDispatcher::FlushInBuffer()
 }
 
 int32_t TPkBaseDispatcher::FlushOutBuffer() { return FlushCom(0); }
+
+uint32_t TPkBaseDispatcher::BytesAwaited()
+{
+    uint32_t wanted;
+    {
+        std::lock_guard l(data_lock_);
+        if (!deliver_events_ || len_trigger_ <= 1 || !data_triggers_.empty())
+            return 0;
+        wanted = len_trigger_;
+    }
+    uint64_t have = in_queue_.BytesQueued();
+    {
+        std::lock_guard d(dispatch_lock_);
+        have += head_ - tail_;
+    }
+    return have >= wanted ? 0 : uint32_t(wanted - have);
+}
 
 int32_t TPkBaseDispatcher::ReadCom(uint8_t* buffer, uint32_t size)
 {

@@ -196,6 +196,12 @@ public:
     uint32_t OutBuffFree();
     int32_t FlushInBuffer();
     int32_t FlushOutBuffer();
+    // Bytes the application still waits for before a bytes-available event is
+    // due (its trigger length less what has come); 0 when every byte is news
+    // to it (a trigger length of one, a data trigger, nobody listening).
+    uint32_t BytesAwaited();
+    // The time one character takes on the line, from its rate and framing.
+    uint64_t CharTimeNs();
 
     // ---- triggers ----
     int32_t AddTimerTrigger();
@@ -280,8 +286,15 @@ protected:
     // Sets kill, withdraws a queued notification and wakes the event thread.
     void KillThreads();
     void JoinEventThread();
-    // Tells the event thread that there is work (input, space in the buffer, a death).
+    // Tells the event thread that there is work (input, space in the buffer, a
+    // trigger changed, a death), then WorkDue().
     void Wake();
+    // A dispatcher without an event thread arranges a dispatch step of its own here.
+    virtual void WorkDue() {}
+    // Milliseconds until the earliest active timer trigger is due (0: one is);
+    // kNoTimerDue when none is active.
+    uint32_t NextTimerDueMs();
+    static constexpr uint32_t kNoTimerDue = UINT32_MAX;
     // Marks the device lost; the dispatcher keeps its buffers until closed.
     void MarkDeviceLost(int32_t system_error);
     // Runs OnOutputDrained; posts to the GUI thread go one thread at a time.

@@ -78,6 +78,13 @@ int32_t TPkBaseDispatcher::SetLine(uint32_t baud, uint8_t parity, uint8_t data_b
     return SetCommStateFix(wanted);
 }
 
+uint64_t TPkBaseDispatcher::CharTimeNs()
+{
+    std::lock_guard l(data_lock_);
+    const uint64_t baud = line_.BaudRate ? line_.BaudRate : 9600;
+    return uint64_t(bits_per_char(line_)) * 1000000000u / baud;
+}
+
 int32_t TPkBaseDispatcher::GetLine(uint32_t& baud, uint8_t& parity, uint8_t& data_bits, uint8_t& stop_bits)
 {
     std::lock_guard l(data_lock_);

@@ -95,6 +95,16 @@ int32_t TPkBaseDispatcher::SetTimerTrigger(int32_t handle, int32_t ticks, bool a
     return ecBadTriggerHandle;
 }
 
+uint32_t TPkBaseDispatcher::NextTimerDueMs()
+{
+    std::lock_guard l(data_lock_);
+    uint32_t due = kNoTimerDue;
+    for (const auto& t : timer_triggers_)
+        if (t.Active)
+            due = std::min(due, PkMisc::TimerRemainingMs(t.Timer));
+    return due;
+}
+
 int32_t TPkBaseDispatcher::AddDataTrigger(const std::string& text, bool ignore_case)
 {
     if (text.empty())

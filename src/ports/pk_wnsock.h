@@ -1,7 +1,9 @@
 #pragma once
 // The device socket (the one program-wide socket object, owning every
 // connection) and the dispatcher of a socket port. No worker threads: all of it
-// runs on the GUI thread, driven by socket notifications and a 50 ms timer.
+// runs on the GUI thread, driven by socket notifications and by a timer that
+// runs only when something is due (a timer trigger, a change that may make a
+// trigger due), so that an idle link never wakes the process.
 
 #include "ports/pk_socket.h"
 #include "ports/pk_user.h"
@@ -66,8 +68,6 @@ TPkDeviceSocket& DeviceSocket();
 
 class TPkWinsockDispatcher : public PkUser::TPkBaseDispatcher {
 public:
-    static constexpr int kTimerMs = 50;
-
     explicit TPkWinsockDispatcher(void* owner = nullptr);
     ~TPkWinsockDispatcher() override;
 
@@ -98,6 +98,8 @@ public:
     void UpdateWatches();
     // Sends the queued output, waiting at most `limit_ms`; true when all went.
     bool DrainOutput(uint32_t limit_ms);
+    // A dispatch pass from the event loop within `ms` (sooner if one is already due sooner).
+    void SchedulePass(uint32_t ms);
 
     // The port's procedure for socket messages (event or error code, parameter).
     std::function<int32_t(uint32_t wparam, uint32_t lparam)> SocketMessage;
@@ -111,8 +113,14 @@ public:
     int32_t LocalAddressIndex() const { return local_index_; }
     sockaddr_in Remote{};
 
+protected:
+    void WorkDue() override;
+
 private:
     void AfterPass();
+    // The next pass for what is still to do once a pass has run; `announced`:
+    // the pass delivered the trigger events (it did not only fill the buffer).
+    void ScheduleAfterPass(bool announced);
     bool TrySend();
 
     std::shared_ptr<TWsConnection> conn_;
@@ -123,8 +131,9 @@ private:
     bool in_pass_ = false;
     int in_socket_event_ = 0;
     int32_t last_socket_error_ = 0;
-    QTimer* timer_ = nullptr;
+    QTimer* timer_ = nullptr; // single shot, started only when a pass is due
     bool in_timer_ = false;
+    bool pass_missed_ = false; // asked for while a pass ran: one more after it
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -164,9 +164,13 @@ void TPkWinsockDispatcher::StartDispatcher()
     if (started_)
         throw PkExcept::EPkException::CreatePlain("Dispatcher already started");
     started_ = true;
+    pass_missed_ = false;
+    // The notifiers bring the data and the room to send; the timer runs only
+    // for what no notifier announces.
     timer_ = new QTimer(DeviceSocket().Window());
     timer_->setObjectName("pkDispatchTimer");
-    timer_->setInterval(kTimerMs);
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
     auto alive = alive_;
     QObject::connect(timer_, &QTimer::timeout, timer_, [this, alive] {
         if (!*alive)
@@ -180,7 +184,6 @@ void TPkWinsockDispatcher::StartDispatcher()
         if (*alive)
             in_timer_ = false;
     });
-    timer_->start();
 }
 
 void TPkWinsockDispatcher::StopDispatcher()
@@ -194,6 +197,37 @@ void TPkWinsockDispatcher::StopDispatcher()
         timer_ = nullptr;
     }
     started_ = false;
+}
+
+void TPkWinsockDispatcher::SchedulePass(uint32_t ms)
+{
+    if (!timer_ || !started_ || ClosePending() || PortDone())
+        return;
+    if (timer_->isActive() && uint32_t(std::max(0, timer_->remainingTime())) <= ms)
+        return;
+    timer_->start(int(std::min<uint32_t>(ms, INT32_MAX)));
+}
+
+void TPkWinsockDispatcher::WorkDue()
+{
+    // A trigger was set, bytes were taken or written: what that makes due is
+    // looked at from the event loop, after the caller has returned.
+    SchedulePass(0);
+}
+
+void TPkWinsockDispatcher::ScheduleAfterPass(bool announced)
+{
+    if (in_socket_event_ > 0)
+        return; // the event's end asks for a pass
+    const bool more_to_move = conn_ && !conn_->receive.Empty() && InBuffUsed() < kDispatchBufferSize;
+    const bool unannounced = !announced && InBuffUsed() > 0;
+    if (pass_missed_ || more_to_move || unannounced) {
+        pass_missed_ = false;
+        SchedulePass(0);
+        return;
+    }
+    if (const uint32_t due = NextTimerDueMs(); due != kNoTimerDue)
+        SchedulePass(due);
 }
 
 uint32_t TPkWinsockDispatcher::OutBufUsed()
@@ -251,8 +285,8 @@ int32_t TPkWinsockDispatcher::TellPort(uint32_t wparam, uint32_t lparam)
     } catch (...) {
         qWarning("socket event handler failed: %s", PkExcept::DescribeCurrentException().c_str());
     }
-    if (*alive)
-        --in_socket_event_;
+    if (*alive && --in_socket_event_ == 0)
+        SchedulePass(0); // what came during the event is announced now
     return r;
 }
 
@@ -263,7 +297,11 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
         DeviceSocket().WatchRead(conn_->comm_socket, false);
         DeviceSocket().WatchWrite(conn_->comm_socket, false);
     }
-    if (in_pass_ || !started_ || ClosePending() || PortDone())
+    if (in_pass_) {
+        pass_missed_ = true; // a handler of the running pass waits in the event loop
+        return;
+    }
+    if (!started_ || ClosePending() || PortDone())
         return;
     in_pass_ = true;
     auto alive = alive_;
@@ -282,8 +320,10 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
             break;
     }
     in_pass_ = false;
-    if (!ClosePending() && !PortDone())
+    if (!ClosePending() && !PortDone()) {
         AfterPass();
+        ScheduleAfterPass(!process_mode);
+    }
 }
 
 void TPkWinsockDispatcher::AfterPass()

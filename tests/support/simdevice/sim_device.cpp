@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <termios.h>
@@ -145,6 +147,15 @@ void SimDevice::drop_tcp()
     wake();
 }
 
+double SimDevice::thread_cpu_seconds()
+{
+    clockid_t id;
+    timespec t{};
+    if (!thread_.joinable() || pthread_getcpuclockid(thread_.native_handle(), &id) != 0 || clock_gettime(id, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 void SimDevice::wake()
 {
     const char c = 'w';
@@ -210,12 +221,16 @@ bool SimDevice::wait_until(std::chrono::steady_clock::time_point t)
 bool SimDevice::send_paced(Link& link, const uint8_t* data, size_t n, uint32_t baud)
 {
     using namespace std::chrono;
-    // Ten bits a byte; small pieces about two milliseconds apart.
-    const size_t piece = std::max<size_t>(1, baud / 10 / 500);
+    // Ten bits a byte. A piece is written when its last bit would have arrived,
+    // so the time the program takes after a reply's last byte is not hidden in
+    // the wire time; by default small pieces about two milliseconds apart.
+    const size_t chosen = serial_piece_.load();
+    const size_t piece = chosen != 0 ? chosen : std::max<size_t>(1, baud / 10 / 500);
     const auto start = steady_clock::now();
     for (size_t at = 0; at < n; at += piece) {
-        const size_t count = std::min(piece, n - at);
-        const size_t end = at + count;
+        const size_t end = std::min(n, at + piece);
+        if (!wait_until(start + microseconds(uint64_t(end) * 10u * 1000000u / baud)))
+            return false;
         size_t done = at;
         while (done < end) {
             const ssize_t w = ::write(link.fd, data + done, end - done);
@@ -231,9 +246,6 @@ bool SimDevice::send_paced(Link& link, const uint8_t* data, size_t n, uint32_t b
             }
             return false;
         }
-        // The last bit of this piece has left when the next one may start.
-        if (!wait_until(start + microseconds(uint64_t(end) * 10u * 1000000u / baud)))
-            return false;
     }
     return true;
 }

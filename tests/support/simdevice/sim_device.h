@@ -48,6 +48,12 @@ public:
     // (code 7), otherwise it stays at its rate.
     void set_serial_rate(uint32_t baud, bool auto_baud = false);
     uint32_t serial_rate() const { return serial_baud_.load(); }
+    // How many bytes a paced reply hands to the line at a time (1: each byte
+    // when it has arrived, as a UART without a FIFO does); 0 picks pieces about
+    // two milliseconds long.
+    void set_serial_piece(size_t bytes) { serial_piece_.store(bytes); }
+    // CPU time the device's thread has used, in seconds (benchmarks leave it out).
+    double thread_cpu_seconds();
 
     void stop();
 
@@ -83,6 +89,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> serial_baud_{0};
     std::atomic<bool> auto_baud_{false};
+    std::atomic<size_t> serial_piece_{0};
     std::thread thread_;
 };
 
