@@ -18,6 +18,10 @@ using namespace PkSocket;
 namespace {
 // Rounds of one pass while the application keeps taking what arrives.
 constexpr int kMaxPassRounds = 64;
+// Past the rounds that hold the largest reply, a pass ends when its time is up:
+// a peer that floods the link must not hold the event loop (and a wait's deadline).
+constexpr int kMinPassRounds = 2;
+constexpr auto kPassTime = std::chrono::milliseconds(2);
 constexpr uint16_t kLogTelnet = 10;
 } // namespace
 
@@ -267,6 +271,7 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
         return;
     in_pass_ = true;
     auto alive = alive_;
+    const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kMaxPassRounds; ++round) {
         RefreshStatus(); // receives what came
         if (process_mode || in_socket_event_ > 0) {
@@ -279,6 +284,8 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
         if (!*alive)
             return;
         if (ClosePending() || !conn_ || conn_->receive.Empty() || InBuffUsed() >= kDispatchBufferSize)
+            break;
+        if (round + 1 >= kMinPassRounds && std::chrono::steady_clock::now() - start >= kPassTime)
             break;
     }
     in_pass_ = false;
