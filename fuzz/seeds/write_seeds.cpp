@@ -11,6 +11,7 @@
 #include "config/working_config.h"
 #include "util/byte_order.h"
 #include "support/record_replies.h"
+#include "seeds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +232,15 @@ int main(int argc, char** argv)
     }
 
     ok &= write_seed(out, "wav_header_fuzz", "list_then_fmt", wav_file());
+
+    const std::pair<const char*, seeds::Named> more[] = {
+        {"legacy_config_db_fuzz", seeds::older_config_database()},
+        {"legacy_site_db_fuzz", seeds::older_site_database()},
+        {"endec_log_fuzz", seeds::log_entries()},
+    };
+    for (const auto& [target, named] : more)
+        for (const auto& [name, data] : named)
+            ok &= write_seed(out, target, name, data);
 
     fs::remove_all(work, ec);
     if (!ok)
