@@ -114,6 +114,8 @@ public:
 private:
     void AfterPass();
     bool TrySend();
+    // A pass from the event loop: the timer's, or the rest of one that ran out of time.
+    void LoopPass();
 
     std::shared_ptr<TWsConnection> conn_;
     int32_t local_index_ = 0;
@@ -125,6 +127,7 @@ private:
     int32_t last_socket_error_ = 0;
     QTimer* timer_ = nullptr;
     bool in_timer_ = false;
+    bool rest_pending_ = false; // a pass that ran out of time has its rest posted
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -171,20 +171,24 @@ void TPkWinsockDispatcher::StartDispatcher()
     timer_ = new QTimer(DeviceSocket().Window());
     timer_->setObjectName("pkDispatchTimer");
     timer_->setInterval(kTimerMs);
-    auto alive = alive_;
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this, alive] {
-        if (!*alive)
-            return;
-        in_timer_ = true;
-        try {
-            DispatchPass(false);
-        } catch (...) {
-            qWarning("socket dispatch failed: %s", PkExcept::DescribeCurrentException().c_str());
-        }
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this, alive = alive_] {
         if (*alive)
-            in_timer_ = false;
+            LoopPass();
     });
     timer_->start();
+}
+
+void TPkWinsockDispatcher::LoopPass()
+{
+    auto alive = alive_;
+    in_timer_ = true; // a stop from inside leaves the timer to the loop
+    try {
+        DispatchPass(false);
+    } catch (...) {
+        qWarning("socket dispatch failed: %s", PkExcept::DescribeCurrentException().c_str());
+    }
+    if (*alive)
+        in_timer_ = false;
 }
 
 void TPkWinsockDispatcher::StopDispatcher()
@@ -272,6 +276,7 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
     in_pass_ = true;
     auto alive = alive_;
     const auto start = std::chrono::steady_clock::now();
+    bool out_of_time = false;
     for (int round = 0; round < kMaxPassRounds; ++round) {
         RefreshStatus(); // receives what came
         if (process_mode || in_socket_event_ > 0) {
@@ -285,12 +290,25 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
             return;
         if (ClosePending() || !conn_ || conn_->receive.Empty() || InBuffUsed() >= kDispatchBufferSize)
             break;
-        if (round + 1 >= kMinPassRounds && std::chrono::steady_clock::now() - start >= kPassTime)
+        if (round + 1 >= kMinPassRounds && std::chrono::steady_clock::now() - start >= kPassTime) {
+            out_of_time = true;
             break;
+        }
     }
     in_pass_ = false;
-    if (!ClosePending() && !PortDone())
-        AfterPass();
+    if (ClosePending() || PortDone())
+        return;
+    AfterPass();
+    // The rest goes on once the loop has handled what else is due: a pause, not a stall.
+    if (out_of_time && timer_ && !rest_pending_) {
+        rest_pending_ = true;
+        QTimer::singleShot(0, timer_, [this, alive = alive_] {
+            if (!*alive)
+                return;
+            rest_pending_ = false;
+            LoopPass();
+        });
+    }
 }
 
 void TPkWinsockDispatcher::AfterPass()
