@@ -13,11 +13,19 @@ using std::chrono::milliseconds;
 using steady = std::chrono::steady_clock;
 
 constexpr int32_t kWaitMs = 1000;
+// Under ThreadSanitizer each byte the link takes from the port costs several
+// watched locks: the same work, given room in proportion.
+#ifdef __SANITIZE_THREAD__
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 // What a wait may run past its deadline, the last look at the flood included,
 // and the longest the event loop may stall, with room for a loaded sanitizer
 // build (a megabyte of marks used to hold both for seconds).
-constexpr milliseconds kLateness{100};
-constexpr milliseconds kLongestStall{200};
+constexpr milliseconds kLateness{100 * kSlowdown};
+constexpr milliseconds kLongestStall{200 * kSlowdown};
 
 Fault flood(uint32_t command, coms::Bytes pattern)
 {
