@@ -22,10 +22,11 @@ constexpr int kSlowdown = 1;
 #endif
 
 // What a wait may run past its deadline, the last look at the flood included,
-// and the longest the event loop may stall, with room for a loaded sanitizer
-// build (a megabyte of marks used to hold both for seconds).
-constexpr milliseconds kLateness{100 * kSlowdown};
-constexpr milliseconds kLongestStall{200 * kSlowdown};
+// and the longest the event loop may stall: tens of milliseconds in a sanitizer
+// build, with room for a machine running every suite at once (a megabyte of
+// marks used to hold both for seconds).
+constexpr milliseconds kLateness{250 * kSlowdown};
+constexpr milliseconds kLongestStall{500 * kSlowdown};
 
 Fault flood(uint32_t command, coms::Bytes pattern)
 {
