@@ -1,9 +1,12 @@
-// The older configuration database reader from any file bytes, and the
-// conversion of the older network-device sections from any section bytes.
+// The older configuration database reader and its import into the working
+// configuration from any file bytes, and the conversion of the older
+// network-device sections from any section bytes.
 #include "config/legacy_config_db.h"
 #include "config/legacy_dvs_config.h"
+#include "config/working_config.h"
 #include "support/fuzz_input.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -44,15 +47,19 @@ void read_database(fuzz::Input in)
         qcall_config_file::legacy_section_bytes(section, 16, ctx);
     }
     qcall_config_file::close(ctx);
+    config::reset_working_config();
+    qcall_config_file::import_legacy_database(name);
     std::remove(name.c_str());
 }
 
 void convert_sections(std::span<const uint8_t> data)
 {
     using namespace legacy_dvs_config;
+    // The three sections one after another, as an older database holds them.
+    const auto rest = [&](size_t from) { return data.subspan(std::min(from, data.size())); };
     const auto qlanmain = fuzz::padded(data, kQlanMainSize);
-    const auto devices = fuzz::padded(data.size() > kQlanMainSize ? data.subspan(kQlanMainSize) : data, kDevicesSize);
-    const auto recipients = fuzz::padded(data.size() > 1024 ? data.subspan(1024) : data, kRecipientsSize);
+    const auto devices = fuzz::padded(rest(kQlanMainSize), kDevicesSize);
+    const auto recipients = fuzz::padded(rest(kQlanMainSize + kDevicesSize), kRecipientsSize);
     auto servers = std::make_unique<tDvs168List>();
     auto scte18 = std::make_unique<tScte18List>();
     tSnmpConfig snmp{};

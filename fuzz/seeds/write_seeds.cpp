@@ -12,6 +12,7 @@
 #include "util/byte_order.h"
 #include "support/package_writer.h"
 #include "support/record_replies.h"
+#include "seeds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,15 @@ int main(int argc, char** argv)
         ok &= write_seed(out, "upgrade_package_fuzz", "short_name",
                          testsupport::build_package({{1, "intro"}}, {odd}, pattern_bytes(100, 7)).bytes);
     }
+
+    const std::pair<const char*, seeds::Named> more[] = {
+        {"legacy_config_db_fuzz", seeds::older_config_database()},
+        {"legacy_site_db_fuzz", seeds::older_site_database()},
+        {"endec_log_fuzz", seeds::log_entries()},
+    };
+    for (const auto& [target, named] : more)
+        for (const auto& [name, data] : named)
+            ok &= write_seed(out, target, name, data);
 
     fs::remove_all(work, ec);
     if (!ok)

@@ -6,6 +6,7 @@
 #include "config/qcall_config_file.h"
 #include "config/record_unit.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,12 +46,38 @@ inline std::vector<uint8_t> padded(std::span<const uint8_t> bytes, size_t size)
     return out;
 }
 
+// Removes `dir` once this process has ended, however it ends: libFuzzer leaves
+// by _Exit on a crash, a time-out or an interrupt, past every destructor. A
+// small process of its own session (so that a signal to the group spares it)
+// waits for the end of a pipe that only this process holds.
+inline void remove_when_gone(const std::string& dir)
+{
+    int alive[2];
+    if (pipe2(alive, O_CLOEXEC) != 0)
+        return;
+    const pid_t watcher = fork();
+    if (watcher == 0) {
+        setsid();
+        close(alive[1]);
+        char c;
+        while (read(alive[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        const char* argv[] = {"rm", "-rf", "--", dir.c_str(), nullptr};
+        execv("/bin/rm", const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(alive[0]);
+    if (watcher < 0)
+        close(alive[1]);
+}
+
 // A folder of this process for the files a target writes; emptied by
 // clear_scratch() after each input, so files moved aside do not pile up.
-inline const std::filesystem::path& scratch_dir()
-{
-    static const std::filesystem::path dir = [] {
-        // Memory-backed when the system has it: the saves under test flush every file.
+// Memory-backed when the system has it: the saves under test flush every file.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
         std::error_code ec;
         const auto base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
             ? std::filesystem::path("/dev/shm")
@@ -57,13 +85,26 @@ inline const std::filesystem::path& scratch_dir()
         std::string pattern = (base / "quordeck_fuzz_XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(scratch_dir(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+        path_ = pattern;
+        remove_when_gone(pattern);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& scratch_dir()
+{
+    static const ScratchFolder folder;
+    return folder.path();
 }
 
 inline void clear_scratch()
@@ -76,6 +117,17 @@ inline void write_file(const std::filesystem::path& path, std::span<const uint8_
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+// In one read: byte by byte through a stream, the instrumented library code
+// took most of a target's time.
+inline std::vector<uint8_t> read_file(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(f ? size_t(f.tellg()) : 0);
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 // Writes a site file holding one section of `id` with the given version and

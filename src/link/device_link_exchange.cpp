@@ -74,18 +74,23 @@ std::string DeviceLink::send_ascii_command(const std::string& text, int retries,
         wait_output_drained(com232, limit);
 
         // An ACK ends the exchange; a NAK is kept as the reply while a later ACK may still come.
+        // Only the bytes that came since the last look can hold either: each byte is looked at once.
         bool accepted = false;
+        size_t looked_at = 0;
         platform::wait_until(
             [&] {
                 if (!serial_open() || serial_lost() || cancelled_since(cancel))
                     return true;
-                const std::string got = as_text(serial_reply);
+                const auto fresh = serial_reply.rend() - std::ptrdiff_t(std::min(looked_at, serial_reply.size()));
+                looked_at = serial_reply.size();
                 for (const uint8_t mark : {coms::ACK, coms::NAK}) {
-                    const size_t last = got.rfind(char(mark));
-                    if (last == std::string::npos)
+                    const auto last = std::find(serial_reply.rbegin(), fresh, mark);
+                    if (last == fresh)
                         continue;
-                    reply = got.substr(0, last + 1);
-                    serial_reply.erase(serial_reply.begin(), serial_reply.begin() + std::ptrdiff_t(last + 1));
+                    const auto end = last.base();
+                    reply = as_text({serial_reply.begin(), end});
+                    serial_reply.erase(serial_reply.begin(), end);
+                    looked_at = serial_reply.size();
                     accepted = mark == coms::ACK;
                     return accepted;
                 }

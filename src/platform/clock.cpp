@@ -55,6 +55,17 @@ void FakeClock::wait_for_events(uint32_t max_ms)
     advance(max_ms);
 }
 
+Deadline::Deadline(Clock& c, uint32_t ms)
+    : clock_(c), start_(c.now_ms()), span_(uint32_t(std::min<uint64_t>(uint64_t(ms) + c.reading_lag_ms(), UINT32_MAX)))
+{
+}
+
+uint32_t Deadline::left() const
+{
+    const uint32_t elapsed = clock_.now_ms() - start_; // modular: wrap-safe
+    return elapsed >= span_ ? 0 : span_ - elapsed;
+}
+
 Clock& program_clock() { return *current.load(); }
 
 void set_clock(Clock* c) { current.store(c ? c : &system_clock); }

@@ -16,6 +16,22 @@ public:
     // Runs the Qt event loop until an event has been handled or `max_ms` passed.
     // Blocks in the loop; never spins.
     virtual void wait_for_events(uint32_t max_ms) = 0;
+    // How far a reading may lag the time it stands for (1 for a count cut to whole milliseconds).
+    virtual uint32_t reading_lag_ms() const { return 0; }
+};
+
+// A time-out of `ms` on a clock, due once `ms` have really passed: on a clock
+// whose readings lag, the count starts one lag later, so a wait never ends early.
+class Deadline {
+public:
+    Deadline(Clock& c, uint32_t ms);
+    // Milliseconds left; 0 once due.
+    uint32_t left() const;
+
+private:
+    Clock& clock_;
+    uint32_t start_;
+    uint32_t span_;
 };
 
 class SystemClock final : public Clock {
@@ -23,6 +39,7 @@ public:
     uint32_t now_ms() override;
     void sleep_ms(uint32_t ms) override;
     void wait_for_events(uint32_t max_ms) override;
+    uint32_t reading_lag_ms() const override { return 1; }
 };
 
 // Virtual time: it moves only when told to, or when a wait or sleep asks for it,

@@ -7,14 +7,14 @@ namespace platform {
 bool wait_until(const std::function<bool()>& done, uint32_t timeout_ms)
 {
     Clock& c = program_clock();
-    const uint32_t start = c.now_ms();
+    const Deadline deadline(c, timeout_ms);
     for (;;) {
         if (done())
             return true;
-        const uint32_t elapsed = c.now_ms() - start; // modular: wrap-safe
-        if (elapsed >= timeout_ms)
+        const uint32_t left = deadline.left();
+        if (left == 0)
             return false;
-        c.wait_for_events(timeout_ms - elapsed);
+        c.wait_for_events(left);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ std::string url_of(const FtpSettings& s, const std::string& path)
 }
 
 struct Upload {
+    FtpWorker* worker = nullptr;
     int fd = -1;
     int64_t size = 0;
     int64_t sent = 0;
@@ -68,6 +70,8 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user)
         return CURL_READFUNC_ABORT;
     }
     up->sent += got;
+    if (up->sent == up->size)
+        up->worker->put_file_sent();
     return size_t(got);
 }
 
@@ -166,8 +170,12 @@ FtpOutcome FtpWorker::perform(const FtpRequest& request)
         local.emplace(request.local_file);
         if (local->fd() < 0)
             return {false, false, "cannot read " + request.local_file};
+        upload.worker = this;
         upload.fd = local->fd();
         upload.size = local->size();
+        put_ = {};
+        put_.running = true;
+        put_.file_sent = upload.size == 0;
         upload.chunk = std::clamp(s.send_buffer_size, kMinSendBuffer, kMaxSendBuffer);
         // The read time-out of this transfer: the data may not stall, nor the
         // server keep silent before a reply, for longer. libcurl's low-speed
@@ -186,6 +194,7 @@ FtpOutcome FtpWorker::perform(const FtpRequest& request)
     }
 
     const CURLcode code = curl_easy_perform(easy_);
+    const PutWatch put = std::exchange(put_, {});
     FtpOutcome outcome;
     outcome.login_denied = code == CURLE_LOGIN_DENIED;
     if (code != CURLE_OK) {
@@ -207,6 +216,10 @@ FtpOutcome FtpWorker::perform(const FtpRequest& request)
         if (upload.read_failed || upload.sent != upload.size || uploaded != upload.size ||
             (reply != 226 && reply != 250)) {
             outcome.error = "transfer not confirmed by the server";
+            return outcome;
+        }
+        if (!put.taken) {
+            outcome.error = "the server did not take the whole file";
             return outcome;
         }
     }

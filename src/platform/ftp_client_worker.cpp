@@ -1,5 +1,7 @@
 #include "platform/ftp_client_worker.h"
 
+#include "platform/ftp_client_data_end.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -98,13 +100,21 @@ int FtpWorker::open_socket(int family, int type, int protocol)
     if (running_cancelled())
         return -1;
     const int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
-    if (fd >= 0)
+    if (fd >= 0) {
         sockets_.insert(fd);
+        if (put_.running)
+            put_.sockets.insert(fd);
+    }
     return fd;
 }
 
 int FtpWorker::close_socket(int fd)
 {
+    if (put_.running && put_.file_sent && !put_.checked && put_.sockets.count(fd)) {
+        // Outside the lock: a cancel shuts this socket to end the wait.
+        put_.checked = true;
+        put_.taken = server_took_everything(fd, silence_.limit_ms);
+    }
     // Under the lock, so that a shut never meets a number already reused.
     std::lock_guard lock(sockets_mutex_);
     sockets_.erase(fd);

@@ -57,6 +57,8 @@ public:
     bool keep_going(int64_t bytes_moved);
     int open_socket(int family, int type, int protocol);
     int close_socket(int fd);
+    // The last byte of the running put's file went into its data connection.
+    void put_file_sent() { put_.file_sent = true; }
 
 private:
     void run();
@@ -93,6 +95,18 @@ private:
         bool tripped = false;
     };
     SilenceWatch silence_;
+
+    // The running put (worker thread only): the connections opened for it, and
+    // whether the server took the whole file from the first of them to close once
+    // the file was sent, which is the data connection.
+    struct PutWatch {
+        bool running = false;
+        bool file_sent = false;
+        bool checked = false;
+        bool taken = false;
+        std::set<int> sockets;
+    };
+    PutWatch put_;
     std::thread thread_;
 };
 

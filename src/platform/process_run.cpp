@@ -88,14 +88,13 @@ bool wait_for_exit(Child& child, uint32_t timeout_ms)
     std::unique_ptr<QSocketNotifier> wake;
     if (turn_loop && child.pidfd() >= 0)
         wake = std::make_unique<QSocketNotifier>(child.pidfd(), QSocketNotifier::Read);
-    const uint32_t start = clock.now_ms();
+    const Deadline deadline(clock, timeout_ms);
     for (;;) {
         if (child.ended())
             return true;
-        const uint32_t elapsed = clock.now_ms() - start; // modular: wrap-safe
-        if (elapsed >= timeout_ms)
+        uint32_t slice = deadline.left();
+        if (slice == 0)
             return false;
-        uint32_t slice = timeout_ms - elapsed;
         if (child.pidfd() < 0)
             slice = std::min(slice, look_interval_ms);
         if (turn_loop) {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
@@ -25,16 +24,23 @@ InstanceLock::InstanceLock(const std::string& path)
         error_ = "cannot open " + path + ": " + std::strerror(errno);
         return;
     }
+    // A record lock belongs to this process alone. A lock of the open file (flock)
+    // is shared with every process that inherited the descriptor, and a started
+    // program still holds it for a moment after its start: the kernel closes
+    // inherited descriptors only after the starting process has gone on.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
     int rc;
     do {
-        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+        rc = ::fcntl(fd_, F_SETLK, &whole);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) {
         state_ = State::held;
         return;
     }
     const int err = errno;
-    state_ = err == EWOULDBLOCK ? State::taken_elsewhere : State::failed;
+    state_ = err == EACCES || err == EAGAIN ? State::taken_elsewhere : State::failed;
     error_ = state_ == State::taken_elsewhere ? "already running (" + path + " is locked)"
                                               : "cannot lock " + path + ": " + std::strerror(err);
     ::close(fd_);

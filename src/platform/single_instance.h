@@ -1,7 +1,8 @@
 #pragma once
-// One running program per data folder: an exclusive flock on
+// One running program per data folder: an exclusive record lock on
 // "<data folder>/quordeck.lock". The lock goes with the process, so a file left
-// behind by a crashed run never blocks the next start.
+// behind by a crashed run never blocks the next start. Nothing else in the
+// process may open that file: closing any descriptor of it lets the lock go.
 
 #include <string>
 

@@ -122,6 +122,8 @@ private:
     // the pass delivered the trigger events (it did not only fill the buffer).
     void ScheduleAfterPass(bool announced);
     bool TrySend();
+    // A pass from the event loop's timer.
+    void LoopPass();
 
     std::shared_ptr<TWsConnection> conn_;
     int32_t local_index_ = 0;

@@ -18,6 +18,10 @@ using namespace PkSocket;
 namespace {
 // Rounds of one pass while the application keeps taking what arrives.
 constexpr int kMaxPassRounds = 64;
+// Past the rounds that hold the largest reply, a pass ends when its time is up:
+// a peer that floods the link must not hold the event loop (and a wait's deadline).
+constexpr int kMinPassRounds = 2;
+constexpr auto kPassTime = std::chrono::milliseconds(2);
 constexpr uint16_t kLogTelnet = 10;
 } // namespace
 
@@ -171,19 +175,23 @@ void TPkWinsockDispatcher::StartDispatcher()
     timer_->setObjectName("pkDispatchTimer");
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
-    auto alive = alive_;
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this, alive] {
-        if (!*alive)
-            return;
-        in_timer_ = true;
-        try {
-            DispatchPass(false);
-        } catch (...) {
-            qWarning("socket dispatch failed: %s", PkExcept::DescribeCurrentException().c_str());
-        }
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this, alive = alive_] {
         if (*alive)
-            in_timer_ = false;
+            LoopPass();
     });
+}
+
+void TPkWinsockDispatcher::LoopPass()
+{
+    auto alive = alive_;
+    in_timer_ = true; // a stop from inside leaves the timer to the loop
+    try {
+        DispatchPass(false);
+    } catch (...) {
+        qWarning("socket dispatch failed: %s", PkExcept::DescribeCurrentException().c_str());
+    }
+    if (*alive)
+        in_timer_ = false;
 }
 
 void TPkWinsockDispatcher::StopDispatcher()
@@ -305,6 +313,7 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
         return;
     in_pass_ = true;
     auto alive = alive_;
+    const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kMaxPassRounds; ++round) {
         RefreshStatus(); // receives what came
         if (process_mode || in_socket_event_ > 0) {
@@ -317,6 +326,9 @@ void TPkWinsockDispatcher::DispatchPass(bool process_mode)
         if (!*alive)
             return;
         if (ClosePending() || !conn_ || conn_->receive.Empty() || InBuffUsed() >= kDispatchBufferSize)
+            break;
+        // The rest follows from the event loop (ScheduleAfterPass): a pause, not a stall.
+        if (round + 1 >= kMinPassRounds && std::chrono::steady_clock::now() - start >= kPassTime)
             break;
     }
     in_pass_ = false;

@@ -1,6 +1,8 @@
 #include "util/simple_crypto.h"
 #include "link/coms.h"
+#include "support/hostile_replies.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
@@ -217,4 +219,45 @@ TEST(ReplyParse, IncompletePayloadWaitsAndShortBuffersAreLeftAlone)
     EXPECT_FALSE(coms::parse_reply_frame(short_garbage, q));
     EXPECT_EQ(short_garbage.size(), 31u);
     EXPECT_EQ(q.state, coms::ReplyParser::searching);
+}
+
+// Hostile input costs time in proportion to its size (bench/parser_bench fits
+// the curve): consuming the buffer's front at every step took seconds per
+// megabyte of frame marks; the bound here is far above the linear cost and far
+// below the quadratic one. A real reply behind the flood is still found.
+TEST(ReplyParse, FloodsAreConsumedInLinearTimeAndAReplyBehindThemIsFound)
+{
+    constexpr size_t size = 1u << 20;
+    const struct {
+        const char* name;
+        Bytes flood;
+    } cases[] = {
+        {"frame marks", testsupport::frame_marks(size)},
+        {"random bytes", testsupport::random_bytes(size)},
+        {"headers with bad payloads", testsupport::headers_with_bad_payloads(size)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        Bytes whole = c.flood;
+        auto p = parser_for(0x2222);
+        EXPECT_FALSE(coms::parse_reply_frame(whole, p));
+        EXPECT_LE(whole.size(), coms::frame_header_size + coms::max_binary_payload);
+        EXPECT_EQ(size_t(p.buffered), whole.size());
+
+        // The same flood in reads of 4 KB, then a reply, then enough bytes to
+        // complete any payload the flood's last headers claim.
+        const Bytes input = concat({c.flood, reply(0x2222, 9), Bytes(coms::max_binary_payload, 0)});
+        Bytes buffer;
+        auto q = parser_for(0x2222);
+        std::optional<coms::ReplyFrame> r;
+        for (size_t at = 0; at < input.size() && !r; at += 4096) {
+            const auto end = input.begin() + std::ptrdiff_t(std::min(at + 4096, input.size()));
+            buffer.insert(buffer.end(), input.begin() + std::ptrdiff_t(at), end);
+            r = coms::parse_reply_frame(buffer, q);
+        }
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->result, 9);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
 }

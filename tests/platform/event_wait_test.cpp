@@ -3,6 +3,7 @@
 #include "support/qt_app.h"
 
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -33,4 +34,19 @@ TEST(EventWait, RealTimeOutBlocksInTheLoop)
     EXPECT_FALSE(wait_until([] { return false; }, 50));
     const uint32_t took = program_clock().now_ms() - start;
     EXPECT_GE(took, 50u);
+}
+
+// The clock counts whole milliseconds: a wait that woke in between used to end
+// at the tick boundary, up to a millisecond before its time.
+TEST(EventWait, RealTimeOutNeverEndsEarly)
+{
+    testsupport::qt_app();
+    QTimer busy; // wakes the wait every millisecond, so it reads the clock often
+    busy.setTimerType(Qt::PreciseTimer);
+    busy.start(1);
+    for (int round = 0; round < 20; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(wait_until([] { return false; }, 20));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20)) << round;
+    }
 }

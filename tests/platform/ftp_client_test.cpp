@@ -265,6 +265,38 @@ TEST_F(FtpClientTest, ServerThatStopsAnsweringFailsWithinTheReadTimeOut)
     }
 }
 
+// A final reply is no proof by itself: the whole file must have been taken.
+TEST_F(FtpClientTest, ServerThatConfirmsWithoutTakingTheWholeFileFails)
+{
+    struct Case {
+        const char* what;
+        FtpServer::Mode mode;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"confirms after 64 KB", FtpServer::Mode::confirm_early, 64 * 1024},
+        {"confirms without reading", FtpServer::Mode::never_read, 0},
+    };
+    const auto data = random_bytes(1024 * 1024, 5);
+    const std::string local = local_file("image.bin", data);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.mode = c.mode;
+        options.value = c.value;
+        start(options);
+        login();
+        Events events(client_);
+        client_.set_read_timeout_ms(1500);
+        ASSERT_TRUE(client_.put(local, "image.bin"));
+        ASSERT_TRUE(wait_put(30000)) << "the transfer must end on its own";
+        EXPECT_EQ(events.put_result, false);
+        EXPECT_FALSE(client_.last_error().empty());
+        EXPECT_LT(std::filesystem::file_size(server_->root() + "/image.bin"), data.size());
+        client_.quit();
+    }
+}
+
 TEST_F(FtpClientTest, AbortStopsTheTransferAndTheSessionGoesOn)
 {
     FtpServer::Options options;

@@ -104,20 +104,31 @@ TEST(InstanceLock, FreedWhenTheHolderEnds)
     EXPECT_TRUE(after.held()) << after.error();
 }
 
+// A started program closes what it inherited only once it runs, and its starter
+// may go on before that: a child caught in between (forked, its program not yet
+// in place) must not keep the lock after the holder let go either.
 TEST(InstanceLock, ProgramsStartedByTheHolderDoNotKeepIt)
 {
     testsupport::TempDataFolder home;
-    pid_t helper = -1;
+    pid_t helper = -1, caught = -1;
     {
         InstanceLock lock;
         ASSERT_TRUE(lock.held()) << lock.error();
         char sleep_cmd[] = "sleep", seconds[] = "30";
         char* argv[] = {sleep_cmd, seconds, nullptr};
         ASSERT_EQ(posix_spawnp(&helper, "sleep", nullptr, nullptr, argv, environ), 0);
+        caught = fork();
+        if (caught == 0) {
+            pause();
+            _exit(0);
+        }
+        ASSERT_GT(caught, 0);
     }
     const int child = in_child([] { return InstanceLock().held() ? 0 : 1; });
-    kill(helper, SIGKILL);
-    waitpid(helper, nullptr, 0);
+    for (const pid_t p : {helper, caught}) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
     EXPECT_EQ(child, 0);
 }
 

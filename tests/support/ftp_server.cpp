@@ -47,6 +47,21 @@ class SilentReply(DTPHandler):
 class Slow(ThrottledDTPHandler):
     read_limit = max(value, 1024)
 
+class ConfirmEarly(DTPHandler):
+    def handle_read(self):
+        DTPHandler.handle_read(self)
+        if self.receive and not self._closed and self.tot_bytes_received >= value:
+            self.transfer_finished = True
+            self._resp = ("226 Transfer complete.", logging.debug)
+            self.close()
+    handle_read_event = handle_read
+
+class NeverRead(DTPHandler):
+    def enable_receiving(self, type, cmd):
+        DTPHandler.enable_receiving(self, type, cmd)
+        self.del_channel()
+        self.cmd_channel.respond("226 Transfer complete.")
+
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
 
@@ -55,7 +70,8 @@ class Handler(FTPHandler):
 Handler.authorizer = authorizer
 Handler.auth_failed_timeout = 0.1
 Handler.dtp_handler = {"normal": DTPHandler, "stall_data": StallData,
-                       "silent_reply": SilentReply, "slow": Slow}[mode]
+                       "silent_reply": SilentReply, "slow": Slow,
+                       "confirm_early": ConfirmEarly, "never_read": NeverRead}[mode]
 
 # Ends with the test that started it: its input closes when that process goes.
 def watch_parent():
@@ -74,6 +90,8 @@ const char* mode_name(FtpServer::Mode m)
     case FtpServer::Mode::stall_data: return "stall_data";
     case FtpServer::Mode::silent_reply: return "silent_reply";
     case FtpServer::Mode::slow: return "slow";
+    case FtpServer::Mode::confirm_early: return "confirm_early";
+    case FtpServer::Mode::never_read: return "never_read";
     case FtpServer::Mode::normal: break;
     }
     return "normal";

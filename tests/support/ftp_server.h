@@ -15,6 +15,8 @@ public:
         stall_data,   // stops reading a stored file after `value` bytes
         silent_reply, // takes the whole file, never sends the final reply
         slow,         // reads stored files at `value` bytes a second
+        confirm_early, // after `value` bytes of a stored file: "226", the data connection closed unread
+        never_read,   // "150", then "226" at once; the data connection is never read nor closed
     };
     struct Options {
         std::string user = "Corvantix";

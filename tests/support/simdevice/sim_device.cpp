@@ -345,10 +345,49 @@ void SimDevice::answer(Link& link, const Request& r)
         send(link, out.data(), std::min(fault->cut_after, out.size()));
         drop(link);
         break;
+    case Fault::Kind::flood:
+        if (flood(link, fault->garbage, std::chrono::steady_clock::now() + std::chrono::milliseconds(fault->delay_ms)))
+            send(link, out.data(), out.size());
+        break;
     default:
         send(link, out.data(), out.size());
         break;
     }
+}
+
+bool SimDevice::flood(Link& link, const Bytes& pattern, std::chrono::steady_clock::time_point until)
+{
+    using namespace std::chrono;
+    Bytes chunk;
+    while (!pattern.empty() && chunk.size() < 4096)
+        chunk.insert(chunk.end(), pattern.begin(), pattern.end());
+    size_t at = 0; // the pattern stays whole across partial writes
+    while (!chunk.empty() && !stopping_ && link.fd >= 0 && steady_clock::now() < until) {
+        if (const uint32_t baud = serial_baud_.load(); link.transport == Transport::serial && baud != 0) {
+            if (!send_paced(link, chunk.data(), chunk.size(), baud))
+                return false;
+            continue;
+        }
+        const ssize_t w = link.transport == Transport::tcp
+            ? ::send(link.fd, chunk.data() + at, chunk.size() - at, MSG_NOSIGNAL)
+            : ::write(link.fd, chunk.data() + at, chunk.size() - at);
+        if (w > 0) {
+            at = (at + size_t(w)) % chunk.size();
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        // The link is full: wait for room, the end, or a stop (which must not wait for the reader).
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        pollfd p[2] = {{link.fd, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+        ::poll(p, 2, int(std::max<int64_t>(0, left)) + 1);
+        if (p[1].revents & POLLIN) {
+            char buf[16];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {
+            }
+        }
+    }
+    return !stopping_ && link.fd >= 0;
 }
 
 void SimDevice::follow_baud_change(const Link& link, const Request& r, int32_t result)

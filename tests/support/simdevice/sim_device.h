@@ -66,6 +66,8 @@ private:
     bool pause_ms(int ms); // false when stopping
     bool send(Link& link, const uint8_t* data, size_t n);
     bool send_paced(Link& link, const uint8_t* data, size_t n, uint32_t baud);
+    // `pattern` over and over until `until`; false when the link failed or the device is stopping.
+    bool flood(Link& link, const Bytes& pattern, std::chrono::steady_clock::time_point until);
     bool wait_until(std::chrono::steady_clock::time_point t); // false when stopping
     bool line_rate_matches(const Link& link) const;
     // After its reply to a set-baud command an auto-baud device moves to the new rate.

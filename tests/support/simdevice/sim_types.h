@@ -68,6 +68,7 @@ struct Fault {
         split,         // the reply in `pieces` writes, `delay_ms` apart
         wrong_sequence,// the reply carries another sequence
         disconnect,    // the first `cut_after` bytes of the reply, then the link drops
+        flood,         // `garbage` over and over for `delay_ms`, as fast as the link takes it, then the reply
     };
     static constexpr uint32_t any_command = 0xFFFFFFFF;
     Kind kind = Kind::silence;
