@@ -90,5 +90,3 @@ void BM_ByteToDataEvent(benchmark::State& state)
 BENCHMARK(BM_ByteToDataEvent)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
