@@ -135,7 +135,7 @@ struct Bench {
     testsupport::TempDataFolder home;
     testsupport::PtyPair pty;
     NoWindow window;
-    qdeck::DeviceLink link{window};
+    qdeck::DeviceLink link{window, window};
     int listener = -1, peer = -1;
     std::unique_ptr<PingDevice> device;
 };

@@ -1,37 +1,64 @@
 #pragma once
 // A window that shows nothing and answers every question with OK: the device
-// link runs in a benchmark without one.
+// link and its operations run in a benchmark without one.
 
+#include "link/config_host.h"
 #include "link/link_window.h"
+#include "link/operation_view.h"
+#include "platform/prompts.h"
 
 namespace benchsupport {
 
-class QuietWindow final : public qdeck::LinkWindow {
+// Counts the message boxes and answers each with its first button.
+class QuietPrompts final : public platform::Prompts {
 public:
+    QuietPrompts() : installed_(*this) {}
+
+    platform::PromptAnswer message_box(const platform::MessageRequest& request) override
+    {
+        ++messages;
+        return platform::buttons_of(request.buttons).buttons[0];
+    }
+    std::string open_file(const platform::FileRequest&) override { return {}; }
+    std::string save_file(const platform::FileRequest&) override { return {}; }
+    std::string select_com_port(const platform::ComSelectRequest&) override { return {}; }
+    std::string select_device(const platform::DeviceSelectRequest&) override { return {}; }
+
+    int messages = 0;
+
+private:
+    platform::ScopedPrompts installed_;
+};
+
+class QuietWindow final : public qdeck::LinkWindow, public qdeck::OperationView, public qdeck::ConfigHost {
+public:
+    // LinkWindow
     bool display_transmit() const override { return false; }
     bool display_receive() const override { return false; }
     void terminal_line(const std::string&) override {}
     void terminal_append(const std::string&) override {}
     void sync_terminal_enable() override {}
     void set_status(const std::string&) override {}
+    void set_link_buttons_enabled(bool) override {}
+    bool starting_up() const override { return false; }
+    void device_info_changed() override {}
+    std::string comm_password() const override { return "Quartermaster"; }
+
+    // OperationView
     bool pages_enabled() const override { return true; }
     void set_pages_enabled(bool) override {}
-    void set_link_buttons_enabled(bool) override {}
     bool wait_dialog_showing() const override { return false; }
     void show_wait(const std::string&) override {}
     void hide_wait() override {}
-    void message(const std::string&, const std::string&) override { ++messages; }
-    bool starting_up() const override { return false; }
-    void device_info_changed() override {}
-    void show_transfer_panel(const std::string&, int) override {}
-    void hide_transfer_panel() override {}
-    void set_transfer_progress(int) override {}
+    void show_progress(const std::string&, int) override {}
+    void hide_progress() override {}
+    void set_progress(int) override {}
     int abort_flag() const override { return 0; }
     void set_abort_flag(int) override {}
     void show_debug_page() override {}
     void clear_terminal() override {}
-    bool ask_ok_cancel(const std::string&, const std::string&) override { return true; }
-    std::string comm_password() const override { return "Quartermaster"; }
+
+    // ConfigHost
     bool config_changed_shown() const override { return false; }
     void show_config_changed(bool) override {}
     void mark_config_changed() override {}
@@ -40,7 +67,10 @@ public:
     void read_back_network_page() override {}
     void save_changed_config() override {}
 
-    int messages = 0;
+    int messages() const { return prompts_.messages; }
+
+private:
+    QuietPrompts prompts_;
 };
 
 } // namespace benchsupport

@@ -153,8 +153,8 @@ void run_case(const Run& run)
             line.bytes += 32 + (reply.payload.size() + 3) / 4 * 4;
     });
     benchsupport::QuietWindow window;
-    qdeck::DeviceLink link(window);
-    qdeck::ConfigTransfer transfer(link, window);
+    qdeck::DeviceLink link(window, window);
+    qdeck::ConfigTransfer transfer(link, window, window);
     double paused_ms = 0;
     transfer.pause = [&](uint32_t ms) {
         paused_ms += ms;
@@ -178,14 +178,14 @@ void run_case(const Run& run)
         line.requests = 0;
         line.bytes = 0;
         paused_ms = 0;
-        const int before = window.messages;
+        const int before = window.messages();
         const auto start = steady::now();
         operation();
         f.seconds = std::chrono::duration<double>(steady::now() - start).count();
         f.pause_seconds = paused_ms / 1000.0;
         f.transactions = line.requests;
         f.bytes = line.bytes;
-        f.messages = window.messages - before;
+        f.messages = window.messages() - before;
         return f;
     };
     report(run, "upload", measure([&] { transfer.click_program_config(); }));

@@ -10,6 +10,7 @@
 #include "config/record_text.h"
 #include "config/working_config.h"
 #include "util/byte_order.h"
+#include "support/package_writer.h"
 #include "support/record_replies.h"
 
 #include <cstdio>
@@ -231,6 +232,22 @@ int main(int argc, char** argv)
     }
 
     ok &= write_seed(out, "wav_header_fuzz", "list_then_fmt", wav_file());
+
+    // Upgrade packages: a small one of every kind of part, and one with a short name and extra bytes.
+    {
+        using testsupport::package_entry;
+        using testsupport::pattern_bytes;
+        auto board = package_entry("Qcal", 0x0309, "app_v0309.bin", pattern_bytes(200, 5), 0x01);
+        const std::vector<testsupport::PackageEntry> entries{
+            package_entry("FLdr", 0x0300, "QDECK_BOOT_V0300.bin", pattern_bytes(4100, 1)),
+            package_entry("Qdk+", 0x0809, "QDECK_APP_V0809.bin", pattern_bytes(64, 2)), board};
+        ok &= write_seed(out, "upgrade_package_fuzz", "three",
+                         testsupport::build_package(testsupport::shipped_texts(), entries).bytes);
+        auto odd = package_entry("fIpS", 0x0809, "ab", pattern_bytes(40, 4));
+        odd.extra = {1, 2, 3};
+        ok &= write_seed(out, "upgrade_package_fuzz", "short_name",
+                         testsupport::build_package({{1, "intro"}}, {odd}, pattern_bytes(100, 7)).bytes);
+    }
 
     fs::remove_all(work, ec);
     if (!ok)

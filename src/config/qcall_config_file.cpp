@@ -136,6 +136,8 @@ Opened open_site_file(const std::string& name, tConfigFileContext& ctx, bool rea
     ctx = {};
     if (name.empty() || !file_exists(name))
         return {Found::absent};
+    if (links_outside_data_folder(name))
+        return {Found::unavailable, kLinkLeavesDataFolder};
     ctx.handle = file_open(name, access_read_write, share_none);
     if (!ctx.handle && read_only_ok && (errno == EACCES || errno == EPERM || errno == EROFS))
         ctx.handle = file_open(name, access_read, share_read);

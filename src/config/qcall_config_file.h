@@ -104,7 +104,8 @@ bool load_site_file(const std::string& name);
 // it is whole. Refuses to replace a file that is held elsewhere, cannot be read
 // or written, or could not be read when it was loaded; a file there that is not
 // a site file, or a damaged one, is moved aside first. A link is followed: the
-// file it names is replaced and the link stays.
+// file it names is replaced and the link stays (a link that leaves the data
+// folder is refused).
 bool save_site_file(const std::string& name);
 
 // Why the last load or save of a site file, or write of a section, failed or
@@ -119,6 +120,11 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
 // A name that is a symbolic link stands for the file it names: that file is
 // replaced and the link stays. The name itself for anything else.
 std::string link_target(const std::string& name);
+
+// A name that is a link to a file outside the data folder (and outside its
+// Configs folder, wherever that lies). Such a file is never read as a site
+// file, moved aside, changed or replaced: its site is refused as unreadable.
+bool links_outside_data_folder(const std::string& name);
 
 // Renames an unusable file aside ("<name>.bad", then "<name>.bad.1", ...) so that
 // nothing overwrites it; returns the new name, or "" when it could not be moved.

@@ -32,8 +32,10 @@ enum class Found {
 };
 struct Opened {
     Found found;
-    int error = 0; // errno of an unavailable file
+    int error = 0; // errno of an unavailable file, or kLinkLeavesDataFolder
 };
+// Not an errno: the name is a link to a file outside the data folder.
+inline constexpr int kLinkLeavesDataFolder = -1;
 // Opens a site file and indexes its sections. With `read_only_ok` a file that
 // may not be written is still opened for reading.
 Opened open_site_file(const std::string& name, tConfigFileContext& ctx, bool read_only_ok);

@@ -6,6 +6,7 @@
 #include "config/qcall_config_file_sections.h"
 #include "config/record_unit.h"
 #include "config/working_config.h"
+#include "platform/data_folder.h"
 
 #include <cerrno>
 #include <climits>
@@ -29,6 +30,17 @@ LegacyImporter legacy_importer = nullptr;
 std::string last_error_text;
 std::set<std::string> refused_files;
 
+// The real path, every link followed; "" when there is none.
+std::string resolved(const std::string& name)
+{
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
 // The names a file is known by: as given (made absolute) and as resolved.
 std::vector<std::string> file_keys(const std::string& name)
 {
@@ -36,10 +48,8 @@ std::vector<std::string> file_keys(const std::string& name)
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(name, ec);
     keys.push_back(ec ? name : absolute.lexically_normal().string());
-    if (char* real = ::realpath(name.c_str(), nullptr)) {
-        keys.emplace_back(real);
-        std::free(real);
-    }
+    if (std::string real = resolved(name); !real.empty())
+        keys.push_back(std::move(real));
     return keys;
 }
 
@@ -105,7 +115,9 @@ const std::string& last_error() { return last_error_text; }
 std::string describe_failure(const std::string& what, const std::string& name, int err)
 {
     std::string reason;
-    if (err == EWOULDBLOCK || err == EAGAIN)
+    if (err == kLinkLeavesDataFolder)
+        reason = "it is a link to a file outside the data folder";
+    else if (err == EWOULDBLOCK || err == EAGAIN)
         reason = "it is in use by another program";
     else if (err == ENODEV || err == EISDIR)
         reason = "it is not a regular file";
@@ -119,17 +131,36 @@ std::string link_target(const std::string& name)
     struct stat st {};
     if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return name;
-    char* real = ::realpath(name.c_str(), nullptr);
-    if (!real)
-        return name; // a dangling link: whatever replaces it loses nothing
-    std::string target(real);
-    std::free(real);
-    return target;
+    const std::string target = resolved(name);
+    return target.empty() ? name : target; // a dangling link: whatever replaces it loses nothing
+}
+
+bool links_outside_data_folder(const std::string& name)
+{
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    const std::string target = resolved(name);
+    if (target.empty())
+        return false; // a dangling link: whatever replaces it replaces the link alone
+    for (const std::string& folder : {platform::data_folder(), platform::configs_folder()}) {
+        const std::string root = resolved(folder);
+        if (root.empty())
+            continue;
+        if (root == "/" || target.rfind(root + "/", 0) == 0)
+            return false;
+    }
+    return true;
 }
 
 void set_legacy_importer(LegacyImporter importer) { legacy_importer = importer; }
 
-std::string move_aside(const std::string& name) { return file_move_aside(link_target(name)); }
+std::string move_aside(const std::string& name)
+{
+    if (links_outside_data_folder(name))
+        return {};
+    return file_move_aside(link_target(name));
+}
 
 void set_all_defaults()
 {
@@ -195,6 +226,10 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
     set_error({});
     if (name.empty())
         return false;
+    if (links_outside_data_folder(name)) {
+        set_error(describe_failure("Cannot save", name, kLinkLeavesDataFolder));
+        return false;
+    }
     const std::string target = link_target(name);
     if (refused_this_session(name) || refused_this_session(target)) {
         set_error("The site file " + name +

@@ -8,6 +8,7 @@ namespace {
 constexpr uint32_t flash_first = 0x2000;
 constexpr uint32_t flash_end = 0x200000;
 constexpr int max_transfer = 4096;
+constexpr size_t max_s2_data = 251;
 
 void put_u24(Bytes& b, size_t off, uint32_t v)
 {
@@ -109,20 +110,13 @@ int word_from_text(int count, std::span<const uint8_t> reply)
     return reply[0] << 8 | reply[1];
 }
 
-bool build_s2_record(int count, uint32_t address, QuorUtils::FileHandle file, std::string& line, int& bytes_out)
+std::string build_s2_line(uint32_t address, std::span<const uint8_t> data)
 {
-    line.clear();
-    bytes_out = 0;
-    if (count < 1 || count > 251 || !in_flash(address))
-        return false;
-    Bytes data(static_cast<size_t>(count), 0);
-    const int64_t got = QuorUtils::file_read(file, data, 0, QuorUtils::from_current);
-    if (got <= 0)
-        return false;
-    data.resize(size_t(got));
-    const uint32_t length = uint32_t(got) + 4;
+    if (data.empty() || data.size() > max_s2_data || !in_flash(address))
+        return {};
+    const uint32_t length = uint32_t(data.size()) + 4;
     uint32_t sum = length + (address >> 16 & 0xFF) + (address >> 8 & 0xFF) + (address & 0xFF);
-    line = "S2";
+    std::string line = "S2";
     append_hex(line, length, 2);
     append_hex(line, address, 6);
     for (uint8_t b : data) {
@@ -130,6 +124,21 @@ bool build_s2_record(int count, uint32_t address, QuorUtils::FileHandle file, st
         sum += b;
     }
     append_hex(line, uint8_t(255 - sum), 2);
+    return line;
+}
+
+bool build_s2_record(int count, uint32_t address, QuorUtils::FileHandle file, std::string& line, int& bytes_out)
+{
+    line.clear();
+    bytes_out = 0;
+    if (count < 1 || count > int(max_s2_data) || !in_flash(address))
+        return false;
+    Bytes data(static_cast<size_t>(count), 0);
+    const int64_t got = QuorUtils::file_read(file, data, 0, QuorUtils::from_current);
+    if (got <= 0)
+        return false;
+    data.resize(size_t(got));
+    line = build_s2_line(address, data);
     bytes_out = int(got);
     return true;
 }

@@ -42,6 +42,8 @@ int word_from_text(int count, std::span<const uint8_t> reply);
 // position, for an address in 0x2000..0x1FFFFF. Returns false (and leaves
 // `line` empty, `bytes_out` 0) when refused or nothing could be read.
 bool build_s2_record(int count, uint32_t address, QuorUtils::FileHandle file, std::string& line, int& bytes_out);
+// The S2 record of 1..251 bytes at an address in 0x2000..0x1FFFFF; empty when refused.
+std::string build_s2_line(uint32_t address, std::span<const uint8_t> data);
 // The sector erase record of boot loaders before V02.00 ("S204" address, checksum).
 std::string build_s2_erase_record(uint32_t sector_address);
 

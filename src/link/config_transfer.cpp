@@ -4,6 +4,7 @@
 
 #include "link/transfer_gates.h"
 #include "platform/event_wait.h"
+#include "platform/prompts.h"
 
 #include <algorithm>
 
@@ -15,14 +16,13 @@ using transfer::UploadBlock;
 using transfer::UploadPager;
 using transfer::UploadPass;
 
-constexpr int32_t kFirstSession = 1000;
 constexpr uint8_t kSyncText[] = {'s', 'Y', 'n', 'C'};
 constexpr uint32_t kFirstCountyCode = 1000, kLastCountyCode = 99999;
 
 } // namespace
 
-ConfigTransfer::ConfigTransfer(DeviceLink& link, LinkWindow& window)
-    : pause([](uint32_t ms) { platform::pause_with_events(ms); }), link_(link), window_(window)
+ConfigTransfer::ConfigTransfer(DeviceLink& link, OperationView& view, ConfigHost& host)
+    : pause([](uint32_t ms) { platform::pause_with_events(ms); }), link_(link), view_(view), host_(host)
 {
 }
 
@@ -32,39 +32,12 @@ bool ConfigTransfer::network_blocks() const
 }
 
 // The device information of this moment; without it nothing is sent or reset.
-bool ConfigTransfer::reread_board_info()
+bool ConfigTransfer::reread_board_info(DeviceOperation& op)
 {
     if (link_.read_board_info(false))
         return true;
-    std::string text = coms::error_text(link_.state.last_result, link_.state);
-    if (text.empty())
-        text = coms::error_text(coms::kNoReply, link_.state);
-    window_.message(link_text::kCommErrorTitle, text);
+    op.fail();
     return false;
-}
-
-void ConfigTransfer::show_panel(const std::string& text, int maximum)
-{
-    progress_max_ = maximum;
-    progress_ = 1;
-    window_.set_abort_flag(0);
-    window_.show_transfer_panel(text, maximum);
-    panel_shown_ = true;
-    window_.clear_terminal();
-}
-
-void ConfigTransfer::step()
-{
-    if (panel_shown_ && progress_ < progress_max_)
-        window_.set_transfer_progress(++progress_);
-}
-
-void ConfigTransfer::progress_to_maximum()
-{
-    if (!panel_shown_)
-        return;
-    progress_ = progress_max_;
-    window_.set_transfer_progress(progress_);
 }
 
 // ---- one upload block ----
@@ -79,32 +52,33 @@ bool ConfigTransfer::send_upload_frame(const UploadBlock& b, const Bytes& payloa
     return !link_.transact(frame, 1, b.minimum, 0).empty();
 }
 
-void ConfigTransfer::upload_failed(const UploadBlock& b, bool first_frame, bool encoded)
+void ConfigTransfer::upload_failed(const UploadBlock& b, DeviceOperation& op, bool first_frame, bool encoded)
 {
     // A payload that could not be built never reached the device: its own text.
     std::string text = encoded ? coms::error_text(link_.state.last_result, link_.state) : std::string();
     if (text.empty())
         text = b.default_text;
-    window_.message(b.title, text);
+    platform::inform(b.title, text);
     if (first_frame ? b.first_failure_aborts : b.later_failure_aborts)
-        window_.set_abort_flag(1);
+        op.abort();
     if (b.step_on_failure)
-        step();
+        op.step();
 }
 
-bool ConfigTransfer::program_block(const UploadBlock& b, int32_t session, bool keep_audio, bool keep_receivers)
+bool ConfigTransfer::program_block(const UploadBlock& b, DeviceOperation& op, bool keep_audio, bool keep_receivers)
 {
     if (b.network && !network_blocks())
         return true; // nothing to send without a board
+    const int32_t session = op.session();
     UploadPass pass{config::working_config(), {}, keep_audio, keep_receivers};
     const int entries = std::max(0, b.prepare(pass));
     if (b.pager.kind == UploadPager::one) {
         const Bytes payload = b.encode(pass, 0, 0);
         if (!send_upload_frame(b, payload, session)) {
-            upload_failed(b, true, !payload.empty() || b.bare);
+            upload_failed(b, op, true, !payload.empty() || b.bare);
             return false;
         }
-        step();
+        op.step();
         return true;
     }
     if (b.pager.kind == UploadPager::fixed_pages) {
@@ -112,10 +86,10 @@ bool ConfigTransfer::program_block(const UploadBlock& b, int32_t session, bool k
         for (const auto& [from, count] : b.pager.pages) {
             const Bytes payload = b.encode(pass, from, count);
             if (!send_upload_frame(b, payload, session)) {
-                upload_failed(b, first, !payload.empty());
+                upload_failed(b, op, first, !payload.empty());
                 return false;
             }
-            step();
+            op.step();
             first = false;
         }
         return true;
@@ -127,18 +101,18 @@ bool ConfigTransfer::program_block(const UploadBlock& b, int32_t session, bool k
         const int n = std::min(b.pager.page, limit - sent);
         const Bytes payload = b.encode(pass, sent, n);
         if (!send_upload_frame(b, payload, session)) {
-            upload_failed(b, sent == 0, !payload.empty());
+            upload_failed(b, op, sent == 0, !payload.empty());
             return false;
         }
-        step();
+        op.step();
         sent += std::max(n, 1);
     } while (sent < limit);
     if (limit < b.extra_step_below)
-        step();
+        op.step();
     return true;
 }
 
-bool ConfigTransfer::save_nic_files(int32_t session) { return program_block(transfer::save_nic_files_block(), session); }
+bool ConfigTransfer::save_nic_files(DeviceOperation& op) { return program_block(transfer::save_nic_files_block(), op); }
 
 // ---- the whole upload ----
 
@@ -148,18 +122,18 @@ bool ConfigTransfer::upload_checks()
     if (network_blocks()) {
         const tNicNetwork& net = cfg.nic.rec.network;
         if (!nic_config::is_valid_host_address(net.address, net.mask)) {
-            window_.message(transfer_text::kInvalidIpTitle, transfer_text::kInvalidIp);
+            platform::inform(transfer_text::kInvalidIpTitle, transfer_text::kInvalidIp);
             return false;
         }
         const tNicSntp& sntp = cfg.nic.rec.sntp;
         if (sntp.enabled != 0 && sntp.primary == 0 && sntp.secondary == 0) {
-            window_.message(transfer_text::kInvalidSntpTitle, transfer_text::kInvalidSntp);
+            platform::inform(transfer_text::kInvalidSntpTitle, transfer_text::kInvalidSntp);
             return false;
         }
     }
     const uint32_t licence = cfg.counties.rec.entries[0].fips;
     if (licence < kFirstCountyCode || licence > kLastCountyCode) {
-        window_.message(transfer_text::kInvalidCountyTitle, transfer_text::kInvalidCounty);
+        platform::inform(transfer_text::kInvalidCountyTitle, transfer_text::kInvalidCounty);
         return false;
     }
     return true;
@@ -171,97 +145,84 @@ void ConfigTransfer::decoder_only_warning()
     auto& cfg = config::working_config();
     if (!transfer_gates::decoder_only(cfg.board_info.rec) || cfg.system.rec.rwt_mode == 0)
         return;
-    window_.message(transfer_text::kDecoderOnlyTitle, transfer_text::kDecoderOnly);
+    platform::inform(transfer_text::kDecoderOnlyTitle, transfer_text::kDecoderOnly);
     cfg.system.rec.rwt_mode = 0;
     cfg.system.modified = true;
-    window_.mark_config_changed();
-    window_.refresh_page(ConfigPage::system); // its next edit must not turn it back on
+    host_.mark_config_changed();
+    host_.refresh_page(ConfigPage::system); // its next edit must not turn it back on
 }
 
 // The main board takes what it was sent. No reply is borne; a refusal is not.
-bool ConfigTransfer::send_sync(int32_t session)
+bool ConfigTransfer::send_sync(DeviceOperation& op)
 {
-    const Bytes frame = coms::build_frame(coms::CMD_SYNC, kSyncText, session, 0);
+    const Bytes frame = coms::build_frame(coms::CMD_SYNC, kSyncText, op.session(), 0);
     link_.transact(frame, 0, 1, kSyncTimeoutMs);
     const int32_t result = link_.state.last_result;
-    step();
+    op.step();
     if (result >= 0 || result == coms::kNoReply)
         return true;
-    window_.message(transfer_text::kSyncRefusedTitle, coms::error_text(result, link_.state));
+    platform::inform(transfer_text::kSyncRefusedTitle, coms::error_text(result, link_.state));
     return false;
 }
 
-void ConfigTransfer::run_upload(int32_t& session, int& indicator_tag)
+void ConfigTransfer::run_upload(DeviceOperation& op, int& indicator_tag)
 {
-    window_.set_pages_enabled(false);
-    if (!reread_board_info())
+    if (!reread_board_info(op))
         return;
     const bool net = network_blocks();
-    window_.show_debug_page();
+    view_.show_debug_page();
     int maximum = kUploadMaximum;
     if (net) {
         auto& scte18 = config::working_config().scte18.rec;
         scte18_config::validate(scte18);
         maximum = kNetworkUploadBase + std::max(1, int(scte18.count + 1) / 2);
     }
-    show_panel(transfer_text::kUploading, maximum);
+    op.show_progress(transfer_text::kUploading, maximum);
+    view_.clear_terminal();
     if (!upload_checks())
         return;
     decoder_only_warning();
-    session = link_.user_logon(window_.comm_password());
-    if (session < kFirstSession)
+    if (!op.log_on())
         return;
-    window_.show_config_changed(false);
+    host_.show_config_changed(false);
     for (const UploadBlock& b : transfer::main_board_upload()) {
-        program_block(b, session);
-        if (aborted())
+        program_block(b, op);
+        if (op.aborted())
             return;
     }
-    if (!send_sync(session))
+    if (!send_sync(op))
         return;
     if (net) {
         pause(kNetworkSettleMs);
         for (const UploadBlock& b : transfer::network_upload()) {
-            program_block(b, session);
-            if (aborted())
+            program_block(b, op);
+            if (op.aborted())
                 return;
         }
-        save_nic_files(session);
+        save_nic_files(op);
     }
     indicator_tag = 0;
-    progress_to_maximum();
+    op.progress_to_maximum();
     pause(kFinalPauseMs);
-}
-
-void ConfigTransfer::close_upload(int32_t session, int indicator_tag)
-{
-    if (link_.state.connected && session >= 1)
-        link_.user_logoff(session);
-    if (link_.state.tcp_link)
-        link_.click_disconnect();
-    if (indicator_tag == -1)
-        window_.show_config_changed(true);
-    progress_to_maximum();
-    window_.set_abort_flag(0);
-    if (panel_shown_)
-        window_.hide_transfer_panel();
-    panel_shown_ = false;
-    window_.set_pages_enabled(true);
 }
 
 void ConfigTransfer::click_program_config()
 {
-    const auto operation = link_.guard.begin();
-    if (!operation)
+    int indicator_tag = 0;
+    OperationPlan plan = comm_error_plan();
+    plan.wait_text.clear(); // the progress panel comes once the device is known
+    DeviceOperation op(link_, view_, plan);
+    if (!op)
         return;
-    int32_t session = -1;
-    int indicator_tag = window_.config_changed_shown() ? -1 : 0;
-    window_.save_changed_config();
-    link_.ConnectClick();
-    if (!link_.state.connected)
-        return;
-    run_upload(session, indicator_tag);
-    close_upload(session, indicator_tag);
+    indicator_tag = host_.config_changed_shown() ? -1 : 0;
+    host_.save_changed_config();
+    op.on_close = [&] {
+        if (indicator_tag == -1)
+            host_.show_config_changed(true);
+        op.progress_to_maximum();
+    };
+    if (op.start())
+        run_upload(op, indicator_tag);
 }
 
 } // namespace qdeck

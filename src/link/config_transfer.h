@@ -1,21 +1,24 @@
 #pragma once
 // Sending the site's whole configuration to the device and reading it back,
 // and the buttons that send one block or one setting alone. Each walks the
-// block tables of transfer_blocks.h over the device link, and reaches the
-// window only through LinkWindow.
+// block tables of transfer_blocks.h over the device link on the road of a
+// device operation, and reaches the window only through OperationView and
+// ConfigHost.
 
+#include "link/config_host.h"
 #include "link/device_link.h"
+#include "link/device_operation.h"
 #include "link/transfer_blocks.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qdeck {
 
 namespace transfer_text {
 inline constexpr const char* kRetrieving = "... Wait a Moment ...\nRetrieving Data from the Encoder/Decoder";
 inline constexpr const char* kUploading = "... Wait a Moment ...\nUploading Data to the Encoder/Decoder";
-inline constexpr const char* kWaitDefault = "... Wait a Moment ...\nUploading Data to the QuorDECK";
 inline constexpr const char* kQueryTitle = "Retrieve Encoder/Decoder Configuration";
 inline constexpr const char* kQueryText =
     "This Operation will Retrieve and Save the Encoder/Decoder Configuration.\nThe Software will be Changed to "
@@ -57,15 +60,9 @@ inline constexpr const char* kEanTestQuestion =
 inline constexpr const char* kEanTestFailed = "An error occurred while enabling the EAN test message";
 } // namespace transfer_text
 
-// The road of a device operation: connected first (the connect says why not),
-// then the page control disabled and the wait shown; on the way out the session
-// is closed, a TCP link disconnected, the wait hidden and the pages given back.
-bool begin_device_operation(DeviceLink& link, LinkWindow& window);
-void end_device_operation(DeviceLink& link, LinkWindow& window, int32_t session);
-
 class ConfigTransfer {
 public:
-    ConfigTransfer(DeviceLink& link, LinkWindow& window);
+    ConfigTransfer(DeviceLink& link, OperationView& view, ConfigHost& host);
 
     // The whole upload and the whole download.
     void click_program_config();
@@ -78,12 +75,16 @@ public:
     void click_program_user_defaults();
     void click_enable_ean_test_msg();
 
-    // One block each way, with its message and progress; false when it failed.
-    bool program_block(const transfer::UploadBlock& block, int32_t session, bool keep_audio = false,
+    // One block each way, with its message and progress, under the operation's
+    // session; false when it failed.
+    bool program_block(const transfer::UploadBlock& block, DeviceOperation& op, bool keep_audio = false,
                        bool keep_receivers = false);
-    bool query_block(const transfer::DownloadBlock& block, int32_t session);
+    // A row that continues a list (`open`) reads into the list's copy; the
+    // copy is committed when the list ends, unless a row of it failed.
+    bool query_block(const transfer::DownloadBlock& block, DeviceOperation& op,
+                     std::unique_ptr<transfer::DownloadCopy>& open);
     // The network board saves its files to flash; true when it confirmed.
-    bool save_nic_files(int32_t session);
+    bool save_nic_files(DeviceOperation& op);
 
     // The fixed pauses (the settling time before the network board's blocks,
     // the last look at a full progress bar); tests may count them instead.
@@ -100,39 +101,42 @@ public:
 private:
     bool network_blocks() const;
     bool download_row_runs(const transfer::DownloadBlock& b, bool net, bool legacy) const;
-    bool reread_board_info();
-    void show_panel(const std::string& text, int maximum);
-    void step();
-    void progress_to_maximum();
-    bool aborted() const { return window_.abort_flag() != 0; }
+    bool reread_board_info(DeviceOperation& op);
 
     // The upload's steps between connect and the closing steps.
-    void run_upload(int32_t& session, int& indicator_tag);
+    void run_upload(DeviceOperation& op, int& indicator_tag);
     bool upload_checks();
     void decoder_only_warning();
-    bool send_sync(int32_t session);
-    void close_upload(int32_t session, int indicator_tag);
+    bool send_sync(DeviceOperation& op);
     // The download's.
-    void run_download(int32_t& session, int& indicator_tag);
-    void close_download(int32_t session, int indicator_tag);
+    void run_download(DeviceOperation& op, int& indicator_tag);
 
     bool send_upload_frame(const transfer::UploadBlock& b, const Bytes& payload, int32_t session);
-    void upload_failed(const transfer::UploadBlock& b, bool first_frame, bool encoded);
+    void upload_failed(const transfer::UploadBlock& b, DeviceOperation& op, bool first_frame, bool encoded);
     Bytes download_request(const transfer::DownloadBlock& b, transfer::DownloadPass& p, uint32_t command,
                            int32_t session);
-    bool run_download_pages(const transfer::DownloadBlock& b, transfer::DownloadPass& p, int32_t session,
+    bool run_download_pages(const transfer::DownloadBlock& b, transfer::DownloadPass& p, DeviceOperation& op,
                             bool& first_page_failed);
-    void download_failed(const transfer::DownloadBlock& b, bool first_page);
+    bool read_download_row(const transfer::DownloadBlock& b, transfer::DownloadPass& p, DeviceOperation& op);
+    void commit_download(const transfer::DownloadCopy& copy);
+    void download_failed(const transfer::DownloadBlock& b, DeviceOperation& op, bool first_page);
     void send_audio_part(bool keep_audio, bool keep_receivers);
-    void send_single_setting(const char* question_title, const char* question, uint32_t command, int width,
-                             uint32_t value, bool logon_on_serial, const char* failure_title,
-                             const char* failure_text);
+    // A setting of its own: the question, then one command.
+    struct SingleSetting {
+        const char* question_title;
+        const char* question;
+        uint32_t command;
+        int width;
+        uint32_t value;
+        Logon logon;
+        const char* failure_title;
+        const char* failure_text;
+    };
+    void send_single_setting(const SingleSetting& setting);
 
     DeviceLink& link_;
-    LinkWindow& window_;
-    bool panel_shown_ = false;
-    int progress_ = 0;
-    int progress_max_ = 0;
+    OperationView& view_;
+    ConfigHost& host_;
 };
 
 } // namespace qdeck

@@ -1,8 +1,10 @@
 // The whole download: every block read into a copy of its records and
-// committed only when it succeeded; the pages refilled, the site file saved.
+// committed only when it succeeded (a list read by several blocks only when
+// all of them did); the pages refilled, the site file saved.
 #include "link/config_transfer.h"
 
 #include "link/transfer_gates.h"
+#include "platform/prompts.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,7 +20,6 @@ using transfer::DownloadPass;
 using transfer::DownloadProgress;
 using transfer::Gate;
 
-constexpr int32_t kFirstSession = 1000;
 constexpr int kLinkProtocol = -1;
 
 } // namespace
@@ -59,21 +60,22 @@ Bytes ConfigTransfer::download_request(const DownloadBlock& b, DownloadPass& p, 
     return link_.transact(frame, 1, 1, 0);
 }
 
-void ConfigTransfer::download_failed(const DownloadBlock& b, bool first_page)
+void ConfigTransfer::download_failed(const DownloadBlock& b, DeviceOperation& op, bool first_page)
 {
     // The link's text alone would not say which block it was.
     const std::string error = coms::error_text(link_.state.last_result, link_.state);
     const std::string text = error.empty() ? std::string(b.default_text) : error + "\n\n" + b.default_text;
-    window_.message(b.title, text);
+    platform::inform(b.title, text);
     if (first_page ? b.first_failure_aborts : b.later_failure_aborts)
-        window_.set_abort_flag(1);
+        op.abort();
 }
 
 // Asks and decodes every page of a block into the copy; false at the failure
 // that fails the block, with `first_page_failed` telling which.
-bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p, int32_t session,
+bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p, DeviceOperation& op,
                                         bool& first_page_failed)
 {
+    const int32_t session = op.session();
     const DownloadPager& pager = b.pager;
     first_page_failed = true;
     auto read = [&](uint32_t command) {
@@ -117,7 +119,7 @@ bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p,
                 return false;
             }
             if (b.progress == DownloadProgress::per_page)
-                step();
+                op.step();
             first = false;
         }
         return true;
@@ -128,6 +130,8 @@ bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p,
         while (done < limit && !p.list_full) {
             p.first = done;
             p.count = done == 0 ? pager.page : std::min(pager.page, limit - done);
+            if (b.room)
+                p.count = std::min(p.count, b.room(p));
             if (!read(b.command)) {
                 first_page_failed = done == 0;
                 return false;
@@ -136,7 +140,7 @@ bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p,
                 limit = std::clamp(p.reported, 0, pager.most);
             done += p.count;
             if (b.progress == DownloadProgress::per_page)
-                step();
+                op.step();
         }
         return true;
     }
@@ -144,97 +148,111 @@ bool ConfigTransfer::run_download_pages(const DownloadBlock& b, DownloadPass& p,
     return false;
 }
 
-bool ConfigTransfer::query_block(const DownloadBlock& b, int32_t session)
+// Reads one row into the copy, with its message and progress steps.
+bool ConfigTransfer::read_download_row(const DownloadBlock& b, DownloadPass& p, DeviceOperation& op)
 {
-    if (b.needs_session && session < 1)
-        return true; // nothing of it is asked without a session
-    auto& working = config::working_config();
-    auto copy = std::make_unique<config::WorkingConfig>(working);
-    DownloadPass p{*copy, 0, 0, -1, 0, false, [this] { step(); }, pause};
+    p.first = 0;
+    p.count = 0;
+    p.reported = -1;
     if (b.prepare)
         b.prepare(p);
     bool first_page_failed = true;
-    const bool ok = p.list_full || run_download_pages(b, p, session, first_page_failed);
+    const bool ok = p.list_full || run_download_pages(b, p, op, first_page_failed);
     if (b.progress == DownloadProgress::per_slot)
         for (int i = 0; i < b.pager.most / std::max(b.pager.page, 1); ++i)
-            step();
+            op.step();
     if (!ok) {
-        download_failed(b, first_page_failed);
+        download_failed(b, op, first_page_failed);
         return false;
     }
     if (b.finish)
         b.finish(p);
-    transfer::copy_records(b.records, *copy, working);
-    transfer::mark_records(b.records, working);
-    window_.mark_config_changed();
-    for (const ConfigPage page : b.pages)
-        window_.refresh_page(page);
-    if (b.progress == DownloadProgress::once)
-        step();
     return true;
 }
 
-void ConfigTransfer::run_download(int32_t& session, int& indicator_tag)
+void ConfigTransfer::commit_download(const transfer::DownloadCopy& copy)
 {
-    if (!reread_board_info())
+    auto& working = config::working_config();
+    transfer::copy_records(copy.read, copy.records, working);
+    transfer::mark_records(copy.read, working);
+    host_.mark_config_changed();
+    for (const ConfigPage page : copy.pages)
+        host_.refresh_page(page);
+}
+
+bool ConfigTransfer::query_block(const DownloadBlock& b, DeviceOperation& op,
+                                 std::unique_ptr<transfer::DownloadCopy>& open)
+{
+    if (!open)
+        open = std::make_unique<transfer::DownloadCopy>(config::working_config(), [&op] { op.step(); }, pause);
+    transfer::DownloadCopy& copy = *open;
+    const bool asked = !b.needs_session || op.session() >= 1; // nothing of it is asked without a session
+    const bool ok = !asked || read_download_row(b, copy.pass, op);
+    if (!ok)
+        copy.failed = true;
+    if (asked && ok) {
+        copy.read |= b.records;
+        for (const ConfigPage page : b.pages)
+            if (std::find(copy.pages.begin(), copy.pages.end(), page) == copy.pages.end())
+                copy.pages.push_back(page);
+    }
+    if (!b.list_goes_on) {
+        const auto done = std::move(open);
+        if (!done->failed && done->read != 0)
+            commit_download(*done);
+    }
+    if (asked && ok && b.progress == DownloadProgress::once)
+        op.step();
+    return ok;
+}
+
+void ConfigTransfer::run_download(DeviceOperation& op, int& indicator_tag)
+{
+    if (!reread_board_info(op))
         return;
-    window_.show_debug_page();
+    view_.show_debug_page();
     const tBoardInfo info = config::working_config().board_info.rec;
     const bool net = transfer_gates::network_blocks(info, link_.state.tcp_link);
     const bool legacy = transfer_gates::legacy_main_firmware(info);
-    show_panel(transfer_text::kRetrieving, net ? kNetworkDownloadMaximum : kDownloadMaximum);
-    if (legacy) {
-        session = 0;
-    } else {
-        session = link_.user_logon(window_.comm_password());
-        if (session < kFirstSession)
-            return;
-    }
-    window_.show_config_changed(false);
+    op.show_progress(transfer_text::kRetrieving, net ? kNetworkDownloadMaximum : kDownloadMaximum);
+    view_.clear_terminal();
+    // Older firmware is read without a session.
+    if (!legacy && !op.log_on())
+        return;
+    host_.show_config_changed(false);
+    std::unique_ptr<transfer::DownloadCopy> open; // a list that goes on in the next row
     for (const DownloadBlock& b : transfer::download_blocks()) {
         if (!download_row_runs(b, net, legacy))
             continue;
-        query_block(b, session);
-        if (aborted())
+        query_block(b, op, open);
+        if (op.aborted())
             return;
     }
     indicator_tag = 0;
-    progress_to_maximum();
+    op.progress_to_maximum();
     pause(kFinalPauseMs);
-}
-
-void ConfigTransfer::close_download(int32_t session, int indicator_tag)
-{
-    if (link_.state.connected && session >= 1)
-        link_.user_logoff(session);
-    if (link_.state.tcp_link)
-        link_.click_disconnect();
-    window_.set_abort_flag(0);
-    if (panel_shown_)
-        window_.hide_transfer_panel();
-    panel_shown_ = false;
-    window_.save_changed_config();
-    window_.set_query_in_progress(false);
-    window_.show_config_changed(indicator_tag == -1);
-    window_.set_pages_enabled(true);
 }
 
 void ConfigTransfer::click_query_config()
 {
-    const auto operation = link_.guard.begin();
-    if (!operation)
+    int indicator_tag = 0;
+    OperationPlan plan = comm_error_plan();
+    plan.wait_text.clear(); // the progress panel comes once the device is known
+    DeviceOperation op(link_, view_, plan);
+    if (!op)
         return;
-    int indicator_tag = window_.config_changed_shown() ? -1 : 0;
-    if (!window_.ask_ok_cancel(transfer_text::kQueryTitle, transfer_text::kQueryText))
+    indicator_tag = host_.config_changed_shown() ? -1 : 0;
+    if (!platform::ask_ok_cancel(transfer_text::kQueryTitle, transfer_text::kQueryText))
         return;
-    link_.ConnectClick();
-    if (!link_.state.connected)
+    op.on_close = [&] {
+        host_.save_changed_config();
+        host_.set_query_in_progress(false);
+        host_.show_config_changed(indicator_tag == -1);
+    };
+    if (!op.start())
         return;
-    window_.set_query_in_progress(true);
-    window_.set_pages_enabled(false);
-    int32_t session = -1;
-    run_download(session, indicator_tag);
-    close_download(session, indicator_tag);
+    host_.set_query_in_progress(true);
+    run_download(op, indicator_tag);
 }
 
 } // namespace qdeck

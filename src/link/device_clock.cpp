@@ -2,7 +2,8 @@
 #include "link/device_clock.h"
 
 #include "config/working_config.h"
-#include "link/config_transfer.h"
+#include "link/device_operation.h"
+#include "platform/prompts.h"
 
 #include <chrono>
 #include <ctime>
@@ -11,7 +12,6 @@ namespace qdeck {
 
 namespace {
 
-constexpr int32_t kFirstSession = 1000;
 constexpr int64_t kSecondsPerDay = 86400;
 
 } // namespace
@@ -35,47 +35,31 @@ endec_log::DateTime pc_utc_now()
 
 void DeviceClockButtons::click_program_time()
 {
-    const auto operation = link_.guard.begin();
-    if (!operation)
+    DeviceOperation op(link_, view_, {clock_text::kProgramFailedTitle, clock_text::kProgramFailed, Logon::always});
+    if (!op.start())
         return;
-    if (!begin_device_operation(link_, window_))
-        return;
-    const int32_t session = link_.user_logon(window_.comm_password());
-    if (session >= kFirstSession) {
-        const uint32_t seconds = datetime_to_device_seconds(utc_now());
-        const Bytes payload =
-            system_config::clock_to_device(seconds, config::working_config().system.rec.time_zone, 0);
-        const Bytes frame = coms::build_frame(coms::CMD_SET_TIME, payload, session, 0);
-        if (link_.transact(frame, 1, 1, 0).empty()) {
-            const std::string text = coms::error_text(link_.state.last_result, link_.state);
-            window_.message(clock_text::kProgramFailedTitle, text.empty() ? clock_text::kProgramFailed : text);
-        }
-    }
-    end_device_operation(link_, window_, session);
+    const uint32_t seconds = datetime_to_device_seconds(utc_now());
+    const Bytes payload = system_config::clock_to_device(seconds, config::working_config().system.rec.time_zone, 0);
+    const Bytes frame = coms::build_frame(coms::CMD_SET_TIME, payload, op.session(), 0);
+    if (link_.transact(frame, 1, 1, 0).empty())
+        op.fail();
 }
 
 void DeviceClockButtons::click_get_time()
 {
-    const auto operation = link_.guard.begin();
-    if (!operation)
-        return;
-    if (!begin_device_operation(link_, window_))
+    OperationPlan plan = comm_error_plan();
+    plan.report_after_close = true; // said once the dialog is gone
+    DeviceOperation op(link_, view_, plan);
+    if (!op.start())
         return; // the connect has said why
-    const bool read = link_.read_board_info(false);
-    std::string error;
-    if (!read) {
-        error = coms::error_text(link_.state.last_result, link_.state);
-        if (error.empty())
-            error = coms::error_text(coms::kNoReply, link_.state);
-    }
-    end_device_operation(link_, window_, 0);
-    if (!read) {
-        window_.message(link_text::kCommErrorTitle, error); // never a time made of zeros
+    if (!link_.read_board_info(false)) {
+        op.fail(); // never a time made of zeros
         return;
     }
+    op.end();
     const tBoardInfo& info = config::working_config().board_info.rec;
-    window_.message("", clock_text::kCurrentTime +
-                            endec_log::format_device_time(main_config::device_time_zone(info), info.clock));
+    platform::inform("", clock_text::kCurrentTime +
+                             endec_log::format_device_time(main_config::device_time_zone(info), info.clock));
 }
 
 } // namespace qdeck

@@ -4,6 +4,7 @@
 
 #include "config/endec_log_time.h"
 #include "link/device_link.h"
+#include "link/operation_view.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,7 @@ inline constexpr const char* kCurrentTime = "Current Encoder/Decoder Time: ";
 
 class DeviceClockButtons {
 public:
-    DeviceClockButtons(DeviceLink& link, LinkWindow& window) : link_(link), window_(window) {}
+    DeviceClockButtons(DeviceLink& link, OperationView& view) : link_(link), view_(view) {}
 
     void click_program_time();
     void click_get_time();
@@ -33,7 +34,7 @@ public:
 
 private:
     DeviceLink& link_;
-    LinkWindow& window_;
+    OperationView& view_;
 };
 
 } // namespace qdeck

@@ -3,6 +3,7 @@
 
 #include "link/terminal_text.h"
 #include "platform/clock.h"
+#include "platform/prompts.h"
 #include "ports/pk_except.h"
 #include "util/quor_utils_ticks.h"
 
@@ -37,7 +38,8 @@ std::string own_program_file()
 
 } // namespace
 
-DeviceLink::DeviceLink(LinkWindow& window) : filler_file(own_program_file()), window_(window)
+DeviceLink::DeviceLink(LinkWindow& window, OperationView& view)
+    : filler_file(own_program_file()), window_(window), view_(view)
 {
     com232.SetComNumber(1);
     com232.SetBaud(9600);
@@ -67,7 +69,7 @@ DeviceLink::DeviceLink(LinkWindow& window) : filler_file(own_program_file()), wi
     tmrGUI.setInterval(int(kIdleTimerMs));
     wire_components();
     wire_ftp();
-    guard.on_refused = [this] { window_.message(link_text::kOperationBusyTitle, link_text::kOperationBusy); };
+    guard.on_refused = [] { platform::inform(link_text::kOperationBusyTitle, link_text::kOperationBusy); };
 }
 
 DeviceLink::~DeviceLink()
@@ -279,18 +281,25 @@ void DeviceLink::com_tcpWsConnect()
     window_.set_link_buttons_enabled(false);
 }
 
+void DeviceLink::tcp_link_gone()
+{
+    window_.set_link_buttons_enabled(true);
+    // Whoever ended it, the status must not go on saying connected.
+    if (medium() == Medium::tcp)
+        window_.set_status(link_text::kTcpNotConnected);
+    clear_link_if_medium(Medium::tcp);
+}
+
 void DeviceLink::com_tcpWsDisconnect()
 {
     com_tcp.Tag = 0;
-    window_.set_link_buttons_enabled(true);
-    clear_link_if_medium(Medium::tcp);
+    tcp_link_gone();
 }
 
 void DeviceLink::com_tcpWsError(int32_t)
 {
     com_tcp.Tag = -1;
-    window_.set_link_buttons_enabled(true);
-    clear_link_if_medium(Medium::tcp);
+    tcp_link_gone();
 }
 
 void DeviceLink::com_tcpWsAccept(bool& accept) { com_tcp.Tag = accept ? 2 : -2; }

@@ -3,12 +3,13 @@
 // and their events, opening and closing each medium, the ASCII and binary
 // exchanges, the transaction and the user session on top of them, connecting,
 // pinging and reading the device information, and the idle close. The window
-// owns one and is reached only through LinkWindow.
+// owns one and is reached only through LinkWindow and OperationView.
 
 #include "link/coms.h"
 #include "link/link_timeouts.h"
 #include "link/link_window.h"
 #include "link/operation_guard.h"
+#include "link/operation_view.h"
 #include "platform/ftp_client.h"
 #include "ports/pk_port.h"
 #include "ports/pk_tapi.h"
@@ -33,6 +34,9 @@ struct LinkSettings {
     uint16_t ftp_port = 21;   // the network board's FTP server
 };
 
+// The lowest session number a logon returns; below it a logon was refused.
+inline constexpr int32_t kFirstSession = 1000;
+
 // The network board's FTP session.
 inline constexpr uint32_t kFtpReadTimeoutMs = 10000;
 inline constexpr uint32_t kFtpSendBuffer = 8192;
@@ -49,7 +53,7 @@ struct FrameReply {
 
 class DeviceLink {
 public:
-    explicit DeviceLink(LinkWindow& window);
+    DeviceLink(LinkWindow& window, OperationView& view);
     ~DeviceLink();
     DeviceLink(const DeviceLink&) = delete;
     DeviceLink& operator=(const DeviceLink&) = delete;
@@ -73,8 +77,10 @@ public:
     Bytes transact(std::span<const uint8_t> command, int retries, int32_t min_result, int32_t timeout_ms);
     // The reply's result (kNoReply when none came) and payload; state.last_result stays.
     FrameReply transact_frame(std::span<const uint8_t> frame, int retries, int32_t timeout_ms);
-    // The session number (1000 or more), or a lower code after a message.
+    // The session number (kFirstSession or more), or a lower code after a message.
     int32_t user_logon(const std::string& password);
+    // The same with the password the window holds.
+    int32_t user_logon() { return user_logon(window_.comm_password()); }
     void user_logoff(int32_t session);
 
     // ---- media ----
@@ -146,12 +152,17 @@ private:
     bool serial_open() const;
     bool serial_lost() const;
     bool tcp_open() const;
-    bool cancelled_since(uint64_t serial) const { return cancel_serial_ != serial; }
+    // CANCEL since the exchange began; during a connect, a CANCEL at any time before.
+    bool cancelled_since(uint64_t serial) const
+    {
+        return cancel_serial_ != serial || (connecting_ && state.user_cancel);
+    }
     void stamp_idle();
     void turn_event_loop_once();
     void receive_banner_line(const std::string& line);
     void transmit_banner();
     void clear_link_if_medium(Medium m);
+    void tcp_link_gone(); // the TCP port's connection ended or failed
     void bound_receive_buffer(Bytes& buffer);
     void wire_components();
     void wire_ftp();
@@ -175,8 +186,10 @@ private:
     void attempt_hang_up();
     bool reopen_serial_at(uint32_t baud, bool show_errors);
     void end_connect_dialog(bool shown);
+    bool tcp_link_up() const;
 
     LinkWindow& window_;
+    OperationView& view_;
     bool connecting_ = false;
     int exchanges_waiting_ = 0;
     uint64_t cancel_serial_ = 0;
@@ -190,6 +203,7 @@ private:
 // Texts of the link shown to the operator.
 namespace link_text {
 inline constexpr const char* kCommErrorTitle = "Encoder/Decoder Communications Error";
+inline constexpr const char* kTcpNotConnected = "Ethernet TCP Port Not Connected";
 inline constexpr const char* kOperationBusyTitle = "Encoder/Decoder Busy";
 inline constexpr const char* kOperationBusy =
     "Another Encoder/Decoder operation is in progress.\nWait for it to finish and try again.";

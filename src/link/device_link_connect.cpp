@@ -4,10 +4,12 @@
 
 #include "config/working_config.h"
 #include "platform/event_wait.h"
+#include "platform/prompts.h"
 #include "util/quor_utils_text.h"
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace qdeck {
 
@@ -66,8 +68,12 @@ void DeviceLink::ConnectClick()
 {
     if (connecting_)
         return; // re-entered from a wait of the connect itself
+    // Outside an operation the connect is one of its own: a close waits for its end.
+    std::optional<OperationGuard::Scope> own_turn;
+    if (!guard.busy())
+        own_turn.emplace(guard.begin());
     ConnectScope connecting(connecting_);
-    const bool dialog_was_showing = window_.wait_dialog_showing();
+    const bool dialog_was_showing = view_.wait_dialog_showing();
     if (state.modem_link && mdm.Tag == 1)
         return;
     serial_reply.clear();
@@ -85,11 +91,13 @@ void DeviceLink::ConnectClick()
     state.user_cancel = false;
 }
 
+bool DeviceLink::tcp_link_up() const { return tcp_open() && com_tcp.Tag > 0; }
+
 void DeviceLink::end_connect_dialog(bool shown)
 {
     if (shown) {
-        window_.hide_wait();
-        window_.set_pages_enabled(true);
+        view_.hide_wait();
+        view_.set_pages_enabled(true);
     }
     state.user_cancel = false;
 }
@@ -99,18 +107,28 @@ void DeviceLink::connect_tcp_medium(bool show_dialog)
     const std::string port = std::to_string(settings.tcp_port);
     window_.set_status("Connecting to QuorLAN TCP Port");
     if (show_dialog) {
-        window_.set_pages_enabled(false);
-        window_.show_wait("... Wait a Moment ...\nConnecting to IP " + settings.ip_text + "\nTCP Port " + port);
+        view_.set_pages_enabled(false);
+        view_.show_wait("... Wait a Moment ...\nConnecting to IP " + settings.ip_text + "\nTCP Port " + port);
         state.user_cancel = false;
     }
     state.connected = open_com_tcp(settings.ip_text, settings.tcp_port, int32_t(kTcpConnectMs)) && ping_device();
-    if (state.connected) {
+    if (state.connected)
         state.board_checked = read_board_info(!state.board_checked);
+    // A device may let go right after its answer, and the operator may cancel
+    // at any moment: connected means a link that is still up.
+    const bool cancelled = state.user_cancel;
+    state.connected = state.connected && !cancelled && tcp_link_up();
+    if (state.connected) {
         window_.set_status("Connected to Ethernet TCP Port " + port);
     } else {
+        state.board_checked = false;
         close_com_tcp(kTcpCloseMs);
-        window_.set_status("Unable to Connect to the TCP Port");
-        window_.message(link_text::kCommErrorTitle, kCannotCommunicateTcp);
+        if (cancelled) {
+            window_.set_status(link_text::kTcpNotConnected); // the operator's choice, not a failure
+        } else {
+            window_.set_status("Unable to Connect to the TCP Port");
+            platform::inform(link_text::kCommErrorTitle, kCannotCommunicateTcp);
+        }
     }
     end_connect_dialog(show_dialog);
 }
@@ -120,14 +138,14 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
     const int com = com232.ComNumber();
     if (com < 1 || com > 32) {
         if (!window_.starting_up())
-            window_.message("", "Select a Valid COM Port or MODEM");
+            platform::inform("", "Select a Valid COM Port or MODEM");
         return;
     }
     const std::string name = "COM " + std::to_string(com);
     window_.set_status("Connecting to COM Port");
     if (show_dialog) {
-        window_.set_pages_enabled(false);
-        window_.show_wait("... Wait a Moment ...\nConnecting to COM Port");
+        view_.set_pages_enabled(false);
+        view_.show_wait("... Wait a Moment ...\nConnecting to COM Port");
         state.user_cancel = false;
     }
     if (settings.rate_choice < kRateAuto || settings.rate_choice > kRate38400)
@@ -141,14 +159,17 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
         if (!state.user_cancel && open_com232())
             state.connected = ping_device();
     }
+    if (state.connected && !state.user_cancel)
+        state.board_checked = read_board_info(!state.board_checked);
     const std::string rate = std::to_string(com232.Baud());
-    if (state.connected && state.user_cancel) {
+    if (state.user_cancel) {
+        // The operator's CANCEL: the port is left closed and nothing is reported.
         close_com232();
         state.connected = false;
+        window_.set_status(name + " Not Connected");
     } else if (state.connected) {
-        state.board_checked = read_board_info(!state.board_checked);
         window_.set_status(name + " Connected at " + rate + " BAUD");
-    } else if (!state.user_cancel) {
+    } else {
         window_.set_status(serial_open() ? name + " Opened at " + rate + " BAUD, No Response"
                                          : name + " Not Connected");
     }
@@ -159,12 +180,12 @@ void DeviceLink::connect_modem_medium()
 {
     const std::string number = settings.phone;
     if (number.size() < 7) {
-        window_.message("", "No valid phone number configured");
+        platform::inform("", "No valid phone number configured");
         return;
     }
     window_.set_status("Dialing: " + number);
-    window_.set_pages_enabled(false);
-    window_.show_wait("... Wait a Moment ...\nMODEM Dialing ... " + number);
+    view_.set_pages_enabled(false);
+    view_.show_wait("... Wait a Moment ...\nMODEM Dialing ... " + number);
     state.user_cancel = false;
     state.connected = false;
     mdm.Tag = 0;
@@ -185,8 +206,8 @@ void DeviceLink::connect_modem_medium()
     if (!state.connected && mdm.CallActive() && mdm.Tag != 1)
         attempt_hang_up();
     dialling = 0;
-    window_.hide_wait();
-    window_.set_pages_enabled(true);
+    view_.hide_wait();
+    view_.set_pages_enabled(true);
 }
 
 void DeviceLink::attempt_hang_up()
@@ -203,7 +224,7 @@ bool DeviceLink::reopen_serial_at(uint32_t baud, bool show_errors)
     com232.SetBaud(int32_t(baud));
     if (!open_com232()) {
         if (show_errors && !window_.starting_up())
-            window_.message("", kCannotOpenPort);
+            platform::inform("", kCannotOpenPort);
         close_com232();
         return false;
     }
@@ -234,14 +255,18 @@ bool DeviceLink::open_serial_link(bool show_errors)
         }
     }
     bool answered = ping_device();
+    if (!answered && state.user_cancel) {
+        close_com232();
+        return false;
+    }
     if (!answered) {
         state.binary_protocol = true;
         if (!reopen_serial_at(kFastBaud, false))
             return false;
         answered = ping_device();
     }
-    if (!answered && show_errors && !window_.starting_up())
-        window_.message(link_text::kCommErrorTitle, kCannotCommunicateSerial);
+    if (!answered && show_errors && !window_.starting_up() && !state.user_cancel)
+        platform::inform(link_text::kCommErrorTitle, kCannotCommunicateSerial);
     return answered;
 }
 
@@ -308,12 +333,13 @@ bool DeviceLink::read_board_info(bool show_messages)
         stored.modified = true;
         window_.device_info_changed();
     }
-    if (show_messages && !window_.starting_up()) {
+    // A firmware operation connects to change the firmware: its version is no reason for a warning.
+    if (show_messages && !window_.starting_up() && !state.boot_link) {
         if (info.main_version < kFirstFitVersion || info.main_version > kLastFitVersion)
-            window_.message(kMainVersionTitle, kMainVersionText);
+            platform::inform(kMainVersionTitle, kMainVersionText);
         if ((info.expansion == kNetworkBoard || info.expansion == kNetworkBoardNoModem) &&
             info.nic_version < kFirstFitNicVersion)
-            window_.message(kNicVersionTitle, kNicVersionText);
+            platform::inform(kNicVersionTitle, kNicVersionText);
     }
     return true;
 }
@@ -340,13 +366,13 @@ void DeviceLink::click_disconnect()
     state.board_checked = false;
     if (state.tcp_link) {
         close_com_tcp(kTcpCloseMs);
-        window_.set_status("Ethernet TCP Port Not Connected");
+        window_.set_status(link_text::kTcpNotConnected);
     } else if (state.modem_link) {
         hangup_requested = 1;
         dialling = 0;
         attempt_hang_up();
-        if (window_.wait_dialog_showing())
-            window_.hide_wait();
+        if (view_.wait_dialog_showing())
+            view_.hide_wait();
     } else {
         close_com232();
         window_.set_status("COM Not Connected");

@@ -15,17 +15,17 @@ bool timeout_valid(int32_t ms) { return ms >= kMinExchangeTimeoutMs && ms <= kMa
 // Puts the page control back as it was when the exchange began.
 class PagesRestored {
 public:
-    PagesRestored(LinkWindow& w, bool disable) : window_(w), was_(w.pages_enabled())
+    PagesRestored(OperationView& v, bool disable) : view_(v), was_(v.pages_enabled())
     {
         if (disable)
-            window_.set_pages_enabled(false);
+            view_.set_pages_enabled(false);
     }
-    ~PagesRestored() { window_.set_pages_enabled(was_); }
+    ~PagesRestored() { view_.set_pages_enabled(was_); }
     PagesRestored(const PagesRestored&) = delete;
     PagesRestored& operator=(const PagesRestored&) = delete;
 
 private:
-    LinkWindow& window_;
+    OperationView& view_;
     bool was_;
 };
 
@@ -47,7 +47,7 @@ private:
 
 std::string DeviceLink::send_ascii_command(const std::string& text, int retries, int32_t timeout_ms)
 {
-    PagesRestored pages(window_, false);
+    PagesRestored pages(view_, false);
     if (!serial_open() || text.empty() || !retries_valid(retries) || !timeout_valid(timeout_ms))
         return {};
     const uint32_t limit = uint32_t(timeout_ms);
@@ -104,7 +104,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
 {
     if (frame.size() < coms::frame_header_size || !timeout_valid(timeout_ms) || !retries_valid(retries))
         return std::nullopt;
-    PagesRestored pages(window_, true);
+    PagesRestored pages(view_, true);
     bool opened_here = false;
     if (!serial_open()) {
         // Within an operation or a connect a lost link stays lost: no reply, at once.
@@ -162,10 +162,12 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_tcp(std::span<const uint8
 {
     if (frame.size() < coms::frame_header_size || !timeout_valid(timeout_ms) || !retries_valid(retries))
         return std::nullopt;
-    PagesRestored pages(window_, true);
+    PagesRestored pages(view_, true);
     bool opened_here = false;
-    if (!tcp_open() || com_tcp.Tag < 1) {
-        if (guard.busy() || connecting_)
+    if (!tcp_link_up()) {
+        // A link lost during a connect fails the connect; within an operation
+        // the next exchange connects again, and the logoff reaches the device.
+        if (connecting_)
             return std::nullopt;
         state.user_cancel = false;
         if (!open_com_tcp(settings.ip_text, settings.tcp_port, int32_t(kTcpConnectMs)))

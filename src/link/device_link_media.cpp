@@ -81,7 +81,7 @@ bool DeviceLink::open_com232()
 
 void DeviceLink::close_com232()
 {
-    if (window_.wait_dialog_showing())
+    if (view_.wait_dialog_showing())
         state.board_checked = false;
     attempt([&] { com232.SetOpen(false); });
     platform::wait_until([&] { return com232.PortState() == PkPort::psClosed; }, kPortStateWaitMs);

@@ -1,6 +1,7 @@
 // The one transaction every device command goes through, and the user session.
 #include "link/device_link.h"
 
+#include "platform/prompts.h"
 #include "util/quor_utils_text.h"
 #include "util/quor_utils_ticks.h"
 
@@ -8,7 +9,6 @@ namespace qdeck {
 
 namespace {
 
-constexpr int32_t kFirstSession = 1000;
 constexpr int32_t kNakResult = -1;
 
 bool is_ascii_frame(std::span<const uint8_t> command) { return !command.empty() && command[0] == coms::SOH; }
@@ -127,7 +127,7 @@ FrameReply DeviceLink::transact_frame(std::span<const uint8_t> frame, int retrie
 int32_t DeviceLink::user_logon(const std::string& password)
 {
     if (password.size() < 4) {
-        window_.message("", "Invalid User Password\n\nCannot logon to the Encoder/Decoder\n\nEnter a valid password "
+        platform::inform("", "Invalid User Password\n\nCannot logon to the Encoder/Decoder\n\nEnter a valid password "
                             "and try again");
         return -1;
     }
@@ -140,7 +140,7 @@ int32_t DeviceLink::user_logon(const std::string& password)
         std::string text = coms::error_text(result, state);
         if (text.empty())
             text = "User Logon Error\n\nThe User could not logon to the Encoder/Decoder";
-        window_.message("", text);
+        platform::inform("", text);
     }
     return result;
 }

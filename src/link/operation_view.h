@@ -1,11 +1,15 @@
 #pragma once
 // What a device operation shows while it runs: the page control turned off
-// and on, the wait dialog's text, its progress panel with ABORT, and the debug
-// page. Served by an adapter over the wait dialog; tests use a recorder.
+// and on, the wait dialog's text, its progress panel with ABORT, the debug
+// page and its terminal. Served by an adapter over the wait dialog; tests use
+// a recorder.
 
 #include <string>
 
 namespace qdeck {
+
+// The wait dialog's text when nothing else was put there.
+inline constexpr const char* kDefaultWaitText = "... Wait a Moment ...\nUploading Data to the QuorDECK";
 
 class OperationView {
 public:

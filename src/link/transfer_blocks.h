@@ -6,10 +6,11 @@
 
 #include "config/working_config.h"
 #include "link/coms.h"
-#include "link/link_window.h"
+#include "link/config_page.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -167,6 +168,26 @@ struct DownloadBlock {
     std::span<const qdeck::ConfigPage> pages;
     const char* default_text;
     const char* title;
+    // The list goes on in the next row: both decode into one copy, which is
+    // committed after the list's last row and only when every row of it succeeded.
+    bool list_goes_on = false;
+    // The most entries a page may still ask (the free slots of a list); may be empty.
+    int (*room)(const DownloadPass&) = nullptr;
+};
+
+// The copy of the working records that download rows decode into: one for a
+// row, or one for all the rows of a list.
+struct DownloadCopy {
+    DownloadCopy(const config::WorkingConfig& from, std::function<void()> step,
+                 std::function<void(uint32_t ms)> pause)
+        : records(from), pass{records, 0, 0, -1, 0, false, std::move(step), std::move(pause)}
+    {
+    }
+    config::WorkingConfig records;
+    DownloadPass pass;
+    uint32_t read = 0;                    // Record bits of the rows that succeeded
+    std::vector<qdeck::ConfigPage> pages; // the pages those rows show
+    bool failed = false;                  // a row failed: nothing of the copy is committed
 };
 
 // The whole download in order; the gates pick the rows that run.

@@ -144,18 +144,15 @@ void overlay_finish(Pass& p)
     lumen_config::validate(rec);
 }
 
+// The EAC servers start the list; the splicers and middleware servers follow
+// them in the same copy, from the slot the last decoded server left.
 void servers_reset(Pass& p)
 {
     dvs168_config::set_defaults(p.copy.dvs168.rec);
     p.server_slot = 0;
+    p.list_full = false;
 }
-// Splicers and middleware servers follow what is already listed.
-void servers_append(Pass& p)
-{
-    dvs168_config::validate(p.copy.dvs168.rec);
-    p.server_slot = int(p.copy.dvs168.rec.count);
-    p.list_full = p.server_slot >= dvs168_config::kSlots;
-}
+int servers_room(const Pass& p) { return std::max(dvs168_config::kSlots - p.server_slot, 0); }
 Bytes eac_request(Pass& p) { return dvs168_config::eac_servers_request(p.first, p.count); }
 bool eac_page(Pass& p, Span r)
 {
@@ -334,14 +331,16 @@ const DownloadBlock kBlocks[] = {
     {"query_lumenpane_cfg", G::current_network, 0xe000b, 0, 0, A::none, rec_lumen, false, overlay_prepare,
      overlay_request, overlay_page, nullptr, overlay_finish, {P::counted, 4, lumen_config::kDevices}, true, true,
      Pr::once, kOverlayPages, "Error Retrieving Lumenpane Configuration", "Get Lumenpane Configuration Failed"},
+    // The server list: three rows, one list.
     {"query_eac_cfg", G::current_network, 0xe0002, 0, 1, A::eac_session, rec_servers, false, servers_reset,
      eac_request, eac_page, nullptr, servers_finish, {P::counted, 4, dvs168_config::kMaxPerKind}, true, false,
      Pr::per_slot, kServerPages, "Error Retrieving EAC/Evertz Server Configuration",
-     "Get EAC/Evertz Server Configuration Failed"},
-    {"query_dcm_cfg", G::current_network, 0xe0010, 0, 1, A::session, rec_servers, true, servers_append,
-     dcm_request, dcm_page, nullptr, servers_finish, {P::counted, 4, dvs168_config::kMaxPerKind}, false, false,
-     Pr::per_slot, kServerPages, "Error Retrieving DCM Splicer Configuration", "Get DCM Splicer Configuration Failed"},
-    {"query_middleware_cfg", G::current_network, 0xe000f, 0, 0, A::session, rec_servers, true, servers_append,
+     "Get EAC/Evertz Server Configuration Failed", true},
+    {"query_dcm_cfg", G::current_network, 0xe0010, 0, 1, A::session, rec_servers, true, nullptr, dcm_request,
+     dcm_page, nullptr, servers_finish, {P::counted, 4, dvs168_config::kMaxPerKind}, false, false, Pr::per_slot,
+     kServerPages, "Error Retrieving DCM Splicer Configuration", "Get DCM Splicer Configuration Failed", true,
+     servers_room},
+    {"query_middleware_cfg", G::current_network, 0xe000f, 0, 0, A::session, rec_servers, true, nullptr,
      middleware_request, middleware_page, nullptr, servers_finish, {}, false, false, Pr::once, kServerPages,
      "Error Retrieving Middleware Server Configuration", "Get Middleware Server Configuration Failed"},
     {"query_scte18_cfg", G::current_network, 0xe000d, 0, 0, A::session, rec_scte18, false, scte18_prepare,

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,14 +57,54 @@ bool ensure_data_folders()
     return true;
 }
 
-std::string find_case_insensitive(const std::string& folder, const std::string& name)
+namespace {
+
+// The entries of `folder` named `name` ignoring case, the exact spelling first.
+std::vector<fs::path> spellings(const fs::path& folder, const std::string& name)
 {
+    std::vector<fs::path> found;
     std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder / name, ec)))
+        found.push_back(folder / name);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (strcasecmp(it->path().filename().c_str(), name.c_str()) == 0)
-            return it->path().string();
+        const std::string entry = it->path().filename().string();
+        if (entry != name && strcasecmp(entry.c_str(), name.c_str()) == 0)
+            found.push_back(it->path());
+    }
+    return found;
+}
+
+std::string find_below(const fs::path& folder, const std::vector<std::string>& parts, size_t at)
+{
+    for (const fs::path& p : spellings(folder, parts[at])) {
+        if (at + 1 == parts.size())
+            return p.string();
+        std::error_code ec;
+        if (fs::is_directory(p, ec)) {
+            if (std::string found = find_below(p, parts, at + 1); !found.empty())
+                return found;
+        }
     }
     return {};
+}
+
+} // namespace
+
+std::string find_path_case_insensitive(const std::string& folder, const std::string& relative)
+{
+    std::vector<std::string> parts;
+    for (const fs::path& part : fs::path(relative).lexically_normal()) {
+        const std::string p = part.string();
+        if (p.empty() || p == "/" || p == "." || p == "..")
+            return {}; // a name below the folder, nothing else
+        parts.push_back(p);
+    }
+    return parts.empty() ? std::string() : find_below(folder, parts, 0);
+}
+
+std::string find_case_insensitive(const std::string& folder, const std::string& name)
+{
+    return find_path_case_insensitive(folder, name);
 }
 
 } // namespace platform

@@ -17,7 +17,12 @@ bool ensure_data_folders();
 // existing folder is left as it is. False when it is not a folder at the end.
 bool make_private_folders(const std::string& folder);
 // Finds `name` in `folder` ignoring case (files carried over from Windows);
-// returns the full path of the match or "" when there is none.
+// returns the full path of the match or "" when there is none. Where several
+// spellings exist, the exact one comes first.
 std::string find_case_insensitive(const std::string& folder, const std::string& name);
+// The same for a path below `folder` ("Configs/QDsys.cfg"), each of whose
+// parts, folders too, may differ in case; every spelling of a folder is
+// searched until the path is found.
+std::string find_path_case_insensitive(const std::string& folder, const std::string& relative);
 
 } // namespace platform

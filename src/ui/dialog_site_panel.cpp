@@ -1,6 +1,7 @@
 #include "ui/dialog_site_panel.h"
 
 #include "ui/dialogs/qdeck_dialog.h"
+#include "ui/bind/widget_helpers.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,7 +27,7 @@ std::vector<std::string> DialogSitePanel::selected_names()
     std::vector<std::string> names;
     for (int row = 0; row < dialog_.list_sites->count(); ++row)
         if (const QListWidgetItem* item = dialog_.list_sites->item(row); item->isSelected())
-            names.push_back(item->text().toLatin1().toStdString());
+            names.push_back(binding::to_latin1(item->text()));
     return names;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/encode_events.h"
 
 #include "config/eas_config.h"
+#include "ui/bind/widget_helpers.h"
 
 namespace qdeck {
 
@@ -10,8 +11,7 @@ QStringList encode_event_items()
     QStringList items;
     for (int i = kEncodeFirstEvent; i <= kEncodeLastEvent; ++i) {
         const tEventDefault& e = eas_config::EventDefaults[size_t(i)];
-        items << QString::fromLatin1(e.code.data(), qsizetype(e.code.size())) + " - " +
-                QString::fromLatin1(e.name.data(), qsizetype(e.name.size()));
+        items << binding::latin1(e.code) + " - " + binding::latin1(e.name);
     }
     return items;
 }

@@ -1,88 +1,95 @@
 #include "ui/qdeck.h"
 
 #include "platform/prompts.h"
-#include "ui/dialog_site_panel.h"
-#include "ui/guarded_call.h"
+#include "ui/bind/widget_helpers.h"
 #include "ui/encode_events.h"
-#include "ui/site_files_io.h"
-#include "ui/site_names.h"
+#include "ui/guarded_call.h"
+#include "ui/pages/audio_page.h"
+#include "ui/pages/counties_page.h"
+#include "ui/pages/debug_page.h"
+#include "ui/pages/events_page.h"
+#include "ui/pages/general_page.h"
+#include "ui/pages/interfaces_page.h"
+#include "ui/pages/ip_devices_page.h"
+#include "ui/pages/logs_page.h"
+#include "ui/pages/main_page.h"
+#include "ui/pages/management_page.h"
+#include "ui/pages/radios_page.h"
+#include "ui/pages/users_page.h"
+#include "ui/pages/utilities_page.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cstdio>
-#include <exception>
 #include <utility>
 
 namespace {
 
-struct PageSpec {
-    QWidget* TQuorDeckWnd::*member;
+using binding::latin1;
+using binding::make;
+
+struct PageRow {
     const char* object_name;
     const char* caption;
+    int fill; // the page's place in the order of the page fills
+    qdeck::PageFactory make;
 };
 
-// The pages of `pgcMain`, in tab order.
-constexpr PageSpec main_pages[] = {
-    {&TQuorDeckWnd::tab_main, "tab_main", "Main"},
-    {&TQuorDeckWnd::tab_general, "tab_general", "General"},
-    {&TQuorDeckWnd::tab_network, "tab_network", "Interfaces"},
-    {&TQuorDeckWnd::tab_county_cfg, "tab_county_cfg", "Counties"},
-    {&TQuorDeckWnd::tab_eas_cfg, "tab_eas_cfg", "Events"},
-    {&TQuorDeckWnd::tab_radio_cfg, "tab_radio_cfg", "Radios"},
-    {&TQuorDeckWnd::tab_audio_cfg, "tab_audio_cfg", "Audio"},
-    {&TQuorDeckWnd::tab_user_cfg, "tab_user_cfg", "Users"},
-    {&TQuorDeckWnd::tab_ip_devices, "tab_ip_devices", "IP Devices"},
-    {&TQuorDeckWnd::tab_snmp_cfg, "tab_snmp_cfg", "Management"},
-    {&TQuorDeckWnd::tab_logs, "tab_logs", "Logs"},
-    {&TQuorDeckWnd::tab_utilities, "tab_utilities", "Utilities"},
-    {&TQuorDeckWnd::tab_debug, "tab_debug", "Debug"},
+// The pages of `pgcMain`, in tab order. A page registers its fills when it is
+// made, and its own fills run in the order it registers them.
+constexpr PageRow main_pages[] = {
+    {"tab_main", "Main", 1, qdeck::make_page<qdeck::MainPage>},
+    {"tab_general", "General", 2, qdeck::make_page<qdeck::GeneralPage>},
+    {"tab_network", "Interfaces", 5, qdeck::make_page<qdeck::InterfacesPage>},
+    {"tab_county_cfg", "Counties", 7, qdeck::make_page<qdeck::CountiesPage>},
+    {"tab_eas_cfg", "Events", 6, qdeck::make_page<qdeck::EventsPage>},
+    {"tab_radio_cfg", "Radios", 4, qdeck::make_page<qdeck::RadiosPage>},
+    {"tab_audio_cfg", "Audio", 3, qdeck::make_page<qdeck::AudioPage>},
+    {"tab_user_cfg", "Users", 9, qdeck::make_page<qdeck::UsersPage>},
+    {"tab_ip_devices", "IP Devices", 10, qdeck::make_page<qdeck::IpDevicesPage>},
+    {"tab_snmp_cfg", "Management", 11, qdeck::make_page<qdeck::ManagementPage>},
+    {"tab_logs", "Logs", 12, qdeck::make_page<qdeck::LogsPage>},
+    {"tab_utilities", "Utilities", 8, qdeck::make_page<qdeck::UtilitiesPage>},
+    {"tab_debug", "Debug", 13, qdeck::make_page<qdeck::DebugPage>},
 };
+constexpr size_t kPageCount = std::size(main_pages);
 
-// What the debug switch shows besides the debug page (each one where its page has it).
-constexpr const char* kDebugWidgets[] = {"btnEOMencode", "cbShowRXLog", "btn_open_cap_debug", "btn_flash_firmware"};
-
-QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
-template <class W>
-W* make(QWidget* parent, const char* name, const QString& text = {})
+// Each place in the fill order is taken exactly once.
+constexpr bool fill_order_complete()
 {
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    if constexpr (requires { w->setText(text); })
-        if (!text.isEmpty())
-            w->setText(text);
-    return w;
+    for (size_t place = 1; place <= kPageCount; ++place) {
+        int taken = 0;
+        for (const PageRow& row : main_pages)
+            taken += row.fill == int(place);
+        if (taken != 1)
+            return false;
+    }
+    return true;
 }
+static_assert(fill_order_complete());
 
 } // namespace
 
-TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::make_unique<qdeck::DeviceLink>(*this))
+TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TQuorDeckWnd"));
     setWindowTitle(QString::fromLatin1(qdeck::window_caption));
 
+    wndQDECKmsg = new TwndQDECKmsg(this, this);
+    wndQDECKmsg->FormCreate();
+    wire_link();
+    host_ = std::make_unique<qdeck::SiteHost>(qdeck::SiteHost{state_, {}, {}, {}, {}, {}, {}});
+
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
-    pgcMain = new QTabWidget(central);
-    pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    for (const PageSpec& page : main_pages) {
-        auto* w = new QWidget(pgcMain);
-        w->setObjectName(QString::fromLatin1(page.object_name));
-        pgcMain->addTab(w, QString::fromLatin1(page.caption));
-        this->*page.member = w;
-    }
+    pgcMain = make<QTabWidget>(central, "pgcMain");
+    build_pages();
     pgcMain->setCurrentIndex(0);
     column->addWidget(pgcMain, 1);
     resize(980, 680); // room for every tab caption
@@ -103,141 +110,69 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent), link_(std::ma
     main_status_bar->addWidget(status_site, 2);
     setStatusBar(main_status_bar);
 
-    build_site_controls();
-    build_logs_controls();
-    build_debug_controls();
-
-    wndQDECKmsg = new TwndQDECKmsg(this, this);
-    wndQDECKmsg->FormCreate();
-    dialog_site_panel_ = std::make_unique<qdeck::DialogSitePanel>(*wndQDECKmsg);
-    site_panel = dialog_site_panel_.get();
-    wire_link();
-
     state_.on_indicator = [this](bool shown) { panel_config_changed->setVisible(shown); };
     state_.on_status = [this](int panel, const std::string& text) {
         (panel == 0 ? status_link : status_site)->setText(latin1(text));
         if (panel == 1)
-            label_curr_site->setText(latin1(state_.site.name));
+            page<qdeck::MainPage>().show_site_name();
     };
-    host_ = std::make_unique<qdeck::SiteHost>(qdeck::SiteHost{state_, {}, {}, {}, {}, {}, {}});
     host_->disconnect_link = [this] {
         if (disconnect_link)
             disconnect_link();
     };
     host_->refresh_pages = [this] { init_main_display(false); };
-    host_->store_comm_settings = [this] { pages_.read_back("communication settings"); };
-    host_->read_back_audio = [this] { pages_.read_back("audio levels"); };
-    host_->read_back_digital_audio = [this] { pages_.read_back("digital audio"); };
+    host_->store_comm_settings = [this] { registry_.read_back(qdeck::ConfigPage::main_comm); };
+    host_->read_back_audio = [this] { registry_.read_back(qdeck::ConfigPage::audio); };
+    host_->read_back_digital_audio = [this] { registry_.read_back(qdeck::ConfigPage::digital_audio); };
     host_->show_wait_text = [this](const std::string& text) {
         if (text.empty())
-            hide_wait();
+            op_view_->hide_wait();
         else
-            show_wait(text);
+            op_view_->show_wait(text);
     };
 
     connect(pgcMain, &QTabWidget::currentChanged, this,
             [this](int index) { qdeck::guarded_call("page change", [&] { pgcMainChange(index); }); });
-    connect(cbDebug, &QCheckBox::clicked, this, [this] { qdeck::guarded_call("debug switch", [&] { cbDebugClick(); }); });
-    connect(cbShowRXLog, &QCheckBox::clicked, this, [this] { qdeck::guarded_call("log switch", [&] { show_log_file(); }); });
+    connect(&page<qdeck::UtilitiesPage>(), &qdeck::UtilitiesPage::debug_switched, this,
+            [this] { qdeck::guarded_call("debug switch", [&] { cbDebugClick(); }); });
+    connect(&page<qdeck::MainPage>(), &qdeck::MainPage::service_word_entered, &page<qdeck::UtilitiesPage>(),
+            &qdeck::UtilitiesPage::show_flash_firmware);
 }
 
 TQuorDeckWnd::~TQuorDeckWnd()
 {
-    // The dialog's CANCEL reaches the link: it goes first.
-    site_panel = nullptr;
-    dialog_site_panel_.reset();
+    state_.on_indicator = nullptr;
+    state_.on_status = nullptr;
+    // The pages reach the link, the dialog and the transfer: they go first.
+    pgcMain->disconnect(this);
+    page_list_.clear();
+    delete std::exchange(pgcMain, nullptr);
+    // The dialog's CANCEL reaches the link: it goes before the link.
     delete std::exchange(wndQDECKmsg, nullptr);
 }
 
-void TQuorDeckWnd::build_site_controls()
+void TQuorDeckWnd::build_pages()
 {
-    auto* layout = new QVBoxLayout(tab_main);
-    auto* about = make<QGroupBox>(tab_main, "pnlAbout");
-    auto* about_layout = new QVBoxLayout(about);
-    lblAbout = make<QLabel>(about, "lblAbout");
-    about_layout->addWidget(lblAbout);
-    layout->addWidget(about);
-
-    auto* site = make<QGroupBox>(tab_main, "grp_site");
-    site->setTitle(QStringLiteral("QuorDECK System"));
-    auto* site_layout = new QVBoxLayout(site);
-    label_curr_site = make<QLabel>(site, "label_curr_site");
-    QFont bold = label_curr_site->font();
-    bold.setBold(true);
-    label_curr_site->setFont(bold);
-    site_layout->addWidget(label_curr_site);
-    auto* buttons = new QHBoxLayout;
-    btn_select_site = make<QPushButton>(site, "btn_select_site", QStringLiteral("Select"));
-    btn_add_site = make<QPushButton>(site, "btn_add_site", QStringLiteral("Add"));
-    btn_change_site = make<QPushButton>(site, "btn_change_site", QStringLiteral("Modify"));
-    btn_delete_site = make<QPushButton>(site, "btn_delete_site", QStringLiteral("Delete"));
-    btn_import_config = make<QPushButton>(site, "btn_import_config", QStringLiteral("Import"));
-    btn_export_config = make<QPushButton>(site, "btn_export_config", QStringLiteral("Export"));
-    for (QPushButton* b :
-         {btn_select_site, btn_add_site, btn_change_site, btn_delete_site, btn_import_config, btn_export_config})
-        buttons->addWidget(b);
-    site_layout->addLayout(buttons);
-    layout->addWidget(site);
-    build_device_controls(tab_main, layout);
-    build_comm_controls(tab_main, layout);
-    layout->addStretch(1);
-
-    const auto site_op = [this](const char* what, auto op) {
-        return [this, what, op] {
-            if (!site_panel)
-                return;
-            qdeck::guarded_call(what, [&] {
-                qdeck::SitePanelHost h{*host_, guard(), *site_panel, [this](bool on) { pgcMain->setEnabled(on); },
-                                       [this] { btn_flash_firmware->show(); }};
-                op(h);
-            });
-        };
-    };
-    connect(btn_select_site, &QPushButton::clicked, this,
-            site_op("select", [](qdeck::SitePanelHost& h) { qdeck::click_select_site(h, false); }));
-    connect(btn_delete_site, &QPushButton::clicked, this,
-            site_op("delete", [](qdeck::SitePanelHost& h) { qdeck::click_select_site(h, true); }));
-    connect(btn_add_site, &QPushButton::clicked, this,
-            site_op("add", [](qdeck::SitePanelHost& h) { qdeck::click_add_site(h, true); }));
-    connect(btn_change_site, &QPushButton::clicked, this,
-            site_op("modify", [](qdeck::SitePanelHost& h) { qdeck::click_add_site(h, false); }));
-    connect(btn_import_config, &QPushButton::clicked, this,
-            [this] { qdeck::guarded_call("import", [&] { click_import_config(false); }); });
-    connect(btn_export_config, &QPushButton::clicked, this,
-            [this] { qdeck::guarded_call("export", [&] { click_import_config(true); }); });
-}
-
-void TQuorDeckWnd::build_logs_controls()
-{
-    auto* layout = new QVBoxLayout(tab_logs);
-    cbShowRXLog = make<QCheckBox>(tab_logs, "cbShowRXLog", QStringLiteral("Show COM RX Log"));
-    memo_eas_log = make<QPlainTextEdit>(tab_logs, "memo_eas_log");
-    memo_eas_log->setReadOnly(true);
-    memo_eas_log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(cbShowRXLog);
-    layout->addWidget(memo_eas_log, 1);
-}
-
-void TQuorDeckWnd::build_debug_controls()
-{
-    auto* layout = new QVBoxLayout(tab_utilities);
-    cbDebug = make<QCheckBox>(tab_utilities, "cbDebug", QStringLiteral("Debug"));
-    btn_flash_firmware = make<QPushButton>(tab_utilities, "btn_flash_firmware", QStringLiteral("Advanced Firmware"));
-    btn_flash_firmware->hide();
-    layout->addWidget(cbDebug);
-    layout->addWidget(btn_flash_firmware);
-    layout->addStretch(1);
-    auto* debug_tabs = make<QTabWidget>(tab_debug, "tab_ctl_debug");
-    auto* debug_layout = new QVBoxLayout(tab_debug);
-    debug_layout->addWidget(debug_tabs);
-    build_terminal_controls(debug_tabs);
+    const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *op_view_, *host_, registry_, *wndQDECKmsg};
+    // Made in fill order, shown in tab order.
+    std::array<qdeck::Page*, kPageCount> made{};
+    for (int place = 1; place <= int(kPageCount); ++place)
+        for (size_t i = 0; i < kPageCount; ++i)
+            if (main_pages[i].fill == place) {
+                made[i] = main_pages[i].make(context, pgcMain);
+                made[i]->setObjectName(QString::fromLatin1(main_pages[i].object_name));
+            }
+    for (size_t i = 0; i < kPageCount; ++i) {
+        pgcMain->addTab(made[i], QString::fromLatin1(main_pages[i].caption));
+        page_list_.push_back(made[i]);
+    }
 }
 
 void TQuorDeckWnd::FormCreate()
 {
     qdeck::StartupHooks hooks;
     hooks.init_main_display = [this] { init_main_display(true); };
-    hooks.load_comm_device = [this] { load_stored_comm_device(); };
+    hooks.load_comm_device = [this] { page<qdeck::MainPage>().load_stored_comm_device(); };
     qdeck::run_startup(*host_, hooks);
 }
 
@@ -247,25 +182,23 @@ void TQuorDeckWnd::init_main_display(bool first_time)
         setWindowTitle(QString::fromLatin1(qdeck::window_caption));
         state_.set_status_text(0, qdeck::kNotConnected);
         pgcMain->setCurrentIndex(0);
-        lblAbout->setText(QString::fromLatin1(qdeck::window_caption));
         if (auto* encode = findChild<QComboBox*>(QStringLiteral("cboEncode"))) {
             encode->clear();
             encode->addItems(qdeck::encode_event_items());
             encode->setCurrentIndex(qdeck::kEncodeInitialItem);
         }
     }
-    pages_.fill_all();
+    registry_.fill_all();
     if (!first_time)
-        load_stored_comm_device();
+        page<qdeck::MainPage>().load_stored_comm_device();
 }
 
 void TQuorDeckWnd::FormShow()
 {
-    cbDebug->setChecked(false);
+    page<qdeck::UtilitiesPage>().set_debug_mode(false);
     cbDebugClick();
     pgcMain->setCurrentIndex(0);
-    if (auto* debug_tabs = findChild<QTabWidget*>(QStringLiteral("tab_ctl_debug")); debug_tabs && debug_tabs->count())
-        debug_tabs->setCurrentIndex(0);
+    page<qdeck::DebugPage>().show_first_tab();
     state_.starting_up = false;
     state_.config_changed = false;
     state_.show_changed_indicator(false);
@@ -280,28 +213,18 @@ void TQuorDeckWnd::showEvent(QShowEvent* event)
 
 void TQuorDeckWnd::cbDebugClick()
 {
-    const bool on = cbDebug->isChecked();
-    pgcMain->setTabVisible(pgcMain->indexOf(tab_debug), on);
-    for (const char* name : kDebugWidgets)
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
-            w->setVisible(on);
+    const bool on = page<qdeck::UtilitiesPage>().debug_mode();
+    pgcMain->setTabVisible(pgcMain->indexOf(&page<qdeck::DebugPage>()), on);
+    for (qdeck::Page* p : page_list_)
+        p->show_debug_widgets(on);
 }
 
 void TQuorDeckWnd::pgcMainChange(int index)
 {
     qdeck::save_changed_config(*host_);
-    if (pgcMain->widget(index) != tab_logs) {
-        memo_eas_log->clear();
-        return;
-    }
-    show_log_file();
-}
-
-void TQuorDeckWnd::show_log_file()
-{
-    const std::string& file = cbShowRXLog->isChecked() ? state_.site.com_log_file : state_.site.log_file;
-    memo_eas_log->setPlainText(QString::fromLatin1(qdeck::read_log_tail(file)));
-    memo_eas_log->moveCursor(QTextCursor::End);
+    const QWidget* current = pgcMain->widget(index);
+    for (qdeck::Page* p : page_list_)
+        p->page_changed(p == current);
 }
 
 void TQuorDeckWnd::prompt_upload_changes()
@@ -382,24 +305,4 @@ bool TQuorDeckWnd::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TQuorDeckWnd::click_import_config(bool export_mode)
-{
-    const qdeck::OperationGuard::Scope busy = guard().begin();
-    if (!busy)
-        return;
-    pgcMain->setEnabled(false);
-    const std::string start = state_.configs_dir;
-    if (export_mode) {
-        const std::string chosen = platform::prompts().save_file(
-            {qdeck::kExportTitle, "QuorDECK Configuration Files|*.cfg", start});
-        qdeck::export_config(*host_, chosen);
-    } else {
-        const std::string chosen = platform::prompts().open_file(
-            {qdeck::kImportTitle, "QuorDECK Configuration Files|*.cfg;*.dat", start});
-        qdeck::import_config(*host_, chosen);
-    }
-    state_.query_in_progress = false;
-    pgcMain->setEnabled(true);
 }

@@ -2,11 +2,20 @@
 
 #include "config/record_text.h"
 #include "config/working_config.h"
+#include "ui/dialogs/qdeck_dialog.h"
 #include "util/quor_utils_text.h"
 
 #include <string>
 
 namespace qdeck {
+
+std::string site_name_by_rule(std::string_view text)
+{
+    // Cut after the rule, then once more through it: a cut may leave a blank at the end.
+    return QdeckDialog::SanitizeSiteName(QdeckDialog::SanitizeSiteName(text).substr(0, kSiteNameLength));
+}
+
+bool site_name_follows_rule(const std::string& name) { return !name.empty() && site_name_by_rule(name) == name; }
 
 SiteFiles site_files_for(const WindowState& state, const std::string& name)
 {

@@ -8,7 +8,6 @@
 #include "platform/data_folder.h"
 #include "platform/prompts.h"
 #include "ui/site_files_io.h"
-#include "ui/dialogs/qdeck_dialog.h"
 #include "ui/site_names.h"
 #include "util/quor_utils_file.h"
 #include "util/quor_utils_text.h"
@@ -400,7 +399,7 @@ void import_config(SiteHost& host, const std::string& chosen)
 
 std::string older_site_name(const std::string& row_name, int index)
 {
-    std::string name = QdeckDialog::SanitizeSiteName(row_name).substr(0, kSiteNameLength);
+    std::string name = site_name_by_rule(row_name);
     if (name.size() < 3)
         name += three_digits(index);
     return name;
@@ -426,7 +425,7 @@ int import_site_database(SiteHost& host, const std::string& database, bool move)
     if (!QuorUtils::file_exists(db) || qcall_config_file::read_legacy_site_database(db, rows) < 1)
         return 0;
     // The older files lie beside the database where it was, wherever it goes now.
-    const std::string older_folder = (fs::path(db).parent_path() / "Configs").string();
+    const std::string db_folder = fs::path(db).parent_path().string();
     const std::string archive = state.configs_dir + "/" + kArchiveFolder;
     if (move) {
         platform::make_private_folders(archive);
@@ -435,8 +434,10 @@ int import_site_database(SiteHost& host, const std::string& database, bool move)
     int written = 0;
     for (size_t k = 0; k < rows.size(); ++k) {
         const int index = int(k);
-        const std::string older_name = k == 0 ? "QDsys.cfg" : "QDsys" + three_digits(rows[k].site_number) + ".cfg";
-        const std::string older = platform::find_case_insensitive(older_folder, older_name);
+        const std::string older_name =
+            k == 0 ? kOlderSystemFile : "QDsys" + three_digits(rows[k].site_number) + kConfigExtension;
+        const std::string older =
+            platform::find_path_case_insensitive(db_folder, std::string(kOlderConfigsFolder) + "/" + older_name);
         if (older.empty())
             continue;
         const FileKind kind = kind_of(older);

@@ -89,6 +89,8 @@ inline constexpr char kMultiImportText[] =
 inline constexpr char kImportingText[] = "... Wait a Moment ...\nImporting Encoder/Decoder Configurations";
 inline constexpr char kUploadingText[] = "... Wait a Moment ...\nUploading Data to the Encoder/Decoder";
 inline constexpr char kOlderSitesFile[] = "QDsites.dat";
+inline constexpr char kOlderConfigsFolder[] = "Configs"; // beside the older sites file, in any case
+inline constexpr char kOlderSystemFile[] = "QDsys.cfg";
 inline constexpr char kArchiveFolder[] = "archive";
 
 } // namespace qdeck

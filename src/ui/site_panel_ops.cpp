@@ -1,7 +1,6 @@
 #include "ui/site_panel_ops.h"
 
 #include "platform/prompts.h"
-#include "ui/dialogs/qdeck_dialog.h"
 #include "ui/site_names.h"
 #include "util/quor_utils_text.h"
 
@@ -79,7 +78,7 @@ void click_add_site(SitePanelHost& host, bool add_mode)
     for (;;) {
         if (!host.panel.show_and_wait(SitePanel::Mode::name_entry, state.configs_dir, current))
             return;
-        const std::string name = QdeckDialog::SanitizeSiteName(host.panel.edited_name()).substr(0, kSiteNameLength);
+        const std::string name = site_name_by_rule(host.panel.edited_name());
         if (QuorUtils::upper_case(name) == kServiceWord) {
             if (host.show_flash_firmware)
                 host.show_flash_firmware();

@@ -57,7 +57,8 @@ void run_startup(SiteHost& host, const StartupHooks& hooks)
     // The older program's sites, once: the default file exists from then on.
     if (!QuorUtils::file_exists(state.site.cfg_file)) {
         const std::string sites = platform::find_case_insensitive(state.program_dir, kOlderSitesFile);
-        if (!sites.empty() && !platform::find_case_insensitive(state.configs_dir, kOlderSystemFile).empty())
+        const std::string older_system = std::string(kOlderConfigsFolder) + "/" + kOlderSystemFile;
+        if (!sites.empty() && !platform::find_path_case_insensitive(state.program_dir, older_system).empty())
             import_site_database(host, sites, true);
     }
 
@@ -68,15 +69,20 @@ void run_startup(SiteHost& host, const StartupHooks& hooks)
     report_load_result(default_loaded, state.site.cfg_file);
 
     auto& main = config::working_config().main.rec;
-    std::string name = record_text::peek(main.site_name);
-    if (name.empty())
-        name = kDefaultSiteName;
+    const std::string stored = record_text::peek(main.site_name);
+    // The name becomes a file path: one that the site-name rule would change is not used.
+    const bool refused = !stored.empty() && !site_name_follows_rule(stored);
+    const std::string name = stored.empty() || refused ? std::string(kDefaultSiteName) : stored;
+    if (refused)
+        platform::inform(kFileErrorTitle, refused_site_name_text(stored), platform::PromptIcon::warning);
     set_site_files(state, name);
     const auto site_loaded = qcall_config_file::load_site(state.site.cfg_file);
     // A site whose file was missing starts under its own name.
-    if (record_text::peek(main.site_name).empty())
+    if (refused || record_text::peek(main.site_name).empty())
         put_site_name(name.substr(0, kRecordSiteNameCapacity));
     qcall_config_file::save_site_file(state.site.cfg_file);
+    if (refused)
+        save_default_config(state); // the next start opens the default site without asking again
     report_load_result(site_loaded, state.site.cfg_file);
 
     auto& sites = endec_site_config::SiteAddresses();

@@ -7,6 +7,7 @@
 #include "ui/site_ops.h"
 
 #include <functional>
+#include <string>
 
 namespace qdeck {
 
@@ -14,12 +15,17 @@ inline constexpr char kUpgradeMarker[] = "qdVerUp.vup";
 inline constexpr const char* kUpgradeFiles[] = {"quordeck_upgrade.dat", "quordeck_upgrade_once.dat",
                                                 "quordeck_upgrade_app.dat"};
 inline constexpr char kTempUpdateFile[] = "tmp.upd";
-inline constexpr char kOlderSystemFile[] = "QDsys.cfg";
 inline constexpr char kUpgradeMessage[] =
     "If upgrading from a version earlier than V7.00 all of the configuration\nin the QuorDECK will be set to "
     "defaults after the firmware is upgraded.\nIn this case, the user password required to access the QuorDECK "
     "from this\nsoftware will be set to \"Quartermaster\" and the PIN used to access the\nQuorDECK from the front "
     "panel will be set to \"9371\".\nThe configuration stored with the software is automatically upgraded.";
+
+inline std::string refused_site_name_text(const std::string& name)
+{
+    return "The default configuration file names the System \"" + name +
+        "\", which is not a valid System name.\n\nThe default System is opened instead.";
+}
 
 struct StartupHooks {
     std::function<void()> init_main_display; // first time: window texts, then every page fill

@@ -651,6 +651,49 @@ TEST_F(SiteFile, LongNameAndLinkedFileSave)
     EXPECT_EQ(others_beside(target), std::vector<std::string>{"site.cfg.bad"});
 }
 
+// A link that leaves the data folder: whatever it names (a site file or not)
+// is never read as a site, moved aside, written or replaced, and the link stays.
+TEST_F(SiteFile, LinkToAFileOutsideTheDataFolderIsRefusedAndNothingThereChanges)
+{
+    const std::string data = dir.file("data");
+    std::filesystem::create_directories(data + "/Configs");
+    setenv("QUORDECK_HOME", data.c_str(), 1); // the fixture's folder puts the old value back
+    std::filesystem::create_directories(dir.file("outside"));
+    ASSERT_TRUE(save_site_file(dir.file("outside/site.cfg")));
+    write_file(dir.file("outside/notes.txt"), pattern(7, 300));
+    for (const char* outside : {"outside/notes.txt", "outside/site.cfg"}) {
+        SCOPED_TRACE(outside);
+        const std::string target = dir.file(outside);
+        ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+        const Bytes before = read_file(target);
+        const std::string link = data + "/Configs/" + std::filesystem::path(outside).stem().string() + ".cfg";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+        // Refused before any load, and after one.
+        EXPECT_FALSE(save_site_file(link));
+        EXPECT_NE(last_error().find("outside the data folder"), std::string::npos) << last_error();
+        EXPECT_EQ(kUnits[0].save(tConfigFileContext{}, link, true), WriteResult::failed);
+        EXPECT_EQ(load_site(link), LoadResult::unreadable);
+        EXPECT_NE(last_error().find("outside the data folder"), std::string::npos) << last_error();
+        EXPECT_EQ(rec_a.b[0], 0xD0) << "defaults";
+        EXPECT_FALSE(save_site_file(link));
+        EXPECT_TRUE(move_aside(link).empty());
+
+        EXPECT_EQ(read_file(target), before);
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_EQ(std::filesystem::read_symlink(link), target);
+        EXPECT_EQ(others_beside(dir.file("outside/site.cfg")), std::vector<std::string>{"notes.txt"});
+    }
+    // A link that stays inside is followed as before.
+    const std::string shared = data + "/shared.cfg", inside = data + "/Configs/inside.cfg";
+    ASSERT_EQ(rename(dir.file("outside/site.cfg").c_str(), shared.c_str()), 0);
+    ASSERT_EQ(symlink(shared.c_str(), inside.c_str()), 0);
+    EXPECT_EQ(load_site(inside), LoadResult::loaded);
+    EXPECT_TRUE(save_site_file(inside));
+}
+
 TEST_F(SiteFile, SingleRecordSaveWithoutUpdateNeverEmptiesAFile)
 {
     ASSERT_TRUE(save_site_file(path));

@@ -41,8 +41,9 @@ TEST(CommMedium, TextsSelectTheirMedium)
 TEST(CommMedium, EachMediumSetsOnlyItsOwnFlags)
 {
     testsupport::qt_app();
+    testsupport::FakePrompts prompts;
     RecordingWindow window;
-    qdeck::DeviceLink link(window);
+    qdeck::DeviceLink link(window, window);
     struct Case {
         const char* text;
         bool tcp, modem;

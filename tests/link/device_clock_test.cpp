@@ -35,7 +35,7 @@ TEST_F(ClockTest, SetAndReadAcrossTheSpringChange)
     clock.utc_now = [] { return DateTime{2024, 3, 10, 6, 59, 58}; };
     select(Via::tcp);
     clock.click_program_time();
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(messages().empty());
     const uint32_t set = qdeck::datetime_to_device_seconds({2024, 3, 10, 6, 59, 58});
     const auto requests = device.model().requests();
     const auto it = std::find_if(requests.begin(), requests.end(),
@@ -48,9 +48,10 @@ TEST_F(ClockTest, SetAndReadAcrossTheSpringChange)
 
     // Three seconds later on the device.
     device.model().with_state([](simdevice::DeviceState& s) { s.clock.set_at -= std::chrono::seconds(3); });
+    expect_boxes({""});
     clock.click_get_time();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].second, std::string(qdeck::clock_text::kCurrentTime) + "2024-03-10 03:00:01 EDT");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second, std::string(qdeck::clock_text::kCurrentTime) + "2024-03-10 03:00:01 EDT");
     EXPECT_TRUE(window.pages);
     EXPECT_FALSE(window.dialog);
 }
@@ -62,9 +63,10 @@ TEST_F(ClockTest, AutumnChangeShowsStandardTimeAgain)
     select(Via::serial);
     clock.click_program_time();
     device.model().with_state([](simdevice::DeviceState& s) { s.clock.set_at -= std::chrono::seconds(2); });
+    expect_boxes({""});
     clock.click_get_time();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].second, std::string(qdeck::clock_text::kCurrentTime) + "2024-11-03 01:00:01 CST");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second, std::string(qdeck::clock_text::kCurrentTime) + "2024-11-03 01:00:01 CST");
 }
 
 TEST_F(ClockTest, FailuresSayWhatWentWrongNeverAZeroTime)
@@ -73,31 +75,34 @@ TEST_F(ClockTest, FailuresSayWhatWentWrongNeverAZeroTime)
     link.state.tcp_link = true;
     link.settings.ip_text = "127.0.0.1";
     link.settings.tcp_port = 1;
+    expect_boxes({qdeck::link_text::kCommErrorTitle});
     clock.click_get_time();
-    EXPECT_EQ(window.titles(), std::vector<std::string>{qdeck::link_text::kCommErrorTitle});
-    EXPECT_EQ(window.messages[0].second.find(qdeck::clock_text::kCurrentTime), std::string::npos);
+    EXPECT_EQ(titles(), std::vector<std::string>{qdeck::link_text::kCommErrorTitle});
+    EXPECT_EQ(messages()[0].second.find(qdeck::clock_text::kCurrentTime), std::string::npos);
 
     // The device refuses its information.
-    window.messages.clear();
+    prompts.clear_calls();
     select(Via::tcp);
     Fault refuse;
     refuse.kind = Fault::Kind::nak;
     refuse.command = coms::CMD_QUERY_BOARD_INFO;
     refuse.skip = 1;
     device.model().inject(refuse);
+    expect_boxes({qdeck::link_text::kCommErrorTitle});
     clock.click_get_time();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].second.find(qdeck::clock_text::kCurrentTime), std::string::npos);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second.find(qdeck::clock_text::kCurrentTime), std::string::npos);
 
     // The device refuses the time.
-    window.messages.clear();
+    prompts.clear_calls();
     refuse.command = coms::CMD_SET_TIME;
     refuse.skip = 0;
     refuse.nak_result = -7;
     device.model().inject(refuse);
+    expect_boxes({qdeck::clock_text::kProgramFailedTitle});
     clock.click_program_time();
-    ASSERT_EQ(window.titles(), std::vector<std::string>{qdeck::clock_text::kProgramFailedTitle});
-    EXPECT_EQ(window.messages[0].second, coms::error_text(-7, link.state));
+    ASSERT_EQ(titles(), std::vector<std::string>{qdeck::clock_text::kProgramFailedTitle});
+    EXPECT_EQ(messages()[0].second, coms::error_text(-7, link.state));
 }
 
 // ---- single settings ----
@@ -117,7 +122,7 @@ TEST_F(TransferTest, AudioAndRadioButtonsLeaveTheOtherPartAsTheDeviceHasIt)
         const auto before = device.model().with_state([](simdevice::DeviceState& s) { return s.blocks[0x40009]; });
         device.model().clear_requests();
         (transfer.*c.click)();
-        EXPECT_TRUE(window.messages.empty());
+        EXPECT_TRUE(messages().empty());
         EXPECT_EQ(hex_words(commands()), hex_words({0x0, 0x50002, 0x30001, 0x40009, 0x30002}));
         EXPECT_EQ(device.model().requests()[3].payload[c.kept_at], 0xFF);
         const auto after = device.model().with_state([](simdevice::DeviceState& s) { return s.blocks[0x40009]; });
@@ -151,11 +156,12 @@ TEST_P(IpButton, SendsTheAddressAloneWhereABoardTakesIt)
     net.mask = ip(255, 255, 255, 0);
     config::working_config().nic.modified = true;
     select(c.via);
+    expect_boxes(c.titles);
     transfer.click_program_ip_cfg();
     auto log = commands();
     log.erase(log.begin(), log.begin() + 2); // ping and device information of the connect
     EXPECT_EQ(hex_words(log), hex_words(c.after_connect));
-    EXPECT_EQ(window.titles(), c.titles);
+    EXPECT_EQ(titles(), c.titles);
     EXPECT_EQ(window.read_backs, 1);
     for (const auto& r : device.model().requests())
         if (r.command == 0xd0002 || r.command == 0xd000e) {
@@ -194,13 +200,13 @@ TEST_F(TransferTest, UserDefaultsAndEanTestAskFirstAndLogOnWhereTheyMust)
     };
     for (const Case& c : cases) {
         select(c.via);
-        window.answer_ok = c.ok;
-        window.questions.clear();
+        prompts.expect_message(c.ok ? platform::PromptAnswer::ok : platform::PromptAnswer::cancel, c.title);
+        prompts.clear_calls();
         device.model().clear_requests();
         (transfer.*c.click)();
-        EXPECT_TRUE(window.messages.empty()) << window.messages.front().second;
-        ASSERT_EQ(window.questions.size(), 1u);
-        EXPECT_EQ(window.questions[0].first, c.title);
+        EXPECT_TRUE(messages().empty()) << messages().front().second;
+        ASSERT_EQ(questions().size(), 1u);
+        EXPECT_EQ(questions()[0].first, c.title);
         EXPECT_EQ(hex_words(commands()), hex_words(c.sent));
         link.click_disconnect();
     }

@@ -62,6 +62,7 @@ TEST_P(SerialConnect, Matrix)
     f.device.set_serial_rate(c.device_baud, c.auto_baud);
     f.select(Via::serial);
     f.link.settings.rate_choice = c.rate_choice;
+    f.expect_boxes(c.titles);
 
     f.link.ConnectClick();
 
@@ -69,7 +70,7 @@ TEST_P(SerialConnect, Matrix)
     EXPECT_EQ(f.link.com232.Baud(), c.port_baud);
     EXPECT_EQ(f.link.state.binary_protocol, c.binary);
     EXPECT_EQ(f.window.status(), c.status);
-    EXPECT_EQ(f.window.titles(), c.titles);
+    EXPECT_EQ(f.titles(), c.titles);
     EXPECT_EQ(f.link.state.board_checked, c.connected);
     if (!c.connected) {
         EXPECT_EQ(f.link.state.last_result, coms::kConnectFailed);
@@ -95,14 +96,15 @@ TEST_F(LinkTest, ConnectAtTheFoundRateAgainShowsNoWarningsAndAsksForNoChange)
     device.set_serial_rate(9600, true);
     device.model().with_state([](DeviceState& s) { s.board.main_version = 0x6005C; });
     select(Via::serial);
+    expect_boxes({kMainVersionTitle});
     link.ConnectClick();
     ASSERT_TRUE(link.state.connected);
-    EXPECT_EQ(window.titles(), std::vector<std::string>{kMainVersionTitle});
+    EXPECT_EQ(titles(), std::vector<std::string>{kMainVersionTitle});
     device.model().clear_requests();
-    window.messages.clear();
+    prompts.clear_calls();
     link.ConnectClick();
     EXPECT_TRUE(link.state.connected);
-    EXPECT_TRUE(window.messages.empty()) << "warnings once per link";
+    EXPECT_TRUE(messages().empty()) << "warnings once per link";
     EXPECT_EQ(requests_of(coms::CMD_SET_BAUD), 0u);
 }
 
@@ -112,7 +114,9 @@ TEST_F(LinkTest, PortThatCannotOpen)
     link_com(7, home.file("no-such-device"));
     link.com232.SetComNumber(7);
     for (const int choice : {qdeck::kRateAuto, qdeck::kRate9600}) {
-        window.messages.clear();
+        prompts.clear_calls();
+        if (choice == qdeck::kRateAuto)
+            expect_boxes({""});
         link.settings.rate_choice = choice;
         const auto start = std::chrono::steady_clock::now();
         link.ConnectClick();
@@ -121,11 +125,11 @@ TEST_F(LinkTest, PortThatCannotOpen)
         EXPECT_EQ(link.state.last_result, coms::kConnectFailed);
         EXPECT_EQ(window.status(), "COM 7 Not Connected");
         if (choice == qdeck::kRateAuto) {
-            ASSERT_EQ(window.messages.size(), 1u);
-            EXPECT_EQ(window.messages[0].second, "Unable to Open the Communications Port.  Check COM Port Settings "
-                                                 "and Insure no other Programs are using the Port.");
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_EQ(messages()[0].second, "Unable to Open the Communications Port.  Check COM Port Settings "
+                                            "and Insure no other Programs are using the Port.");
         } else {
-            EXPECT_TRUE(window.messages.empty());
+            EXPECT_TRUE(messages().empty());
         }
     }
 }
@@ -133,15 +137,16 @@ TEST_F(LinkTest, PortThatCannotOpen)
 TEST_F(LinkTest, PortNumberOutsideTheRangeIsRefused)
 {
     for (const uint16_t com : {0, 33}) {
-        window.messages.clear();
+        prompts.clear_calls();
         link.com232.SetComNumber(com);
+        expect_boxes({""});
         link.ConnectClick();
-        ASSERT_EQ(window.messages.size(), 1u) << com;
-        EXPECT_EQ(window.messages[0].second, "Select a Valid COM Port or MODEM");
+        ASSERT_EQ(messages().size(), 1u) << com;
+        EXPECT_EQ(messages()[0].second, "Select a Valid COM Port or MODEM");
         window.start_up = true;
-        window.messages.clear();
+        prompts.clear_calls();
         link.ConnectClick();
-        EXPECT_TRUE(window.messages.empty()) << "silent while starting up";
+        EXPECT_TRUE(messages().empty()) << "silent while starting up";
         window.start_up = false;
         EXPECT_EQ(link.state.last_result, coms::kConnectFailed);
     }
@@ -154,15 +159,16 @@ TEST_F(LinkTest, NoDeviceOnTheLine)
     link_com(kCom, line.slave_path());
     platform::FakeClock clock;
     platform::ScopedClock use(clock);
+    expect_boxes({"Encoder/Decoder Communications Error"});
     link.ConnectClick();
     EXPECT_FALSE(link.state.connected);
     EXPECT_EQ(link.state.last_result, coms::kConnectFailed);
     EXPECT_TRUE(link.state.binary_protocol);
     EXPECT_EQ(window.status(), "COM 5 Opened at 38400 BAUD, No Response");
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, "Encoder/Decoder Communications Error");
-    EXPECT_EQ(window.messages[0].second, "Cannot Communicate with the Encoder/Decoder.\nVerify that the "
-                                         "Encoder/Decoder has Power\nand that the Serial Cable is Connected.");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first, "Encoder/Decoder Communications Error");
+    EXPECT_EQ(messages()[0].second, "Cannot Communicate with the Encoder/Decoder.\nVerify that the "
+                                    "Encoder/Decoder has Power\nand that the Serial Cable is Connected.");
     // What reaches the line is not checked here: on the fake clock the port may
     // close before its writer has sent anything. The auto-baud rows of the
     // connect matrix show the rate request on a real line.
@@ -200,7 +206,7 @@ TEST_F(LinkTest, TcpConnectReadsTheDeviceInformation)
     EXPECT_EQ(model_code, 0x512B);
     EXPECT_TRUE(config::working_config().board_info.modified);
     EXPECT_EQ(window.info_changes, 1);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(messages().empty());
 
     link.click_disconnect();
     EXPECT_FALSE(link.state.connected);
@@ -217,15 +223,16 @@ TEST_F(LinkTest, RefusedTcpConnectEndsTheWaitAtOnce)
     link.settings.ip_text = "127.0.0.1";
     link.settings.tcp_port = port;
     const auto start = std::chrono::steady_clock::now();
+    expect_boxes({"Encoder/Decoder Communications Error"});
     link.ConnectClick();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_FALSE(link.state.connected);
     EXPECT_EQ(link.state.last_result, coms::kConnectFailed);
     EXPECT_EQ(window.status(), "Unable to Connect to the TCP Port");
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].second, "Cannot Communicate with the Encoder/Decoder\nVerify the PC and "
-                                         "Encoder/Decoder are connected to the network\nMake sure the "
-                                         "Encoder/Decoder IP Address & TCP Port are correct");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second, "Cannot Communicate with the Encoder/Decoder\nVerify the PC and "
+                                    "Encoder/Decoder are connected to the network\nMake sure the "
+                                    "Encoder/Decoder IP Address & TCP Port are correct");
     EXPECT_NE(coms::error_text(link.state.last_result, link.state).find("TCP Socket"), std::string::npos);
 }
 
@@ -291,18 +298,20 @@ TEST_P(InfoChecks, WarningsOncePerLink)
         s.board.expansion_board = c.expansion;
         s.board.nic_version = c.nic_version;
     });
+    expect_boxes(c.titles);
     ASSERT_TRUE(connect(Via::tcp));
-    EXPECT_EQ(window.titles(), c.titles);
+    EXPECT_EQ(titles(), c.titles);
     EXPECT_EQ(requests_of(coms::CMD_QUERY_VERSION), c.reads_version_record ? 1u : 0u);
     EXPECT_TRUE(link.state.board_checked);
 
-    window.messages.clear();
+    prompts.clear_calls();
     EXPECT_TRUE(link.read_board_info(!link.state.board_checked));
-    EXPECT_TRUE(window.messages.empty()) << "checked once per link";
+    EXPECT_TRUE(messages().empty()) << "checked once per link";
 
     link.click_disconnect();
+    expect_boxes(c.titles);
     ASSERT_TRUE(connect(Via::tcp));
-    EXPECT_EQ(window.titles(), c.titles) << "a new link is checked again";
+    EXPECT_EQ(titles(), c.titles) << "a new link is checked again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, InfoChecks, ::testing::ValuesIn(kInfoCases),
@@ -322,7 +331,7 @@ TEST_F(LinkTest, FailedDeviceInformationReadKeepsTheLastRecord)
     link.ConnectClick();
     EXPECT_TRUE(link.state.connected);
     EXPECT_FALSE(link.state.board_checked);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(LinkTest, NetworkBoardVersionNeedsFourBytes)
@@ -331,6 +340,7 @@ TEST_F(LinkTest, NetworkBoardVersionNeedsFourBytes)
         s.board.main_version = 0x6005A;
         s.canned[coms::CMD_NIC_VERSION] = {}; // a bare ACK
     });
+    expect_boxes({kMainVersionTitle, kNicVersionTitle});
     ASSERT_TRUE(connect(Via::tcp));
     const uint32_t nic_version = config::working_config().board_info.rec.nic_version;
     EXPECT_EQ(nic_version, 0u);

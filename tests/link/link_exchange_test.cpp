@@ -126,34 +126,48 @@ TEST_F(LinkTest, SerialExchangeConnectsWhenThePortIsClosed)
     EXPECT_FALSE(link.state.connected);
 }
 
-// Inside a device operation a closed link is not reopened: no reply at once.
-TEST_F(LinkTest, InsideAnOperationAClosedLinkAnswersNoReplyAtOnce)
+// Inside a device operation a closed serial link is not reopened: no reply at once.
+TEST_F(LinkTest, InsideAnOperationAClosedSerialLinkAnswersNoReplyAtOnce)
 {
-    for (const Via via : {Via::tcp, Via::serial}) {
-        select(via);
-        const auto op = link.guard.begin();
-        ASSERT_TRUE(op);
-        window.statuses.clear();
-        device.model().clear_requests();
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(link.transact(ping(), 1, 0, 2000).empty()) << to_string(via);
-        EXPECT_EQ(link.state.last_result, coms::kNoReply);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-        EXPECT_TRUE(window.statuses.empty()) << "no connect was tried";
-        EXPECT_TRUE(device.model().requests().empty());
-    }
+    select(Via::serial);
+    const auto op = link.guard.begin();
+    ASSERT_TRUE(op);
+    window.statuses.clear();
+    device.model().clear_requests();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.transact(ping(), 1, 0, 2000).empty());
+    EXPECT_EQ(link.state.last_result, coms::kNoReply);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(window.statuses.empty()) << "no connect was tried";
+    EXPECT_TRUE(device.model().requests().empty());
+}
+
+// A closed TCP link is opened for the exchange, inside an operation too, and
+// let go again: the exchange that opened it closes it.
+TEST_F(LinkTest, InsideAnOperationAClosedTcpLinkIsOpenedForTheExchange)
+{
+    select(Via::tcp);
+    const auto op = link.guard.begin();
+    ASSERT_TRUE(op);
+    EXPECT_EQ(link.transact(ping(), 1, 0, 2000), Bytes{coms::ACK});
+    EXPECT_EQ(link.state.last_result, 1);
+    EXPECT_EQ(requests_of(coms::CMD_PING), 1u);
+    EXPECT_EQ(device.tcp_connections(), 1);
+    EXPECT_NE(link.com_tcp.PortState(), PkPort::psOpen);
+    EXPECT_FALSE(link.state.connected);
 }
 
 TEST_F(LinkTest, OneOperationAtATime)
 {
+    expect_boxes({qdeck::link_text::kOperationBusyTitle});
     const auto first = link.guard.begin();
     ASSERT_TRUE(first);
     {
         const auto second = link.guard.begin();
         EXPECT_FALSE(second);
     }
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, qdeck::link_text::kOperationBusyTitle);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first, qdeck::link_text::kOperationBusyTitle);
     EXPECT_TRUE(link.operation_running()) << "the refused one leaves the first running";
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // The device link without a window: a recorder stands in for the main window,
-// the simulated device answers over loopback TCP and a pseudo-terminal on COM5.
+// scripted prompts for its message boxes, and the simulated device answers over
+// loopback TCP and a pseudo-terminal on COM5.
 
 #include "config/working_config.h"
+#include "link/config_host.h"
 #include "link/device_link.h"
 #include "link/link_window.h"
+#include "link/operation_view.h"
 #include "platform/event_wait.h"
+#include "support/fake_prompts.h"
 #include "support/qt_app.h"
 #include "support/simdevice/sim_device.h"
 #include "support/temp_data_folder.h"
@@ -21,14 +25,13 @@ namespace linktest {
 
 using coms::Bytes;
 
-// Records what the link shows; hooks let a test act at a given moment.
-class RecordingWindow final : public qdeck::LinkWindow {
+// Records what the link and the operations show; hooks let a test act at a given moment.
+class RecordingWindow final : public qdeck::LinkWindow, public qdeck::OperationView, public qdeck::ConfigHost {
 public:
     bool transmit = false, receive = false;
     bool pages = true, buttons = true, dialog = false, start_up = false;
     std::vector<std::string> lines; // the terminal, line by line
     std::vector<std::string> statuses;
-    std::vector<std::pair<std::string, std::string>> messages; // title, text
     std::vector<std::string> waits;
     int info_changes = 0, syncs = 0;
     std::function<void(const std::string&)> on_terminal_line;
@@ -59,23 +62,20 @@ public:
         dialog = true;
     }
     void hide_wait() override { dialog = false; }
-    void message(const std::string& title, const std::string& text) override { messages.emplace_back(title, text); }
     bool starting_up() const override { return start_up; }
     void device_info_changed() override { ++info_changes; }
 
-    // The upload and download panel, prompts and pages.
+    // The progress panel, the debug page and the configuration host.
     bool panel = false, indicator = false, query_running = false, debug_page = false;
     int abort = 0, progress = 0, progress_max = 0, config_changes = 0, saves = 0, terminal_clears = 0;
     int read_backs = 0;
     std::string panel_text;
     std::vector<int> progress_steps;
     std::vector<qdeck::ConfigPage> refreshed;
-    std::vector<std::pair<std::string, std::string>> questions; // title, text
-    bool answer_ok = true;
     std::string password = "Quartermaster";
     std::function<void(int)> on_progress;
 
-    void show_transfer_panel(const std::string& text, int maximum) override
+    void show_progress(const std::string& text, int maximum) override
     {
         panel = true;
         dialog = true;
@@ -83,12 +83,12 @@ public:
         progress_max = maximum;
         progress = 1;
     }
-    void hide_transfer_panel() override
+    void hide_progress() override
     {
         panel = false;
         dialog = false;
     }
-    void set_transfer_progress(int position) override
+    void set_progress(int position) override
     {
         progress = position;
         progress_steps.push_back(position);
@@ -99,11 +99,6 @@ public:
     void set_abort_flag(int value) override { abort = value; }
     void show_debug_page() override { debug_page = true; }
     void clear_terminal() override { ++terminal_clears; }
-    bool ask_ok_cancel(const std::string& title, const std::string& text) override
-    {
-        questions.emplace_back(title, text);
-        return answer_ok;
-    }
     std::string comm_password() const override { return password; }
     bool config_changed_shown() const override { return indicator; }
     void show_config_changed(bool shown) override { indicator = shown; }
@@ -114,13 +109,6 @@ public:
     void save_changed_config() override { ++saves; }
 
     std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
-    std::vector<std::string> titles() const
-    {
-        std::vector<std::string> t;
-        for (const auto& m : messages)
-            t.push_back(m.first);
-        return t;
-    }
 };
 
 enum class Via { tcp, serial };
@@ -176,17 +164,50 @@ public:
         return n;
     }
 
+    // Message boxes the test expects next, in order, each answered OK.
+    void expect_boxes(const std::vector<std::string>& titles)
+    {
+        for (const auto& title : titles)
+            prompts.expect_message(platform::PromptAnswer::ok, title);
+    }
+    // The boxes with only OK shown so far (title, text), and their titles.
+    std::vector<std::pair<std::string, std::string>> messages() const { return boxes(platform::PromptButtons::ok); }
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> t;
+        for (const auto& m : messages())
+            t.push_back(m.first);
+        return t;
+    }
+    // The questions with OK and Cancel asked so far (title, text).
+    std::vector<std::pair<std::string, std::string>> questions() const
+    {
+        return boxes(platform::PromptButtons::ok_cancel);
+    }
+
     static Bytes ping() { return coms::build_frame(coms::CMD_PING, {}, 0, 0); }
     static Bytes query(uint32_t command, int kind = 0) { return coms::build_frame(command, {}, 0, kind); }
 
     // Calls `f` after `ms` of the event loop.
     void later(uint32_t ms, std::function<void()> f) { QTimer::singleShot(int(ms), &timer_owner, std::move(f)); }
 
+    // Every message box goes here; one the test did not script fails it.
+    testsupport::FakePrompts prompts;
     testsupport::TempDataFolder home;
     simdevice::SimDevice device;
     RecordingWindow window;
-    qdeck::DeviceLink link{window};
+    qdeck::DeviceLink link{window, window};
     QObject timer_owner;
+
+private:
+    std::vector<std::pair<std::string, std::string>> boxes(platform::PromptButtons kind) const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& call : prompts.calls())
+            if (call.kind == testsupport::FakePrompts::Kind::message_box && call.message.buttons == kind)
+                out.emplace_back(call.message.title, call.message.text);
+        return out;
+    }
 };
 
 } // namespace linktest

@@ -72,8 +72,9 @@ protected:
         return platform::wait_until([&] { return link.ftp_put != qdeck::FtpPut::running; }, limit_ms);
     }
 
+    testsupport::FakePrompts prompts;
     RecordingWindow window;
-    qdeck::DeviceLink link{window};
+    qdeck::DeviceLink link{window, window};
     fs::path local_;
     std::optional<FtpServer> server_;
 };

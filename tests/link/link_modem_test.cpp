@@ -114,9 +114,10 @@ TEST_F(ModemLinkTest, CancelWhileDiallingHangsUp)
 TEST_F(ModemLinkTest, ShortTelephoneNumberIsRefused)
 {
     link.settings.phone = "555123";
+    expect_boxes({""});
     link.ConnectClick();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].second, "No valid phone number configured");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second, "No valid phone number configured");
     EXPECT_TRUE(modem.dialled().empty());
 }
 

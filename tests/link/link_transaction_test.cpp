@@ -227,18 +227,20 @@ TEST_F(LinkTest, LogonRightWrongAndShort)
         {"abc", false, -1, "Invalid User Password\n\nCannot logon to the Encoder/Decoder", false},
     };
     for (const auto& c : cases) {
-        window.messages.clear();
+        prompts.clear_calls();
         device.model().clear_requests();
+        if (!c.session)
+            expect_boxes({""});
         const int32_t r = link.user_logon(c.password);
         if (c.session) {
             EXPECT_GE(r, 1000) << c.password;
-            EXPECT_TRUE(window.messages.empty());
+            EXPECT_TRUE(messages().empty());
             link.user_logoff(r);
             EXPECT_TRUE(device.model().with_state([](DeviceState& s) { return s.sessions.empty(); }));
         } else {
             EXPECT_EQ(r, c.code) << c.password;
-            ASSERT_EQ(window.messages.size(), 1u) << c.password;
-            EXPECT_NE(window.messages[0].second.find(c.message_has), std::string::npos) << c.password;
+            ASSERT_EQ(messages().size(), 1u) << c.password;
+            EXPECT_NE(messages()[0].second.find(c.message_has), std::string::npos) << c.password;
         }
         EXPECT_EQ(requests_of(coms::CMD_LOGON), c.sent ? 1u : 0u) << c.password;
     }
@@ -253,9 +255,10 @@ TEST_F(LinkTest, LogonBelowASessionNumberIsAnErrorAndLogoffOfNoSessionSendsNothi
                                       r.result = 999;
                                       return r;
                                   }});
+    expect_boxes({""});
     EXPECT_EQ(link.user_logon("secret1"), 999);
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].second, "User Logon Error\n\nThe User could not logon to the Encoder/Decoder");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second, "User Logon Error\n\nThe User could not logon to the Encoder/Decoder");
     device.model().clear_requests();
     link.user_logoff(0);
     link.user_logoff(999);

@@ -40,9 +40,10 @@ TEST_P(UploadChecks, StopBeforeTheLogonOrWarnAndGoOn)
     c.change(cfg);
     window.indicator = true;
     select(c.via);
+    expect_boxes(c.titles);
     transfer.click_program_config();
 
-    EXPECT_EQ(window.titles(), c.titles);
+    EXPECT_EQ(titles(), c.titles);
     const auto log = commands();
     EXPECT_EQ(sent(log, coms::CMD_LOGON), c.logs_on);
     EXPECT_EQ(sent(log, 0x4000a), c.logs_on);
@@ -95,6 +96,7 @@ TEST_F(TransferTest, DecoderOnlyWarningSendsTheWeeklyTestOffAndRefreshesTheGener
     minimal_config(config::working_config());
     config::working_config().system.rec.rwt_mode = 2;
     select(Via::tcp);
+    expect_boxes({qdeck::transfer_text::kDecoderOnlyTitle});
     transfer.click_program_config();
     EXPECT_EQ(config::working_config().system.rec.rwt_mode, 0);
     EXPECT_TRUE(config::working_config().system.modified);
@@ -110,9 +112,10 @@ TEST_F(TransferTest, OlderFirmwareTakesNoUploadPastTheLogon)
     board(0x6005F, 0x30010, 2);
     minimal_config(config::working_config());
     select(Via::tcp);
+    expect_boxes({""}); // the refused logon
     transfer.click_program_config();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_NE(window.messages[0].second.find("Command Processing Error"), std::string::npos);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].second.find("Command Processing Error"), std::string::npos);
     const auto log = commands();
     EXPECT_EQ(hex_words(log), hex_words({0x0, 0x50002, 0x50002, 0x30001}));
 }
@@ -128,21 +131,22 @@ TEST_F(TransferTest, NoValidDeviceInformationStopsBeforeAnythingIsSentOrReset)
     refuse.skip = 1; // the connect reads it; the operation's re-read is refused
     device.model().inject(refuse);
     select(Via::tcp);
-    transfer.click_query_config();
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0].first, qdeck::link_text::kCommErrorTitle);
-    EXPECT_FALSE(window.messages[0].second.empty());
+    query_config({qdeck::link_text::kCommErrorTitle});
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first, qdeck::link_text::kCommErrorTitle);
+    EXPECT_FALSE(messages()[0].second.empty());
     // The refused record, then the version record of older firmware, which this one does not give.
     EXPECT_EQ(hex_words(commands()), hex_words({0x0, 0x50002, 0x50002, 0x50004}));
     const uint32_t port = cfg.nic.rec.comm.control_port;
     EXPECT_EQ(port, 61234u);
     EXPECT_FALSE(window.query_running);
 
-    window.messages.clear();
+    prompts.clear_calls();
     device.model().inject(refuse);
     device.model().clear_requests();
+    expect_boxes({qdeck::link_text::kCommErrorTitle});
     transfer.click_program_config();
-    ASSERT_EQ(window.messages.size(), 1u);
+    ASSERT_EQ(messages().size(), 1u);
     EXPECT_FALSE(sent(commands(), coms::CMD_LOGON));
 }
 
@@ -172,10 +176,11 @@ TEST_P(UploadFailures, ShowOneMessageAndStopOrGoOnAsTheBlockSays)
     device.model().inject(f);
     window.indicator = true;
     select(Via::tcp);
+    expect_boxes({c.title});
     transfer.click_program_config();
 
-    ASSERT_EQ(window.titles(), std::vector<std::string>{c.title});
-    EXPECT_EQ(window.messages[0].second, coms::error_text(c.result, link.state));
+    ASSERT_EQ(titles(), std::vector<std::string>{c.title});
+    EXPECT_EQ(messages()[0].second, coms::error_text(c.result, link.state));
     const auto log = commands();
     EXPECT_EQ(sent(log, c.next), !c.aborts);
     EXPECT_EQ(log.back(), coms::CMD_LOGOFF) << "the logoff is sent in every case";
@@ -217,7 +222,7 @@ TEST_F(TransferTest, OperatorAbortStopsAfterTheCurrentBlock)
     EXPECT_TRUE(sent(log, 0x4000b));
     EXPECT_FALSE(sent(log, 0x4000c));
     EXPECT_EQ(log.back(), coms::CMD_LOGOFF);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(window.indicator);
     EXPECT_EQ(window.abort, 0) << "the flag is reset for the next operation";
     EXPECT_FALSE(window.panel);
@@ -237,11 +242,12 @@ TEST_F(TransferTest, SecondOperationDuringOneIsRefused)
         refused += device.model().requests().size() == before;
     };
     select(Via::tcp);
+    expect_boxes({qdeck::link_text::kOperationBusyTitle, qdeck::link_text::kOperationBusyTitle});
     transfer.click_program_config();
     EXPECT_EQ(refused, 1);
-    EXPECT_EQ(window.titles(), (std::vector<std::string>{qdeck::link_text::kOperationBusyTitle,
-                                                         qdeck::link_text::kOperationBusyTitle}));
-    EXPECT_TRUE(window.questions.empty());
+    EXPECT_EQ(titles(), (std::vector<std::string>{qdeck::link_text::kOperationBusyTitle,
+                                                  qdeck::link_text::kOperationBusyTitle}));
+    EXPECT_TRUE(questions().empty());
     EXPECT_FALSE(link.operation_running());
 }
 
@@ -266,7 +272,7 @@ TEST_P(DownloadFailures, KeepWhatWasNotReadAndSaveWhatWas)
     fill_rich_config(cfg);
     select(Via::tcp);
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty());
+    ASSERT_TRUE(messages().empty());
 
     // The site holds other values than the device, none of them marked changed.
     config::reset_working_config();
@@ -279,11 +285,11 @@ TEST_P(DownloadFailures, KeepWhatWasNotReadAndSaveWhatWas)
     device.model().inject(f);
     device.model().clear_requests();
     window.saves = 0;
-    transfer.click_query_config();
+    query_config({c.title});
 
-    ASSERT_EQ(window.titles(), std::vector<std::string>{c.title});
-    EXPECT_NE(window.messages[0].second.find("Command Payload Error"), std::string::npos);
-    EXPECT_NE(window.messages[0].second.find("Error Retrieving"), std::string::npos) << "it says which block";
+    ASSERT_EQ(titles(), std::vector<std::string>{c.title});
+    EXPECT_NE(messages()[0].second.find("Command Payload Error"), std::string::npos);
+    EXPECT_NE(messages()[0].second.find("Error Retrieving"), std::string::npos) << "it says which block";
     expect_same_records(c.kept, *site, cfg);
     EXPECT_EQ(modified_records(cfg) & c.kept, 0u) << "records not read keep their flags";
     EXPECT_TRUE(cfg.system.modified) << "what was read stays read";
@@ -299,9 +305,13 @@ const DownloadFailure kDownloadFailures[] = {
      "Get County Configuration Failed"},
     {"second_user_page", 0x50011, 1, kNetworkRecords | transfer::rec_users, true, 0xe0008,
      "Get User Account Configuration Failed"},
-    // A later pass of a list leaves the list as it was and the download goes on.
-    {"second_eac_pass", 0xe0002, 1, 0, false, 0xe000d, "Get EAC/Evertz Server Configuration Failed"},
-    {"splicers", 0xe0010, 0, 0, false, 0xe000f, "Get DCM Splicer Configuration Failed"},
+    // A later pass of a list leaves the list as it was and the download goes on;
+    // the server list is one list across its three blocks.
+    {"second_eac_pass", 0xe0002, 1, transfer::rec_servers, false, 0xe000d,
+     "Get EAC/Evertz Server Configuration Failed"},
+    {"splicers", 0xe0010, 0, transfer::rec_servers, false, 0xe000f, "Get DCM Splicer Configuration Failed"},
+    {"middleware", 0xe000f, 0, transfer::rec_servers, false, 0xe000d,
+     "Get Middleware Server Configuration Failed"},
     {"second_switch_page", 0xe0003, 1, transfer::rec_ipdevs, false, 0x30002, "Get IP Switch Configuration Failed"},
     {"third_scte18_page", 0xe000d, 2, transfer::rec_scte18 | transfer::rec_ipdevs | transfer::rec_snmp, true, 0xe0004,
      "Get SCTE-18 Configuration Failed"},
@@ -309,31 +319,53 @@ const DownloadFailure kDownloadFailures[] = {
      "Get Lumenpane Configuration Failed"},
 };
 
-// The server list after a failed pass: what the block before left, and what follows appended.
-TEST_F(TransferTest, FailedServerPassesLeaveTheListAsItWas)
+// A site that holds servers of its own (with a hole, more than the device
+// keeps): a refusal anywhere in the server list leaves that list byte for byte
+// as it was, and the rest of the download is read and saved.
+TEST_F(TransferTest, RefusedServerBlocksLeaveTheSitesListAsItWas)
 {
     struct Case {
-        uint32_t command;
+        const char* name;
+        uint32_t command; // 0: nothing refused
         int skip;
-        int eac, splicers, middleware;
-    } const cases[] = {{0xe0002, 1, 0, 3, 2}, {0xe0010, 0, 8, 0, 2}, {0xe000f, 0, 8, 3, 0}};
+        std::vector<std::string> titles;
+    } const cases[] = {
+        {"second EAC pass", 0xe0002, 1, {"Get EAC/Evertz Server Configuration Failed"}},
+        {"splicers", 0xe0010, 0, {"Get DCM Splicer Configuration Failed"}},
+        {"middleware", 0xe000f, 0, {"Get Middleware Server Configuration Failed"}},
+        {"nothing refused", 0, 0, {}},
+    };
     fill_rich_config(config::working_config());
     select(Via::tcp);
     transfer.click_program_config();
+    ASSERT_TRUE(messages().empty());
     for (const Case& c : cases) {
         config::reset_working_config();
-        Fault f;
-        f.kind = Fault::Kind::nak;
-        f.command = c.command;
-        f.skip = c.skip;
-        device.model().inject(f);
-        window.messages.clear();
-        transfer.click_query_config();
-        const auto& servers = config::working_config().dvs168.rec;
-        EXPECT_EQ(window.messages.size(), 1u);
-        EXPECT_EQ(dvs168_config::count_eac_servers(servers), c.eac) << std::hex << c.command;
-        EXPECT_EQ(dvs168_config::count_dcm_splicers(servers), c.splicers) << std::hex << c.command;
-        EXPECT_EQ(dvs168_config::count_middleware_servers(servers), c.middleware) << std::hex << c.command;
+        auto& cfg = config::working_config();
+        fill_rich_config(cfg);
+        const auto site = std::make_unique<config::WorkingConfig>(cfg);
+        if (c.command != 0) {
+            Fault f;
+            f.kind = Fault::Kind::nak;
+            f.command = c.command;
+            f.skip = c.skip;
+            device.model().inject(f);
+        }
+        device.model().clear_requests();
+        prompts.clear_calls();
+        window.saves = 0;
+        query_config(c.titles);
+
+        EXPECT_EQ(titles(), c.titles) << c.name;
+        EXPECT_TRUE(sent(commands(), 0xe000d)) << c.name << ": the download goes on";
+        EXPECT_EQ(window.saves, 1) << c.name;
+        if (c.command != 0) {
+            expect_same_records(transfer::rec_servers, *site, cfg);
+            EXPECT_FALSE(cfg.dvs168.modified) << c.name;
+        } else {
+            expect_same_records(transfer::rec_servers, *canonical(*site), cfg);
+            EXPECT_TRUE(cfg.dvs168.modified);
+        }
     }
 }
 
@@ -358,8 +390,9 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
         device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::current; });
         board(0x60061, 0x30010, 2);
         select(Via::serial);
+        prompts.clear_calls();
         transfer.click_program_config();
-        ASSERT_TRUE(window.messages.empty());
+        ASSERT_TRUE(messages().empty());
 
         device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::older_binary; });
         board(0x6005C, 0x10020, 2);
@@ -371,10 +404,16 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
         }
         const auto site = std::make_unique<config::WorkingConfig>(cfg);
         device.model().clear_requests();
-        transfer.click_query_config();
-        std::erase_if(window.messages, [](const auto& m) { // the connect's notes on the firmware
-            return m.first == "QuorDECK Version Error" || m.first == "QuorLAN Version Error";
-        });
+        // The connect's notes on the firmware come first.
+        const std::vector<std::string> notes{"QuorDECK Version Error", "QuorLAN Version Error"};
+        std::vector<std::string> expected = notes;
+        if (fails)
+            expected.push_back("Get Network Configuration Failed");
+        query_config(expected);
+        EXPECT_EQ(titles(), expected);
+        auto shown = messages();
+        std::erase_if(shown,
+                      [&](const auto& m) { return std::find(notes.begin(), notes.end(), m.first) != notes.end(); });
 
         const auto requests = device.model().requests();
         const auto older = std::find_if(requests.begin(), requests.end(),
@@ -384,11 +423,12 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
         EXPECT_EQ(older->payload, simdevice::Bytes(4, 0));
         const uint32_t board_records = kNetworkRecords;
         if (fails) {
-            EXPECT_EQ(window.titles(), std::vector<std::string>{"Get Network Configuration Failed"});
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].first, "Get Network Configuration Failed");
             expect_same_records(board_records, *site, cfg);
             EXPECT_EQ(modified_records(cfg) & board_records, 0u);
         } else {
-            EXPECT_TRUE(window.messages.empty()) << window.messages.front().second;
+            EXPECT_TRUE(shown.empty()) << shown.front().second;
             EXPECT_EQ(modified_records(cfg) & board_records, board_records);
             const uint32_t address = cfg.nic.rec.network.address, overlays = cfg.lumen.rec.count,
                            servers = cfg.dvs168.rec.count;
@@ -396,7 +436,7 @@ TEST_F(TransferTest, OlderNetworkFormResetsTheBoardOnlyWhenItWasRead)
             EXPECT_EQ(overlays, 0u);
             EXPECT_EQ(servers, 0u);
         }
-        window.messages.clear();
+        prompts.clear_calls();
         link.click_disconnect();
     }
 }

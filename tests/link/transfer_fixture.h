@@ -75,7 +75,16 @@ public:
     static void minimal_config(config::WorkingConfig& cfg);
 
     std::vector<uint32_t> pauses;
-    qdeck::ConfigTransfer transfer{link, window};
+    // The consent to a download, then the download; `boxes` are the message
+    // boxes it is to show.
+    void query_config(const std::vector<std::string>& boxes = {})
+    {
+        prompts.expect_message(platform::PromptAnswer::ok, qdeck::transfer_text::kQueryTitle);
+        expect_boxes(boxes);
+        transfer.click_query_config();
+    }
+
+    qdeck::ConfigTransfer transfer{link, window, window};
 };
 
 std::string hex_words(const std::vector<uint32_t>& words);

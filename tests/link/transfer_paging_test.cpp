@@ -85,7 +85,7 @@ TEST_P(UploadPages, FramesCoverTheListFromAPackedCopy)
     c.fill(cfg, c.entries);
     select(Via::tcp);
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty()) << window.messages.front().second;
+    ASSERT_TRUE(messages().empty()) << messages().front().second;
     const auto requests = device.model().requests();
     EXPECT_EQ(pages_of(requests, c.command), c.pages);
     // The first page's head counts the list.
@@ -139,9 +139,9 @@ TEST_F(TransferTest, CountyAtTheLastIndexTravelsBothWays)
     }
     select(Via::tcp);
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty());
+    ASSERT_TRUE(messages().empty());
     config::reset_working_config();
-    transfer.click_query_config();
+    query_config();
     const uint32_t last = config::working_config().counties.rec.entries[63].fips;
     EXPECT_EQ(last, 24001u + 126u);
 }
@@ -172,7 +172,7 @@ TEST_P(DownloadPages, RequestsFollowTheReportedCountWithinTheSlots)
     const DownloadPaging& c = GetParam();
     device_list_count(device, c.set, c.reported);
     select(Via::tcp);
-    transfer.click_query_config();
+    query_config();
     EXPECT_EQ(pages_of(device.model().requests(), c.query), c.pages);
 }
 
@@ -199,8 +199,8 @@ TEST_F(TransferTest, OverlayCountBeyondTheSlotsIsCutAndEmptySlotsFilled)
     transfer.click_program_config();
     device_list_count(device, 0xd000c, 200);
     config::reset_working_config();
-    transfer.click_query_config();
-    EXPECT_TRUE(window.messages.empty());
+    query_config();
+    EXPECT_TRUE(messages().empty());
     const tLumenConfig& l = config::working_config().lumen.rec;
     const uint32_t count = l.count;
     EXPECT_EQ(count, 6u) << "slots the device left empty are not counted";
@@ -215,8 +215,8 @@ TEST_F(TransferTest, SwitchesBeyondTheDevicesCountDoNotComeBack)
     select(Via::tcp);
     transfer.click_program_config();
     device_list_count(device, 0xd000b, 10); // deleted on the device; the entries stay in its memory
-    transfer.click_query_config();
-    EXPECT_TRUE(window.messages.empty());
+    query_config();
+    EXPECT_TRUE(messages().empty());
     const tIpDevList& list = config::working_config().ipdevs.rec;
     const uint32_t count = list.count, address = list.entries[10].address;
     EXPECT_EQ(count, 10u);
@@ -232,7 +232,7 @@ TEST_F(TransferTest, ScteRecipientsBeyondTheCountAreClearedWithProgress)
     transfer.click_program_config();
     pauses.clear();
     device_list_count(device, 0xd000f, 60);
-    transfer.click_query_config();
+    query_config();
     EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 10u), 4);
     const uint32_t count = config::working_config().scte18.rec.count;
     EXPECT_EQ(count, 60u);
@@ -265,7 +265,7 @@ public:
         board(0x60061, 0x30010, 0);
         select(Via::serial);
         transfer.click_program_config();
-        ASSERT_TRUE(window.messages.empty()) << window.messages.front().second;
+        ASSERT_TRUE(messages().empty()) << messages().front().second;
         device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::older_binary; });
         board(0x6005F, 0, 0);
         config::reset_working_config();
@@ -281,8 +281,8 @@ TEST_F(OlderLists, CountiesEndAtTheFirstEntryThatIsNoCounty)
         for (size_t i = 0; i < 4; ++i)
             s.blocks[0x4000d][4 + 2 * 24 + i] = 0;
     });
-    transfer.click_query_config();
-    EXPECT_TRUE(window.messages.empty());
+    query_config();
+    EXPECT_TRUE(messages().empty());
     const auto& t = config::working_config().counties.rec;
     const uint32_t first = t.entries[0].fips, second = t.entries[1].fips, third = t.entries[2].fips;
     EXPECT_EQ(first, 51059u);
@@ -299,8 +299,8 @@ TEST_F(OlderLists, FirstCountyOfZeroFailsTheBlock)
         for (size_t i = 0; i < 4; ++i)
             s.blocks[0x4000d][4 + i] = 0;
     });
-    transfer.click_query_config();
-    EXPECT_EQ(window.titles(), std::vector<std::string>{"Get County Configuration Failed"});
+    query_config({"Get County Configuration Failed"});
+    EXPECT_EQ(titles(), std::vector<std::string>{"Get County Configuration Failed"});
     EXPECT_FALSE(config::working_config().counties.modified);
     const auto log = commands();
     EXPECT_EQ(std::count(log.begin(), log.end(), 0x50013u), 0) << "the failure stops the download";
@@ -309,8 +309,8 @@ TEST_F(OlderLists, FirstCountyOfZeroFailsTheBlock)
 TEST_F(OlderLists, TelephoneUsersFollowTheAdministrator)
 {
     prepare({51059}, 3);
-    transfer.click_query_config();
-    EXPECT_TRUE(window.messages.empty());
+    query_config();
+    EXPECT_TRUE(messages().empty());
     const auto& t = config::working_config().users.rec;
     EXPECT_EQ(record_text::peek(std::span<const uint8_t>(t.entries[0].name)), "Quartermaster");
     for (int i = 1; i <= 3; ++i)
@@ -327,8 +327,8 @@ TEST_F(OlderLists, UsersThatDoNotAnswerLeaveTheDefaults)
     refuse.kind = Fault::Kind::nak;
     refuse.command = 0x50013;
     device.model().inject(refuse);
-    transfer.click_query_config();
-    EXPECT_TRUE(window.messages.empty()) << "the block succeeds";
+    query_config();
+    EXPECT_TRUE(messages().empty()) << "the block succeeds";
     const auto& t = config::working_config().users.rec;
     EXPECT_EQ(t.count, 1);
     EXPECT_EQ(t.entries[1].id, 0);

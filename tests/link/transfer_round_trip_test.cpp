@@ -35,14 +35,14 @@ TEST_P(RoundTrip, RecordsComeBackInCanonicalForm)
 
     select(c.via);
     transfer.click_program_config();
-    EXPECT_TRUE(window.messages.empty()) << window.messages.front().first << ": " << window.messages.front().second;
+    EXPECT_TRUE(messages().empty()) << messages().front().first << ": " << messages().front().second;
     EXPECT_FALSE(window.indicator) << "a complete upload leaves the indicator hidden";
     EXPECT_FALSE(window.panel);
     EXPECT_TRUE(window.pages);
 
     config::reset_working_config();
-    transfer.click_query_config();
-    EXPECT_TRUE(window.messages.empty()) << window.messages.front().first << ": " << window.messages.front().second;
+    query_config();
+    EXPECT_TRUE(messages().empty()) << messages().front().first << ": " << messages().front().second;
     expect_same_records(c.records, *expected, config::working_config());
     expect_same_records(c.reset, *canonical(*defaults), config::working_config());
     EXPECT_EQ(window.saves, 2) << "once at the upload's start, once after the download";
@@ -81,13 +81,13 @@ TEST_P(OlderRoundTrip, OlderCommandsBringBackWhatTheyCarry)
     const auto expected = canonical(cfg);
     select(GetParam());
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty());
+    ASSERT_TRUE(messages().empty());
 
     device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::older_binary; });
     board(0x6005F, 0x30010, 2);
     config::reset_working_config();
-    transfer.click_query_config();
-    EXPECT_TRUE(window.messages.empty()) << window.messages.front().first << ": " << window.messages.front().second;
+    query_config();
+    EXPECT_TRUE(messages().empty()) << messages().front().first << ": " << messages().front().second;
 
     // The network board's blocks are the current ones; without a session only the EAC servers are asked.
     expect_same_records(kNetworkRecords & ~transfer::rec_servers, *expected, cfg);

@@ -34,7 +34,7 @@ TEST_F(TransferTest, UploadSendsEveryBlockInOrderWithItsPagesAndPauses)
     fill_rich_config(config::working_config());
     select(Via::tcp);
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty()) << window.messages.front().second;
+    ASSERT_TRUE(messages().empty()) << messages().front().second;
 
     // 6 overlay devices, 8 of 10 EAC servers, 3 splicers, 61 SCTE-18 recipients, 47 switches.
     const auto expected = expand({{0x00000, 1}, {0x50002, 2}, {0x30001, 1}, {0x4000a, 1}, {0x40009, 1},
@@ -67,13 +67,13 @@ TEST_F(TransferTest, DownloadAsksEveryBlockInOrderWithItsPages)
     fill_rich_config(config::working_config());
     select(Via::tcp);
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty());
+    ASSERT_TRUE(messages().empty());
     device.model().clear_requests();
     pauses.clear();
     config::reset_working_config();
 
-    transfer.click_query_config();
-    ASSERT_TRUE(window.messages.empty()) << window.messages.front().second;
+    query_config();
+    ASSERT_TRUE(messages().empty()) << messages().front().second;
     const auto expected = expand({{0x00000, 1}, {0x50002, 2}, {0x30001, 1}, {0x5000d, 1}, {0x5000c, 1},
                                   {0x5000e, 1}, {0x5000f, 1}, {0x50010, 1}, {0x50011, 2}, {0xe0008, 1},
                                   {0xe0009, 1}, {0xe000a, 1}, {0xe0007, 1}, {0xe000b, 2}, {0xe0002, 2},
@@ -82,7 +82,7 @@ TEST_F(TransferTest, DownloadAsksEveryBlockInOrderWithItsPages)
     EXPECT_EQ(hex_words(commands()), hex_words(expected));
     // Three SCTE-18 entries cleared, then the last look at the bar.
     EXPECT_EQ(pauses, (std::vector<uint32_t>{10, 10, 10, qdeck::ConfigTransfer::kFinalPauseMs}));
-    EXPECT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(questions().size(), 1u);
     EXPECT_EQ(window.progress_max, qdeck::ConfigTransfer::kNetworkDownloadMaximum);
     EXPECT_EQ(window.progress, qdeck::ConfigTransfer::kNetworkDownloadMaximum);
 
@@ -99,7 +99,7 @@ TEST_F(TransferTest, DownloadAsksEveryBlockInOrderWithItsPages)
 
 TEST_F(TransferTest, DownloadNeedsTheOperatorsConsent)
 {
-    window.answer_ok = false;
+    prompts.expect_message(platform::PromptAnswer::cancel, qdeck::transfer_text::kQueryTitle);
     select(Via::tcp);
     transfer.click_query_config();
     EXPECT_TRUE(device.model().requests().empty());
@@ -115,6 +115,7 @@ struct GateCase {
     uint32_t nic_version;
     uint8_t expansion;
     std::vector<uint32_t> asked; // each command once, in the order first asked
+    std::vector<std::string> notes; // the connect's notes on the firmware
 };
 
 class FirmwareGates : public TransferTest, public ::testing::WithParamInterface<GateCase> {};
@@ -128,14 +129,14 @@ TEST_P(FirmwareGates, DownloadAsksWhatTheFirmwareKnows)
     minimal_config(config::working_config());
     select(c.via);
     transfer.click_program_config();
-    ASSERT_TRUE(window.messages.empty());
+    ASSERT_TRUE(messages().empty());
 
     device.model().with_state([&](simdevice::DeviceState& s) { s.profile = c.profile; });
     board(c.main_version, c.nic_version, c.expansion);
     device.model().clear_requests();
-    transfer.click_query_config();
+    query_config(c.notes);
     EXPECT_EQ(hex_words(unique_in_order(commands())), hex_words(c.asked));
-    for (const auto& m : window.messages)
+    for (const auto& m : messages())
         if (m.first != "QuorDECK Version Error" && m.first != "QuorLAN Version Error") // the connect's own
             ADD_FAILURE() << m.first << ": " << m.second;
     // Without a session the EAC servers are asked plainly.
@@ -161,27 +162,29 @@ std::vector<uint32_t> join(std::initializer_list<std::vector<uint32_t>> parts)
 }
 
 using simdevice::Profile;
+const std::vector<std::string> kBothNotes{"QuorDECK Version Error", "QuorLAN Version Error"};
+const std::vector<std::string> kNicNote{"QuorLAN Version Error"};
 const GateCase kGates[] = {
     {"current_tcp", Profile::current, Via::tcp, 0x60060, 0x30010, 2,
-     join({{0x0, 0x50002}, kCurrentMain, kCurrentNetwork, kSessionNetwork, kBoardLists, {0x30002}})},
+     join({{0x0, 0x50002}, kCurrentMain, kCurrentNetwork, kSessionNetwork, kBoardLists, {0x30002}}), {}},
     // The board's firmware before its lists: SNMP and IP switches are not asked.
     {"older_board_tcp", Profile::current, Via::tcp, 0x60060, 0x1FFFF, 2,
-     join({{0x0, 0x50002}, kCurrentMain, kCurrentNetwork, kSessionNetwork, {0x30002}})},
+     join({{0x0, 0x50002}, kCurrentMain, kCurrentNetwork, kSessionNetwork, {0x30002}}), kNicNote},
     {"current_serial_no_board", Profile::current, Via::serial, 0x60060, 0x30010, 0,
-     join({{0x0, 0x50002}, kCurrentMain, {0x30002}})},
+     join({{0x0, 0x50002}, kCurrentMain, {0x30002}}), {}},
     // 6.95 is the last legacy version: no logon, older commands, no session blocks.
     {"legacy_serial_board", Profile::older_binary, Via::serial, 0x6005F, 0x30010, 2,
-     join({{0x0, 0x50002}, kLegacyMain, kCurrentNetwork, {0xe000d}, kBoardLists})},
+     join({{0x0, 0x50002}, kLegacyMain, kCurrentNetwork, {0xe000d}, kBoardLists}), {}},
     {"legacy_tcp", Profile::older_binary, Via::tcp, 0x6005F, 0x30010, 2,
-     join({{0x0, 0x50002}, kLegacyMain, kCurrentNetwork, {0xe000d}, kBoardLists})},
+     join({{0x0, 0x50002}, kLegacyMain, kCurrentNetwork, {0xe000d}, kBoardLists}), {}},
     // Firmware below the range this program fits counts as version 0: the older network form.
     {"older_network_form", Profile::older_binary, Via::serial, 0x6005C, 0x10020, 2,
-     join({{0x0, 0x50002}, kLegacyMain, {0xe0004}})},
+     join({{0x0, 0x50002}, kLegacyMain, {0xe0004}}), kBothNotes},
     {"ascii_no_board", Profile::ascii_only, Via::serial, 0x6005F, 0x30010, 0,
-     join({{0x0, 0x50002}, kLegacyMain})},
+     join({{0x0, 0x50002}, kLegacyMain}), {}},
     // The older network query has no ASCII form: it is not asked.
     {"ascii_older_network_form", Profile::ascii_only, Via::serial, 0x6005C, 0x10020, 2,
-     join({{0x0, 0x50002}, kLegacyMain})},
+     join({{0x0, 0x50002}, kLegacyMain}), kBothNotes},
 };
 
 INSTANTIATE_TEST_SUITE_P(Download, FirmwareGates, ::testing::ValuesIn(kGates),

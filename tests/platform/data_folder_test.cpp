@@ -89,3 +89,37 @@ TEST(DataFolder, FoldersAreCreatedPrivate)
     EXPECT_FALSE(platform::make_private_folders(dir.file("plain")));
     EXPECT_FALSE(platform::make_private_folders(dir.file("plain/below")));
 }
+
+// Files carried over from Windows: folders and names in any case; where two
+// spellings of a folder exist, each is searched.
+TEST(DataFolder, PathsAreFoundIgnoringCaseFoldersToo)
+{
+    testsupport::TempDataFolder dir;
+    for (const char* folder : {"Configs", "CONFIGS", "older/configs"})
+        ASSERT_TRUE(platform::make_private_folders(dir.file(folder)));
+    std::ofstream(dir.file("CONFIGS/qdsys.CFG")) << "x";
+    std::ofstream(dir.file("older/configs/QDsys007.cfg")) << "x";
+    std::ofstream(dir.file("Configs/Same.cfg")) << "x";
+    std::ofstream(dir.file("Configs/SAME.cfg")) << "x";
+
+    const struct {
+        const char* folder;
+        const char* relative;
+        std::string found;
+    } cases[] = {
+        {"", "Configs/QDsys.cfg", dir.file("CONFIGS/qdsys.CFG")}, // the empty Configs is passed over
+        {"", "OLDER/Configs/qdsys007.CFG", dir.file("older/configs/QDsys007.cfg")},
+        {"older", "configs", dir.file("older/configs")},
+        {"", "configs/Same.cfg", dir.file("Configs/Same.cfg")}, // the exact spelling first
+        {"", "Configs/SAME.cfg", dir.file("Configs/SAME.cfg")},
+        {"", "Configs/none.cfg", ""},
+        {"", "../Configs/qdsys.cfg", ""},
+        {"", "/Configs/qdsys.cfg", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(platform::find_path_case_insensitive(dir.file(c.folder), c.relative), c.found);
+    }
+    EXPECT_EQ(platform::find_case_insensitive(dir.file("Configs"), "same.CFG").empty(), false);
+    EXPECT_EQ(platform::find_case_insensitive(dir.file("Configs"), "Same.cfg"), dir.file("Configs/Same.cfg"));
+}

@@ -101,10 +101,16 @@ TEST(SimDeviceProfiles, OlderBinaryFirmwareHasNoLogonAndAnswersWithoutSession)
 TEST(SimDeviceBoot, BinaryBootLoaderOverTcp)
 {
     SimDevice device;
-    DeviceClient client = DeviceClient::tcp(device.listen_tcp());
-    const auto to_boot = client.transact(coms::build_frame(coms::CMD_BTLDR, {}, 0, 0));
-    ASSERT_TRUE(to_boot);
-    EXPECT_GE(to_boot->result, 0);
+    const uint16_t port = device.listen_tcp();
+    {
+        DeviceClient first = DeviceClient::tcp(port);
+        const auto to_boot = first.transact(coms::build_frame(coms::CMD_BTLDR, {}, 0, 0));
+        ASSERT_TRUE(to_boot);
+        EXPECT_GE(to_boot->result, 0);
+        // The restart takes the link down.
+        EXPECT_TRUE(first.closed_within(1000));
+    }
+    DeviceClient client = DeviceClient::tcp(port);
 
     // The boot loader answers its own ping, not the application's.
     EXPECT_FALSE(client.transact(coms::build_frame(coms::CMD_PING, {}, 0, 0), 300));
@@ -170,6 +176,50 @@ TEST(SimDeviceBoot, SerialLinesAndS2Records)
     const std::string dump = client.read_text_until(ack_or_nak);
     EXPECT_FALSE(boot_commands::dump_reply_failed(dump));
     EXPECT_EQ(hex_data(dump), (Bytes{0x0A, 0x0B, 0xFF}));
+}
+
+TEST(SimDeviceFlash, SectorsEraseWholeAndProgrammingOnlyClearsBits)
+{
+    using simdevice::FlashOp;
+    using simdevice::Memory;
+    struct Sector {
+        uint32_t address, start, size;
+    };
+    const Sector sectors[] = {{0x0000, 0x0000, 0x2000}, {0x3FFF, 0x2000, 0x2000},  {0xE000, 0xE000, 0x2000},
+                              {0xFFFF, 0xE000, 0x2000}, {0x10000, 0x10000, 0x10000}, {0x1C0010, 0x1C0000, 0x10000},
+                              {0x1FFFFF, 0x1F0000, 0x10000}};
+    for (const Sector& s : sectors) {
+        EXPECT_EQ(Memory::sector_start(s.address), s.start) << std::hex << s.address;
+        EXPECT_EQ(Memory::sector_size(s.address), s.size) << std::hex << s.address;
+    }
+
+    Memory m;
+    m.flash.assign(Memory::flash_size, 0x00);
+    m.erase(0x1C0010, 0x10000); // touches two sectors
+    EXPECT_EQ(m.at(0x1BFFFF), 0x00);
+    EXPECT_EQ(m.at(0x1C0000), 0xFF);
+    EXPECT_EQ(m.at(0x1DFFFF), 0xFF);
+    EXPECT_EQ(m.at(0x1E0000), 0x00);
+    m.erase(0x3000, 0x2001); // 0x2000..0x5FFF
+    EXPECT_EQ(m.at(0x1FFF), 0x00);
+    EXPECT_EQ(m.at(0x2000), 0xFF);
+    EXPECT_EQ(m.at(0x5FFF), 0xFF);
+    EXPECT_EQ(m.at(0x6000), 0x00);
+    m.erase(0x8010, 0); // nothing touched
+    EXPECT_EQ(m.at(0x8000), 0x00);
+    ASSERT_EQ(m.log.size(), 3u);
+    EXPECT_EQ(m.log[0].address, 0x1C0000u);
+    EXPECT_EQ(m.log[0].length, 0x20000u);
+    EXPECT_EQ(m.log[1].address, 0x2000u);
+    EXPECT_EQ(m.log[1].length, 0x4000u);
+
+    m.program(0x2000, {0xF0, 0x0F});
+    EXPECT_EQ(m.write_errors(), 0u);
+    m.program(0x2000, {0x3C, 0xFF}); // over bytes not erased: bits only clear
+    EXPECT_EQ(m.read(0x2000, 2), (Bytes{0x30, 0x0F}));
+    EXPECT_EQ(m.write_errors(), 1u);
+    EXPECT_TRUE(m.log.back().over_unerased);
+    EXPECT_EQ(m.log.back().kind, FlashOp::Kind::program);
 }
 
 TEST(SimDeviceSerial, KeepsAnsweringWhenThePortIsClosedAndOpenedAgain)

@@ -84,6 +84,8 @@ FakePrompts& FakePrompts::expect_device_selection(std::string value)
 std::optional<FakePrompts::Expected> FakePrompts::take(const Call& call, const std::string& text)
 {
     calls_.push_back(call);
+    if (on_call)
+        on_call(call);
     const std::string seen = std::string(to_string(call.kind)) + " \"" + call.title() + "\": \"" + text + "\"";
     if (script_.empty()) {
         ADD_FAILURE() << "unexpected " << seen;

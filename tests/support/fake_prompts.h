@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,12 @@ public:
     std::string select_com_port(const platform::ComSelectRequest& request) override;
     std::string select_device(const platform::DeviceSelectRequest& request) override;
 
+    // Runs as each call arrives, before it is answered.
+    std::function<void(const Call&)> on_call;
+
     const std::vector<Call>& calls() const { return calls_; }
+    // Forgets the calls recorded so far; the script stays.
+    void clear_calls() { calls_.clear(); }
     size_t pending() const { return script_.size(); }
 
 private:

@@ -8,6 +8,8 @@
 #include "link/comm_medium.h"
 #include "support/fake_prompts.h"
 #include "support/pty_pair.h"
+#include "ui/bind/field_binding.h"
+#include "util/quor_utils_text.h"
 #include "ui/qdeck.h"
 
 #include <QCheckBox>
@@ -45,18 +47,19 @@ protected:
     void choose(const std::string& medium)
     {
         answer_port_type(medium == qdeck::kEthernetMedium ? 1 : 0);
-        w->btn_select_comm_dev->click();
+        main_widget<QPushButton>("btn_select_comm_dev").click();
     }
+    QLineEdit& edit(const char* name) const { return main_widget<QLineEdit>(name); }
 };
 
 TEST_F(CommSettings, ReadBackMarksTheMainRecordButNotTheUploadIndicator)
 {
     main().modified = false;
     w->state().config_changed = false;
-    w->edit_comm_ip->setText("10.1.2.3");
-    w->edit_comm_tel_num->setText("5551234");
-    w->spin_comm_tcp_port->setValue(4000);
-    w->store_comm_settings();
+    edit("edit_comm_ip").setText("10.1.2.3");
+    edit("edit_comm_tel_num").setText("5551234");
+    main_widget<QSpinBox>("spin_comm_tcp_port").setValue(4000);
+    main_page().store_comm_settings();
     EXPECT_TRUE(main().modified);
     EXPECT_TRUE(w->state().config_changed);
     EXPECT_FALSE(w->state().changed_indicator_shown());
@@ -69,22 +72,23 @@ TEST_F(CommSettings, ReadBackMarksTheMainRecordButNotTheUploadIndicator)
     // Nothing changes while a query runs.
     main().modified = false;
     w->state().query_in_progress = true;
-    w->spin_comm_tcp_port->setValue(4001);
-    w->store_comm_settings();
+    main_widget<QSpinBox>("spin_comm_tcp_port").setValue(4001);
+    main_page().store_comm_settings();
     EXPECT_FALSE(main().modified);
     w->state().query_in_progress = false;
 }
 
 TEST_F(CommSettings, ForgettingThePasswordClearsAllOfIt)
 {
-    w->cb_remember_password->setChecked(true);
-    w->edit_comm_password->setText("secret-password-long");
-    w->store_comm_settings();
+    auto& remember = main_widget<QCheckBox>("cb_remember_password");
+    remember.setChecked(true);
+    edit("edit_comm_password").setText("secret-password-long");
+    main_page().store_comm_settings();
     EXPECT_EQ(record_text::peek(main().rec.password), "secret-password-long");
     const uint16_t flags = main().rec.flags;
     EXPECT_EQ(flags & 1, 1);
 
-    w->cb_remember_password->click(); // unticked by the operator
+    remember.click(); // unticked by the operator
     uint8_t password[sizeof main().rec.password];
     std::memcpy(password, main().rec.password, sizeof password);
     EXPECT_TRUE(std::all_of(std::begin(password), std::end(password), [](uint8_t b) { return b == 0; }));
@@ -92,9 +96,9 @@ TEST_F(CommSettings, ForgettingThePasswordClearsAllOfIt)
     EXPECT_EQ(cleared & 1, 0);
 
     // A refill shows no password for a site that does not remember it.
-    w->show_comm_settings();
-    EXPECT_TRUE(w->edit_comm_password->text().isEmpty());
-    EXPECT_FALSE(w->cb_remember_password->isChecked());
+    main_page().show_comm_settings();
+    EXPECT_TRUE(edit("edit_comm_password").text().isEmpty());
+    EXPECT_FALSE(remember.isChecked());
 }
 
 TEST_F(CommSettings, TheChosenMediumDrivesTheLinkAndTheRecord)
@@ -108,7 +112,7 @@ TEST_F(CommSettings, TheChosenMediumDrivesTheLinkAndTheRecord)
     main().modified = false;
     w->state().config_changed = false;
     choose(qdeck::kEthernetMedium);
-    EXPECT_EQ(w->edit_comm_device->text(), qdeck::kEthernetMedium);
+    EXPECT_EQ(edit("edit_comm_device").text(), qdeck::kEthernetMedium);
     EXPECT_TRUE(link.state.tcp_link);
     EXPECT_EQ(record_text::peek(main().rec.comm_device), qdeck::kEthernetMedium);
     EXPECT_TRUE(main().modified);
@@ -119,13 +123,35 @@ TEST_F(CommSettings, TheChosenMediumDrivesTheLinkAndTheRecord)
 
     prompts.expect_device_selection("Direct to COM5");
     choose("serial");
-    EXPECT_EQ(w->edit_comm_device->text(), "Direct to COM5");
+    EXPECT_EQ(edit("edit_comm_device").text(), "Direct to COM5");
     EXPECT_FALSE(link.state.tcp_link);
     EXPECT_FALSE(link.state.modem_link);
     EXPECT_EQ(link.com232.ComNumber(), 5);
     const uint16_t com = main().rec.com_port;
     EXPECT_EQ(com, 5);
     EXPECT_EQ(record_text::peek(main().rec.comm_device), "Direct to COM5");
+}
+
+// An address still being typed is no address: the stored one stays, and the
+// edit shows that it is invalid; an emptied edit stores no address.
+TEST_F(CommSettings, AnIncompleteAddressKeepsTheStoredOne)
+{
+    auto& ip = edit("edit_comm_ip");
+    const auto stored = [] {
+        const uint32_t address = main().rec.ip_address;
+        return QuorUtils::ip_to_text(address);
+    };
+    ip.setText("10.1.2.3");
+    main_page().store_comm_settings();
+    ASSERT_EQ(stored(), "10.1.2.3");
+    ip.setText("192.168.1");
+    main_page().store_comm_settings();
+    EXPECT_EQ(stored(), "10.1.2.3");
+    EXPECT_TRUE(binding::shows_invalid(ip));
+    ip.clear();
+    main_page().store_comm_settings();
+    EXPECT_EQ(stored(), "0.0.0.0");
+    EXPECT_FALSE(binding::shows_invalid(ip));
 }
 
 // A cancelled device choice or a closed panel leaves the medium shown, and the
@@ -140,7 +166,7 @@ TEST_F(CommSettings, ARefusedChoiceKeepsTheMediumShown)
 
     prompts.expect_device_selection("");
     choose("serial");
-    EXPECT_EQ(w->edit_comm_device->text(), qdeck::kEthernetMedium);
+    EXPECT_EQ(edit("edit_comm_device").text(), qdeck::kEthernetMedium);
     EXPECT_TRUE(link.state.tcp_link);
     EXPECT_FALSE(main().modified);
 
@@ -149,8 +175,8 @@ TEST_F(CommSettings, ARefusedChoiceKeepsTheMediumShown)
     EXPECT_TRUE(link.state.tcp_link);
 
     answer_port_type(-1); // the panel closed: not accepted, and no device selection
-    w->btn_select_comm_dev->click();
-    EXPECT_EQ(w->edit_comm_device->text(), qdeck::kEthernetMedium);
+    main_widget<QPushButton>("btn_select_comm_dev").click();
+    EXPECT_EQ(edit("edit_comm_device").text(), qdeck::kEthernetMedium);
     EXPECT_TRUE(link.state.tcp_link);
     EXPECT_FALSE(w->wait_dialog().showing());
     EXPECT_EQ(prompts.pending(), 0u);
@@ -160,7 +186,7 @@ TEST_F(CommSettings, TheStoredMediumIsTheLinksAfterASiteSwitch)
 {
     record_text::set(main().rec.comm_device, "Direct to COM7");
     w->init_main_display(false);
-    EXPECT_EQ(w->edit_comm_device->text(), "Direct to COM7");
+    EXPECT_EQ(edit("edit_comm_device").text(), "Direct to COM7");
     EXPECT_EQ(w->link().com232.ComNumber(), 7);
     EXPECT_FALSE(w->link().state.tcp_link);
 }

@@ -106,7 +106,13 @@ const InfoCase kInfoCases[] = {
 
 class DeviceIdentity : public WindowTest {
 protected:
-    static QStringList memo_lines(const TQuorDeckWnd& wnd) { return wnd.memo_about->toPlainText().split('\n'); }
+    static QStringList memo_lines(const TQuorDeckWnd& wnd)
+    {
+        return page_widget<QPlainTextEdit>(wnd, "tab_main", "memo_about").toPlainText().split('\n');
+    }
+    QLabel& kind() const { return main_widget<QLabel>("label_endec_type"); }
+    QFrame& kind_bevel() const { return main_widget<QFrame>("bevel_endec_type"); }
+    QComboBox& rate() const { return main_widget<QComboBox>("cbxCOM1"); }
 };
 
 TEST_F(DeviceIdentity, DescribesTheDeviceInformation)
@@ -116,24 +122,24 @@ TEST_F(DeviceIdentity, DescribesTheDeviceInformation)
         tBoardInfo info = base_info();
         c.edit(info);
         config::working_config().board_info.rec = info;
-        w->show_board_info(false);
+        main_page().show_board_info(false);
 
         QStringList expected;
         for (const std::string& line : c.lines)
             expected << QString::fromStdString(line);
         EXPECT_EQ(memo_lines(*w), expected);
-        EXPECT_EQ(w->label_endec_type->text(), c.kind);
-        EXPECT_FALSE(w->label_endec_type->isHidden());
-        EXPECT_FALSE(w->bevel_endec_type->isHidden());
+        EXPECT_EQ(kind().text(), c.kind);
+        EXPECT_FALSE(kind().isHidden());
+        EXPECT_FALSE(kind_bevel().isHidden());
         // The record itself was validated, and the address text kept beside it.
         const tBoardInfo stored = config::working_config().board_info.rec;
         EXPECT_EQ(config::working_config().mac_address_text, qdeck::mac_address_text(stored));
         const uint8_t model_type = stored.model_type;
         EXPECT_LE(model_type, 5);
     }
-    w->show_board_info(true);
-    EXPECT_TRUE(w->label_endec_type->isHidden());
-    EXPECT_TRUE(w->bevel_endec_type->isHidden());
+    main_page().show_board_info(true);
+    EXPECT_TRUE(kind().isHidden());
+    EXPECT_TRUE(kind_bevel().isHidden());
     EXPECT_EQ(memo_lines(*w).size(), 5);
 }
 
@@ -154,25 +160,25 @@ TEST_F(DeviceIdentity, PageFillsAndTheLinkRedrawIt)
     config::working_config().board_info.rec = info;
     w->init_main_display(false);
     EXPECT_TRUE(memo_lines(*w).front().startsWith("QuorDECK Version 8.09"));
-    EXPECT_EQ(w->label_endec_type->text(), qdeck::kDecoderOnly);
+    EXPECT_EQ(kind().text(), qdeck::kDecoderOnly);
 
     config::working_config().board_info.rec.model_type = 1;
     w->device_info_changed();
-    EXPECT_EQ(w->label_endec_type->text(), qdeck::kFullEndec);
+    EXPECT_EQ(kind().text(), qdeck::kFullEndec);
     EXPECT_TRUE(w->state().config_changed);
 }
 
 TEST_F(DeviceIdentity, RateChoiceReachesTheLink)
 {
-    ASSERT_EQ(w->cbxCOM1->count(), 4);
+    ASSERT_EQ(rate().count(), 4);
     const char* items[] = {"Auto", "9600", "19200", "38400"};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(w->cbxCOM1->itemText(i), items[i]);
-        w->cbxCOM1->setCurrentIndex(i);
+        EXPECT_EQ(rate().itemText(i), items[i]);
+        rate().setCurrentIndex(i);
         EXPECT_EQ(w->link().settings.rate_choice, i);
     }
-    w->cbxCOM1->setCurrentIndex(-1); // no choice: back to "Auto"
-    EXPECT_EQ(w->cbxCOM1->currentIndex(), qdeck::kRateAuto);
+    rate().setCurrentIndex(-1); // no choice: back to "Auto"
+    EXPECT_EQ(rate().currentIndex(), qdeck::kRateAuto);
     EXPECT_EQ(w->link().settings.rate_choice, qdeck::kRateAuto);
 }
 
@@ -184,16 +190,16 @@ TEST_F(DeviceIdentity, Choice19200ConnectsAt9600)
     device.set_serial_rate(9600);
     fs::create_directories(home.file("ports"));
     fs::create_symlink(device.open_serial(), home.file("ports/COM5"));
-    w->load_comm_device("Direct to COM5");
-    w->cbxCOM1->setCurrentIndex(qdeck::kRate19200);
-    w->memo_about->clear();
+    main_page().load_comm_device("Direct to COM5");
+    rate().setCurrentIndex(qdeck::kRate19200);
+    main_widget<QPlainTextEdit>("memo_about").clear();
 
     testsupport::FakePrompts prompts; // any box fails the test
-    w->btn_connect->click();
+    main_widget<QPushButton>("btn_connect").click();
     EXPECT_TRUE(w->link().state.connected);
     EXPECT_EQ(w->link().com232.Baud(), 9600);
     EXPECT_EQ(w->state().status_text(0), "COM 5 Connected at 9600 BAUD");
-    EXPECT_TRUE(w->memo_about->toPlainText().contains("Version"));
+    EXPECT_TRUE(main_widget<QPlainTextEdit>("memo_about").toPlainText().contains("Version"));
     w->link().click_disconnect();
 }
 

@@ -1,8 +1,14 @@
+#include "ui_fixture.h"
+
 #include "support/qt_app.h"
+#include "ui/pages/page.h"
 #include "ui/qdeck.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+
+using namespace uitest;
 
 TEST(MainWindow, HasTheThirteenPagesInOrder)
 {
@@ -27,7 +33,28 @@ TEST(MainWindow, HasTheThirteenPagesInOrder)
         EXPECT_EQ(pages->widget(i)->objectName(), expected[i].first) << i;
         EXPECT_EQ(pages->tabText(i), expected[i].second) << i;
         EXPECT_EQ(wnd.findChild<QWidget*>(expected[i].first), pages->widget(i)) << i;
+        EXPECT_NE(dynamic_cast<qdeck::Page*>(pages->widget(i)), nullptr) << i;
     }
     EXPECT_EQ(pages->currentIndex(), 0);
-    EXPECT_EQ(wnd.tab_debug, pages->widget(12));
+    EXPECT_EQ(&window_page(wnd, "tab_debug"), pages->widget(12));
+}
+
+TEST(MainWindow, AMissingPageOrWidgetIsNamed)
+{
+    testsupport::qt_app();
+    TQuorDeckWnd wnd;
+    EXPECT_EQ(page_widget<QPushButton>(wnd, "tab_main", "btn_connect").objectName(), "btn_connect");
+    const auto failure = [&](auto&& find) {
+        try {
+            find();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_NE(failure([&] { page_widget<QPushButton>(wnd, "tab_main", "btn_nowhere"); }).find("btn_nowhere"),
+              std::string::npos);
+    EXPECT_NE(failure([&] { page_widget<QTabWidget>(wnd, "tab_main", "btn_connect"); }).find("btn_connect"),
+              std::string::npos);
+    EXPECT_NE(failure([&] { window_page(wnd, "tab_nowhere"); }).find("tab_nowhere"), std::string::npos);
 }

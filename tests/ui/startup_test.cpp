@@ -7,7 +7,9 @@
 #include "ui/startup.h"
 #include "util/quor_utils_file.h"
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace uitest;
 using platform::PromptAnswer;
@@ -58,6 +60,34 @@ protected:
         config::working_config().main.rec.tcp_port = port;
         ASSERT_TRUE(qcall_config_file::save_site_file(path));
         config::reset_working_config();
+    }
+
+    // The data folder two levels down, so that a path leaving it still lands
+    // in the test's folder; the fixture's folder puts the old value back.
+    std::string nest_data_folder()
+    {
+        const std::string data = home.file("outer/inner/data");
+        setenv("QUORDECK_HOME", data.c_str(), 1);
+        EXPECT_TRUE(platform::ensure_data_folders());
+        state.program_dir = platform::data_folder();
+        state.configs_dir = platform::configs_folder();
+        state.logs_dir = platform::logs_folder();
+        return data;
+    }
+
+    // Every path of the test's folder outside the data folder.
+    std::vector<std::string> outside(const std::string& data) const
+    {
+        std::vector<std::string> paths;
+        for (auto it = fs::recursive_directory_iterator(home.path()); it != fs::recursive_directory_iterator(); ++it) {
+            if (it->path() == data) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            paths.push_back(it->path().string());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
     }
 
     int fills = 0;
@@ -198,4 +228,94 @@ TEST_F(Startup, ADamagedSiteFileIsKeptAside)
     EXPECT_EQ(read_file(state.configs_dir + "/beta.cfg.bad"), bytes);
     config::reset_working_config();
     EXPECT_EQ(qcall_config_file::load_site(cfg("beta")), qcall_config_file::LoadResult::loaded);
+}
+
+// The site name in the default file becomes a path only when the site-name
+// rule leaves it whole; else the default site opens, with a message, and
+// nothing outside the data folder is made, moved or replaced.
+TEST_F(Startup, AStoredSiteNameThatBreaksTheRuleOpensTheDefaultSite)
+{
+    const std::string data = nest_data_folder();
+    const std::string bystander = home.file("outer/inner/x.cfg"); // where "../../x" leads from Configs/
+    write_text(bystander, "not a site file");
+    const auto before = outside(data);
+    for (const std::string stored : {"../../x", "../../../x", "/etc/x", ""}) {
+        SCOPED_TRACE(stored);
+        last_site(stored);
+        {
+            testsupport::FakePrompts prompts;
+            if (!stored.empty())
+                prompts.expect_message(PromptAnswer::ok, qdeck::kFileErrorTitle, "\"" + stored + "\"");
+            start();
+        }
+        EXPECT_EQ(state.site.name, qdeck::kDefaultSiteName);
+        EXPECT_EQ(state.site.cfg_file, cfg(qdeck::kDefaultSiteName));
+        EXPECT_EQ(main_site_name(), qdeck::kDefaultSiteName);
+        EXPECT_EQ(system_site_name(), qdeck::kDefaultSiteName);
+        EXPECT_EQ(outside(data), before);
+        EXPECT_TRUE(read_file(bystander) == "not a site file") << "the file there is left alone";
+
+        // The default file names the default site now: the next start asks nothing.
+        testsupport::FakePrompts none;
+        start();
+        EXPECT_EQ(state.site.name, qdeck::kDefaultSiteName);
+    }
+}
+
+// A site file in Configs/ that links to a file outside the data folder: the
+// site is refused as unreadable, and that file keeps its name, mode and bytes.
+TEST_F(Startup, ASiteLinkedOutsideTheDataFolderIsRefusedAndTheFileLeftAlone)
+{
+    const std::string data = nest_data_folder();
+    const std::string notes = home.file("outer/notes.txt");
+    write_text(notes, "the operator's own notes");
+    ASSERT_EQ(chmod(notes.c_str(), 0644), 0);
+    last_site("linked");
+    fs::create_symlink(notes, cfg("linked"));
+    const auto before = outside(data);
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_message(PromptAnswer::ok, qdeck::kFileErrorTitle, "outside the data folder");
+        start();
+    }
+    EXPECT_EQ(state.site.name, "linked");
+    EXPECT_EQ(fills, 1);
+
+    // Edits made meanwhile are not written through the link either.
+    config::working_config().main.rec.tcp_port = 4321;
+    config::working_config().main.modified = true;
+    state.config_changed = true;
+    EXPECT_FALSE(qdeck::save_changed_config(host).ok);
+
+    EXPECT_EQ(read_file(notes), "the operator's own notes");
+    struct stat st {};
+    ASSERT_EQ(stat(notes.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(fs::read_symlink(cfg("linked")), notes);
+    EXPECT_EQ(outside(data), before);
+}
+
+// Older files carried over from Windows may sit in a folder spelt in any case.
+TEST_F(Startup, OlderFilesAreFoundInAConfigsFolderOfAnyCase)
+{
+    using namespace legacydb;
+    for (const char* folder : {"configs", "CONFIGS"}) {
+        SCOPED_TRACE(folder);
+        for (const auto& entry : fs::directory_iterator(home.path()))
+            fs::remove_all(entry.path());
+        ASSERT_TRUE(platform::ensure_data_folders());
+        write_file(data("QDsites.dat"), site_database({site_row(0, "base"), site_row(7, "North")}));
+        const std::string older_dir = data(folder);
+        fs::create_directory(older_dir);
+        write_file(older_dir + "/qdsys.cfg", older_config("Direct to COM3"));
+        site_file_at(older_dir + "/QDSYS007.CFG", 7007);
+        start();
+
+        config::reset_working_config();
+        ASSERT_TRUE(qcall_config_file::load_site_file(cfg("North")));
+        EXPECT_EQ(config::working_config().main.rec.tcp_port, 7007);
+        EXPECT_TRUE(fs::exists(cfg(qdeck::kDefaultSiteName)));
+        EXPECT_TRUE(fs::exists(state.configs_dir + "/archive/QDSYS007.CFG"));
+        EXPECT_FALSE(fs::exists(older_dir + "/QDSYS007.CFG"));
+    }
 }

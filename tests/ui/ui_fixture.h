@@ -6,18 +6,22 @@
 #include "config/record_text.h"
 #include "config/working_config.h"
 #include "platform/data_folder.h"
+#include "support/fake_prompts.h"
 #include "support/qt_app.h"
 #include "support/temp_data_folder.h"
-#include "ui/site_names.h"
+#include "ui/pages/main_page.h"
 #include "ui/qdeck.h"
+#include "ui/site_names.h"
 #include "ui/site_ops.h"
 
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace uitest {
@@ -37,6 +41,29 @@ inline void write_text(const std::string& path, const std::string& text)
 
 inline std::string main_site_name() { return record_text::peek(config::working_config().main.rec.site_name); }
 inline std::string system_site_name() { return record_text::peek(config::working_config().system.rec.text144); }
+
+// The page of the window's tab control named `page`, as its class. A page
+// that is missing or of another class fails the test, naming it.
+template <class P = QWidget>
+P& window_page(const TQuorDeckWnd& w, const char* page)
+{
+    for (int i = 0; i < w.pgcMain->count(); ++i)
+        if (QWidget* tab = w.pgcMain->widget(i); tab->objectName() == QLatin1String(page)) {
+            if (auto* typed = dynamic_cast<P*>(tab))
+                return *typed;
+            throw std::runtime_error(std::string("page ") + page + " is not of the class asked for");
+        }
+    throw std::runtime_error(std::string("no page ") + page);
+}
+
+// A widget of one page, by its name; a missing widget fails the test, naming it.
+template <class W>
+W& page_widget(const TQuorDeckWnd& w, const char* page, const char* name)
+{
+    if (auto* widget = window_page(w, page).findChild<W*>(QString::fromLatin1(name)))
+        return *widget;
+    throw std::runtime_error(std::string("no widget ") + name + " of that kind on page " + page);
+}
 
 class SiteTest : public ::testing::Test {
 protected:
@@ -58,6 +85,9 @@ protected:
     void TearDown() override { config::reset_working_config(); }
 
     std::string cfg(const std::string& name) const { return qdeck::site_files_for(state, name).cfg_file; }
+
+    // A box no test scripted fails the test; tests script theirs on prompts of their own.
+    testsupport::FakePrompts unexpected_boxes;
 
     // A site file of that name whose records carry the name and a marker port.
     void make_site(const std::string& name, uint16_t port)
@@ -97,6 +127,15 @@ protected:
         config::reset_working_config();
     }
 
+    template <class W>
+    W& main_widget(const char* name) const
+    {
+        return page_widget<W>(*w, "tab_main", name);
+    }
+    qdeck::MainPage& main_page() const { return window_page<qdeck::MainPage>(*w, "tab_main"); }
+
+    // A box no test scripted fails the test; tests script theirs on prompts of their own.
+    testsupport::FakePrompts unexpected_boxes;
     testsupport::TempDataFolder home;
     std::unique_ptr<TQuorDeckWnd> w;
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -40,12 +41,14 @@ protected:
         w->link_shutdown.end_ftp = [this] { order.push_back("ftp"); };
         w->upload_config = [this] { order.push_back("upload"); };
         // The main page reads back before the main record is saved.
-        w->page_registry().add({"communication settings", {}, [this] { order.push_back("save"); }, {}});
+        w->page_registry().add(
+            {qdeck::ConfigPage::main_comm, "read-back probe", {}, [this] { order.push_back("save"); }, {}});
         return w;
     }
 
     static void pending_edit(TQuorDeckWnd& w)
     {
+        page_widget<QSpinBox>(w, "tab_main", "spin_comm_tcp_port").setValue(4321); // the main page's own read-back keeps it
         config::working_config().main.rec.tcp_port = 4321;
         config::working_config().main.modified = true;
         w.state().config_changed = true;
@@ -77,48 +80,53 @@ TEST_F(Window, FirstShowClearsTheStartFlagsAndHidesTheDebugTools)
     EXPECT_EQ(w->main_status_bar->objectName(), "main_status_bar");
     EXPECT_EQ(w->status_link->text(), qdeck::kNotConnected);
     EXPECT_EQ(w->status_site->text(), QString("System: ") + qdeck::kDefaultSiteName);
-    EXPECT_EQ(w->label_curr_site->text(), qdeck::kDefaultSiteName);
-    EXPECT_EQ(w->lblAbout->text(), qdeck::window_caption);
+    EXPECT_EQ(page_widget<QLabel>(*w, "tab_main", "label_curr_site").text(), qdeck::kDefaultSiteName);
+    EXPECT_EQ(page_widget<QLabel>(*w, "tab_main", "lblAbout").text(), qdeck::window_caption);
     EXPECT_EQ(w->panel_config_changed->text(), qdeck::kChangedIndicatorCaption);
 
-    const int debug = w->pgcMain->indexOf(w->tab_debug);
+    const int debug = w->pgcMain->indexOf(&window_page(*w, "tab_debug"));
+    auto& debug_switch = page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug");
+    auto& flash_firmware = page_widget<QPushButton>(*w, "tab_utilities", "btn_flash_firmware");
+    auto& show_rx_log = page_widget<QCheckBox>(*w, "tab_logs", "cbShowRXLog");
     EXPECT_FALSE(w->pgcMain->isTabVisible(debug));
-    EXPECT_TRUE(w->btn_flash_firmware->isHidden());
-    w->cbDebug->click();
+    EXPECT_TRUE(flash_firmware.isHidden());
+    debug_switch.click();
     EXPECT_TRUE(w->pgcMain->isTabVisible(debug));
-    EXPECT_FALSE(w->btn_flash_firmware->isHidden());
-    EXPECT_FALSE(w->cbShowRXLog->isHidden());
-    w->cbDebug->click();
+    EXPECT_FALSE(flash_firmware.isHidden());
+    EXPECT_FALSE(show_rx_log.isHidden());
+    debug_switch.click();
     EXPECT_FALSE(w->pgcMain->isTabVisible(debug));
-    EXPECT_TRUE(w->cbShowRXLog->isHidden());
+    EXPECT_TRUE(show_rx_log.isHidden());
 }
 
 TEST_F(Window, PageChangeSavesAndTheLogsPageShowsTheTailOfItsFile)
 {
     auto w = open_window();
     pending_edit(*w);
-    w->pgcMain->setCurrentWidget(w->tab_general);
+    const auto show = [&](const char* page) { w->pgcMain->setCurrentWidget(&window_page(*w, page)); };
+    auto& memo = page_widget<QPlainTextEdit>(*w, "tab_logs", "memo_eas_log");
+    show("tab_general");
     EXPECT_FALSE(w->state().config_changed);
     EXPECT_EQ(saved_port(*w), 4321);
 
     const qdeck::SiteFiles& site = w->state().site;
     write_text(site.log_file, "device log\n");
-    w->pgcMain->setCurrentWidget(w->tab_logs);
-    EXPECT_EQ(w->memo_eas_log->toPlainText(), "device log\n");
-    w->pgcMain->setCurrentWidget(w->tab_main);
-    EXPECT_TRUE(w->memo_eas_log->toPlainText().isEmpty());
+    show("tab_logs");
+    EXPECT_EQ(memo.toPlainText(), "device log\n");
+    show("tab_main");
+    EXPECT_TRUE(memo.toPlainText().isEmpty());
 
     // The receive log, absent: empty; then present and large: its end, from a line start.
-    w->cbShowRXLog->setChecked(true);
-    w->pgcMain->setCurrentWidget(w->tab_logs);
-    EXPECT_TRUE(w->memo_eas_log->toPlainText().isEmpty());
+    page_widget<QCheckBox>(*w, "tab_logs", "cbShowRXLog").setChecked(true);
+    show("tab_logs");
+    EXPECT_TRUE(memo.toPlainText().isEmpty());
     std::string big;
     for (int i = 0; big.size() < 3 * qdeck::kLogTailBytes; ++i)
         big += "line " + std::to_string(i) + "\n";
     write_text(site.com_log_file, big);
-    w->pgcMain->setCurrentWidget(w->tab_main);
-    w->pgcMain->setCurrentWidget(w->tab_logs);
-    const std::string shown = w->memo_eas_log->toPlainText().toStdString();
+    show("tab_main");
+    show("tab_logs");
+    const std::string shown = memo.toPlainText().toStdString();
     EXPECT_LE(shown.size(), qdeck::kLogTailBytes);
     EXPECT_EQ(shown.rfind("line ", 0), 0u);
     EXPECT_EQ(big.substr(big.size() - shown.size()), shown);

@@ -5,7 +5,9 @@
 
 #include "link/device_link.h"
 #include "support/fake_prompts.h"
+#include "ui/pages/debug_page.h"
 #include "ui/qdeck.h"
+#include "ui/site_panel_ops.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace uitest;
@@ -35,26 +38,47 @@ TEST_F(WindowLink, TheTerminalKeepsABoundedNumberOfLines)
     for (int i = 0; i < qdeck::kTerminalLines + 500; ++i)
         w->terminal_line("line " + std::to_string(i));
     w->terminal_append(" tail");
-    EXPECT_EQ(w->mmoRXtx->blockCount(), qdeck::kTerminalLines);
-    EXPECT_TRUE(w->mmoRXtx->toPlainText().endsWith(QString("line %1 tail").arg(qdeck::kTerminalLines + 499)));
-    EXPECT_TRUE(w->mmoRXtx->toPlainText().startsWith("line 500\n"));
+    const auto& terminal = page_widget<QPlainTextEdit>(*w, "tab_debug", "mmoRXtx");
+    EXPECT_EQ(terminal.blockCount(), qdeck::kTerminalLines);
+    EXPECT_TRUE(terminal.toPlainText().endsWith(QString("line %1 tail").arg(qdeck::kTerminalLines + 499)));
+    EXPECT_TRUE(terminal.toPlainText().startsWith("line 500\n"));
 }
 
 TEST_F(WindowLink, StatusAndWaitDialogGoThroughTheWindow)
 {
     w->set_status("COM Port Not Connected");
     EXPECT_EQ(w->status_link->text(), "COM Port Not Connected");
-    w->show_wait("... Wait a Moment ...\nConnecting");
-    EXPECT_TRUE(w->wait_dialog_showing());
+    w->operation_view().show_wait("... Wait a Moment ...\nConnecting");
+    EXPECT_TRUE(w->operation_view().wait_dialog_showing());
     EXPECT_TRUE(w->wait_dialog().shown(Part::cancel_button));
     // CANCEL stops the running wait of the link.
     w->link().state.user_cancel = false;
     w->wait_dialog().btnEXT->click();
     EXPECT_TRUE(w->link().state.user_cancel);
-    EXPECT_FALSE(w->wait_dialog_showing());
+    EXPECT_FALSE(w->operation_view().wait_dialog_showing());
     w->wait_dialog().cbTerm->setChecked(true);
     w->sync_terminal_enable();
-    EXPECT_TRUE(w->cbENterm->isChecked());
+    EXPECT_TRUE(page_widget<QCheckBox>(*w, "tab_debug", "cbENterm").isChecked());
+}
+
+TEST_F(WindowLink, AnOperationBringsTheDebugPageForwardOnlyInDebugMode)
+{
+    auto& view = w->operation_view();
+    auto& terminal = page_widget<QPlainTextEdit>(*w, "tab_debug", "mmoRXtx");
+    terminal.appendPlainText("old lines");
+    view.show_debug_page();
+    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_main"));
+    page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").setChecked(true);
+    w->cbDebugClick();
+    view.show_debug_page();
+    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_debug"));
+    view.clear_terminal();
+    EXPECT_TRUE(terminal.toPlainText().isEmpty());
+    view.set_pages_enabled(false);
+    EXPECT_FALSE(w->pgcMain->isEnabled());
+    EXPECT_FALSE(view.pages_enabled());
+    view.set_pages_enabled(true);
+    EXPECT_TRUE(w->pgcMain->isEnabled());
 }
 
 TEST_F(WindowLink, ASecondOperationIsRefusedWithAMessage)
@@ -79,19 +103,19 @@ TEST_F(WindowLink, SitesAreAddedRenamedSelectedAndDeletedThroughTheDialog)
         });
     };
     type_and_accept("  north.tower ");
-    w->btn_add_site->click();
+    main_widget<QPushButton>("btn_add_site").click();
     EXPECT_EQ(w->state().site.name, "northtower");
     EXPECT_TRUE(site_exists("northtower"));
     EXPECT_FALSE(d.showing());
     EXPECT_TRUE(w->pgcMain->isEnabled());
 
     type_and_accept("south");
-    w->btn_change_site->click();
+    main_widget<QPushButton>("btn_change_site").click();
     EXPECT_EQ(w->state().site.name, "south");
     EXPECT_FALSE(site_exists("northtower"));
 
     type_and_accept("other");
-    w->btn_add_site->click();
+    main_widget<QPushButton>("btn_add_site").click();
     ASSERT_EQ(w->state().site.name, "other");
 
     const auto pick = [&](const char* name) {
@@ -103,18 +127,18 @@ TEST_F(WindowLink, SitesAreAddedRenamedSelectedAndDeletedThroughTheDialog)
         });
     };
     pick("south");
-    w->btn_select_site->click();
+    main_widget<QPushButton>("btn_select_site").click();
     EXPECT_EQ(w->state().site.name, "south");
 
     prompts.expect_message(PromptAnswer::ok, qdeck::kDeleteTitle);
     pick("other");
-    w->btn_delete_site->click();
+    main_widget<QPushButton>("btn_delete_site").click();
     EXPECT_FALSE(site_exists("other"));
     EXPECT_EQ(w->state().site.name, "south");
 
     // A cancelled panel changes nothing and gives the pages back.
     later([&d] { d.btn_site_cancel->click(); });
-    w->btn_select_site->click();
+    main_widget<QPushButton>("btn_select_site").click();
     EXPECT_EQ(w->state().site.name, "south");
     EXPECT_FALSE(d.showing());
     EXPECT_TRUE(w->pgcMain->isEnabled());
@@ -127,8 +151,8 @@ TEST_F(WindowLink, TheServiceWordShowsTheFirmwareButtonAndAddsNothing)
         d.edit_site_name->setText("extended bootload service");
         d.btn_site_accept->click();
     });
-    w->btn_add_site->click();
-    EXPECT_FALSE(w->btn_flash_firmware->isHidden());
+    main_widget<QPushButton>("btn_add_site").click();
+    EXPECT_FALSE(page_widget<QPushButton>(*w, "tab_utilities", "btn_flash_firmware").isHidden());
     EXPECT_FALSE(site_exists("extended bootload service"));
     EXPECT_EQ(w->state().site.name, qdeck::kDefaultSiteName);
 }
@@ -141,7 +165,7 @@ TEST_F(WindowLink, ACloseDuringASitePanelIsDeferredAndTheDialogEndsHidden)
         closed_early = w->close();
         d.btn_site_cancel->click();
     });
-    w->btn_select_site->click();
+    main_widget<QPushButton>("btn_select_site").click();
     EXPECT_FALSE(closed_early);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->isHidden());
@@ -154,22 +178,23 @@ TEST_F(WindowLink, ACloseDuringASitePanelIsDeferredAndTheDialogEndsHidden)
 TEST_F(WindowLink, TransferPanelShowsProgressAndAbortIsTheFlagTheTransferReads)
 {
     auto& dlg = w->wait_dialog();
-    w->show_transfer_panel("Sending", 12);
+    auto& view = w->operation_view();
+    view.show_progress("Sending", 12);
     EXPECT_TRUE(dlg.showing());
     EXPECT_TRUE(dlg.shown(Part::upload_panel));
     EXPECT_TRUE(dlg.shown(Part::abort_button));
     EXPECT_EQ(dlg.lblULoad->text(), "Sending");
     EXPECT_EQ(dlg.barUload->maximum(), 12);
     EXPECT_EQ(dlg.barUload->value(), 1);
-    w->set_transfer_progress(7);
+    view.set_progress(7);
     EXPECT_EQ(dlg.barUload->value(), 7);
 
-    w->set_abort_flag(0);
+    view.set_abort_flag(0);
     dlg.btnFAbort->click();
-    EXPECT_EQ(w->abort_flag(), 1);
+    EXPECT_EQ(view.abort_flag(), 1);
 
-    w->hide_transfer_panel();
+    view.hide_progress();
     EXPECT_FALSE(dlg.showing());
     EXPECT_FALSE(dlg.shown(Part::upload_panel));
-    EXPECT_EQ(dlg.lblULoad->text().toStdString(), qdeck::transfer_text::kWaitDefault);
+    EXPECT_EQ(dlg.lblULoad->text().toStdString(), qdeck::kDefaultWaitText);
 }

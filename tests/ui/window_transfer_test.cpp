@@ -39,11 +39,11 @@ protected:
         network.address = 192u | 168u << 8 | 1u << 16 | 20u << 24; // 192.168.1.20
         network.mask = 0x00FFFFFFu;                              // 255.255.255.0
         // The site reaches the simulated device over TCP with its password.
-        w->load_comm_device("Ethernet TCP Port");
-        w->edit_comm_ip->setText("127.0.0.1");
-        w->spin_comm_tcp_port->setValue(device.listen_tcp());
-        w->edit_comm_password->setText("Quartermaster");
-        w->store_comm_settings();
+        main_page().load_comm_device("Ethernet TCP Port");
+        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
+        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
+        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
+        main_page().store_comm_settings();
         w->state().show_changed_indicator(true);
     }
     std::vector<uint32_t> commands()

@@ -3,6 +3,9 @@
 #include "platform/prompts.h"
 
 #include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace binding {
 
@@ -50,42 +53,45 @@ private:
 
 } // namespace
 
-void PageRegistry::add(PageEntry entry)
+void PageRegistry::add(PageSection section)
 {
-    // One entry per name: a later one takes the place of the earlier.
-    for (PageEntry& p : pages_)
-        if (p.name == entry.name) {
-            p = std::move(entry);
-            return;
-        }
-    pages_.push_back(std::move(entry));
+    if (!section.title)
+        throw std::logic_error("page section without a title");
+    for (const PageSection& s : sections_)
+        if (std::string_view(s.title) == section.title)
+            throw std::logic_error(std::string("page section registered twice: ") + section.title);
+    sections_.push_back(std::move(section));
 }
 
-const PageEntry* PageRegistry::find(const std::string& name) const
+int PageRegistry::fill_where(const std::function<bool(const PageSection&)>& wanted) const
 {
-    for (const PageEntry& p : pages_)
-        if (p.name == name)
-            return &p;
-    return nullptr;
+    RefusingPrompts refuse;
+    platform::ScopedPrompts quiet(refuse);
+    for (const PageSection& s : sections_)
+        if (s.fill && wanted(s))
+            s.fill();
+    return refuse.refused;
 }
 
 int PageRegistry::fill_all() const
 {
-    RefusingPrompts refuse;
-    platform::ScopedPrompts quiet(refuse);
-    for (const PageEntry& p : pages_)
-        if (p.fill)
-            p.fill();
-    return refuse.refused;
+    return fill_where([](const PageSection&) { return true; });
 }
 
-bool PageRegistry::read_back(const std::string& name) const
+int PageRegistry::fill(qdeck::ConfigPage group) const
 {
-    const PageEntry* p = find(name);
-    if (!p || !p->read_back)
-        return false;
-    p->read_back();
-    return true;
+    return fill_where([group](const PageSection& s) { return s.group == group; });
+}
+
+bool PageRegistry::read_back(qdeck::ConfigPage group) const
+{
+    bool any = false;
+    for (const PageSection& s : sections_)
+        if (s.group == group && s.read_back) {
+            s.read_back();
+            any = true;
+        }
+    return any;
 }
 
 } // namespace binding

@@ -1,13 +1,14 @@
 #pragma once
-// The pages of the main window: each registers its fill, its read-back and its
-// binding tables here, and start-up, site switches and downloads fill through
-// the registry. A fill never asks the operator anything.
+// The bound sections of the window's pages, each under the group of records
+// whose download refills it. Start-up, site switches and downloads fill
+// through here, so a fill never asks the operator anything; the save of
+// changed records reads back through here.
 
-#include "ui/bind/field_binding.h"
+#include "link/config_page.h"
+#include "ui/bind/field_row.h"
 
 #include <functional>
 #include <span>
-#include <string>
 #include <vector>
 
 class QWidget;
@@ -21,28 +22,33 @@ struct BoundTable {
     std::function<std::span<uint8_t>()> record;
 };
 
-struct PageEntry {
-    std::string name;
+struct PageSection {
+    qdeck::ConfigPage group;
+    const char* title; // names the section in messages and test traces; unique
     std::function<void()> fill;
-    std::function<void()> read_back;  // may be empty
-    std::vector<BoundTable> tables;   // for the self-check of every page
+    std::function<void()> read_back; // may be empty: only the page's own handlers read it back
+    std::vector<BoundTable> tables;  // for the checks of every bound table
 };
 
 class PageRegistry {
 public:
-    // Pages fill in the order they register.
-    void add(PageEntry entry);
-    const std::vector<PageEntry>& pages() const { return pages_; }
-    const PageEntry* find(const std::string& name) const;
+    // Sections fill in the order they register. A second registration of a
+    // title throws std::logic_error.
+    void add(PageSection section);
+    const std::vector<PageSection>& sections() const { return sections_; }
 
-    // Fills every page. A page that tries to ask the operator during a fill gets
-    // the safe answer at once; returns how many times that happened (0).
+    // Fills every section, or those of one group. A fill that tries to ask
+    // the operator gets the safe answer at once; returns how often that
+    // happened (0 when all is well).
     int fill_all() const;
-    // Runs a page's read-back (the save of changed sections needs some first).
-    bool read_back(const std::string& name) const;
+    int fill(qdeck::ConfigPage group) const;
+    // Runs the read-backs of a group; false when it has none.
+    bool read_back(qdeck::ConfigPage group) const;
 
 private:
-    std::vector<PageEntry> pages_;
+    int fill_where(const std::function<bool(const PageSection&)>& wanted) const;
+
+    std::vector<PageSection> sections_;
 };
 
 } // namespace binding

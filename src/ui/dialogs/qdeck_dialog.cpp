@@ -1,6 +1,7 @@
 #include "ui/dialogs/qdeck_dialog.h"
 
 #include "platform/event_wait.h"
+#include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/qdeck_dialog_texts.h"
 #include "ui/guarded_call.h"
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <limits>
 
+using binding::make;
 using QdeckDialog::Part;
 namespace texts = QdeckDialog::texts;
 
@@ -30,15 +32,9 @@ constexpr int kDialogWidth = 400;
 constexpr int kDialogHeight = 220;
 constexpr int kSiteNameLength = 30;
 
-template <typename W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 QPushButton* button(const char* name, const char* text)
 {
-    auto* b = named(new QPushButton(text), name);
+    auto* b = make<QPushButton>(nullptr, name, text);
     // Enter must never press a button behind the caller's back.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -47,7 +43,7 @@ QPushButton* button(const char* name, const char* text)
 
 QLabel* centred_label(const char* name, const char* text)
 {
-    auto* l = named(new QLabel(text), name);
+    auto* l = make<QLabel>(nullptr, name, text);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     return l;
@@ -56,7 +52,7 @@ QLabel* centred_label(const char* name, const char* text)
 // A panel covers the whole dialog, as the wait message's own page does.
 QFrame* panel(const char* name)
 {
-    auto* p = named(new QFrame, name);
+    auto* p = make<QFrame>(nullptr, name);
     p->setAutoFillBackground(true);
     p->setFrameShape(QFrame::StyledPanel);
     p->hide();
@@ -90,7 +86,7 @@ TwndQDECKmsg::TwndQDECKmsg(QdeckDialog::LinkControl* link, QWidget* parent) : QD
 
 void TwndQDECKmsg::build()
 {
-    bvlDialogSize = named(new QFrame(this), "bvlDialogSize");
+    bvlDialogSize = make<QFrame>(this, "bvlDialogSize");
     bvlDialogSize->setFixedSize(kDialogWidth, kDialogHeight);
     bvlDialogSize->hide();
 
@@ -108,10 +104,10 @@ void TwndQDECKmsg::build()
 
     pnlULoad = panel("pnlULoad");
     lblULoad = centred_label("lblULoad", texts::default_wait);
-    barUload = named(new QProgressBar, "barUload");
+    barUload = make<QProgressBar>(nullptr, "barUload");
     barUload->setTextVisible(false);
     btnFAbort = button("btnFAbort", texts::abort);
-    cbTerm = named(new QCheckBox(texts::enable_terminal), "cbTerm");
+    cbTerm = make<QCheckBox>(nullptr, "cbTerm", texts::enable_terminal);
     auto* upload = new QVBoxLayout(pnlULoad);
     upload->addStretch();
     upload->addWidget(lblULoad);
@@ -125,7 +121,7 @@ void TwndQDECKmsg::build()
 
     pnlSCompile = panel("pnlSCompile");
     lblSRecTitle = centred_label("lblSRecTitle", texts::srecord_title);
-    cblSCompile = named(new QListWidget, "cblSCompile");
+    cblSCompile = make<QListWidget>(nullptr, "cblSCompile");
     for (const char* file : texts::srecord_files) {
         auto* item = new QListWidgetItem(file, cblSCompile);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -143,10 +139,10 @@ void TwndQDECKmsg::build()
 
     pnlSites = panel("pnlSites");
     label_site_title = centred_label("label_site_title", "");
-    list_sites = named(new QListWidget, "list_sites");
+    list_sites = make<QListWidget>(nullptr, "list_sites");
     list_sites->installEventFilter(this);
-    label_site_name = named(new QLabel(texts::system_name), "label_site_name");
-    edit_site_name = named(new QLineEdit, "edit_site_name");
+    label_site_name = make<QLabel>(nullptr, "label_site_name", texts::system_name);
+    edit_site_name = make<QLineEdit>(nullptr, "edit_site_name");
     edit_site_name->setMaxLength(kSiteNameLength);
     label_site_name->setBuddy(edit_site_name);
     btn_site_accept = button("btn_site_accept", texts::accept);
@@ -167,7 +163,7 @@ void TwndQDECKmsg::build()
 
     pnlComSel = panel("pnlComSel");
     Label19 = centred_label("Label19", texts::port_type_title);
-    radComSel = named(new QGroupBox, "radComSel");
+    radComSel = make<QGroupBox>(nullptr, "radComSel");
     port_types_ = new QButtonGroup(this);
     auto* choices = new QVBoxLayout(radComSel);
     for (int i = 0; i < int(std::size(texts::port_types)); ++i) {

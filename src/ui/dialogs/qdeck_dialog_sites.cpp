@@ -4,6 +4,7 @@
 #include "ui/dialogs/qdeck_dialog.h"
 
 #include "config/qcall_config_file.h"
+#include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/qdeck_dialog_texts.h"
 
 #include <QLabel>
@@ -98,7 +99,7 @@ void TwndQDECKmsg::FillSiteList(const std::string& folder)
     if (names.size() > kMaxListedSites)
         names.resize(kMaxListedSites);
     for (const auto& name : names)
-        list_sites->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        list_sites->addItem(binding::latin1(name));
 }
 
 void TwndQDECKmsg::PrepareSitePanel(bool delete_mode, bool select_mode, const std::string& folder,
@@ -122,7 +123,7 @@ void TwndQDECKmsg::PrepareSitePanel(bool delete_mode, bool select_mode, const st
         edit_site_name->hide();
         list_sites->show();
     } else {
-        edit_site_name->setText(QString::fromLatin1(current_name.data(), qsizetype(current_name.size())));
+        edit_site_name->setText(binding::latin1(current_name));
         label_site_title->setText(current_name.empty() ? texts::title_add : texts::title_modify);
         list_sites->hide();
         label_site_name->show();
@@ -142,7 +143,7 @@ QdeckDialog::SiteChoice TwndQDECKmsg::DeleteSelectedSites(bool delete_mode, cons
     std::vector<std::string> selected;
     for (int row = 0; row < list_sites->count(); ++row)
         if (list_sites->item(row)->isSelected())
-            selected.push_back(list_sites->item(row)->text().toLatin1().toStdString());
+            selected.push_back(binding::to_latin1(list_sites->item(row)->text()));
     if (!delete_mode) {
         if (!selected.empty())
             result.chosen = selected.front();

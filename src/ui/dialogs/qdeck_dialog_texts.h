@@ -1,10 +1,12 @@
 #pragma once
 // The wait dialog's own texts.
 
+#include "link/operation_view.h"
+
 namespace QdeckDialog::texts {
 
 inline constexpr const char* caption = "QuorDECK Configuration Message";
-inline constexpr const char* default_wait = "... Wait a Moment ...\nUploading Data to the QuorDECK";
+inline constexpr const char* default_wait = qdeck::kDefaultWaitText;
 inline constexpr const char* cancel = "CANCEL";
 inline constexpr const char* abort = "ABORT";
 inline constexpr const char* enable_terminal = "Enable Terminal";

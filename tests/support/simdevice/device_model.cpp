@@ -144,6 +144,8 @@ std::optional<Fault> DeviceModel::take_fault(const Request& r)
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->command != Fault::any_command && it->command != r.command)
             continue;
+        if (!r.text.starts_with(it->text_prefix))
+            continue;
         if (it->skip > 0) {
             --it->skip;
             continue;

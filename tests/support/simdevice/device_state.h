@@ -48,14 +48,35 @@ struct BoardInfo {
     Bytes encode(const DeviceClock& clock) const; // device layout, big-endian
 };
 
-// The memory behind the boot loader and the memory dump.
+// One erase or program of the FLASH, in the order they came.
+struct FlashOp {
+    enum class Kind { erase, program };
+    Kind kind = Kind::program;
+    uint32_t address = 0; // erase: the first sector's start
+    uint32_t length = 0;  // erase: up to the last sector's end
+    bool over_unerased = false; // a program that met bytes not erased: an error of the sender
+};
+
+// The FLASH behind the boot loader and the memory dump, as the part behaves:
+// eight 8 KB sectors, then 64 KB ones up to 2 MB; erasing works on whole
+// sectors, programming only clears bits.
 struct Memory {
     static constexpr uint32_t flash_size = 0x200000;
     Bytes flash = Bytes(flash_size, 0xFF);
+    std::vector<FlashOp> log;
+
+    // The sector that holds `address`: its start and size.
+    static uint32_t sector_start(uint32_t address);
+    static uint32_t sector_size(uint32_t address);
+
     uint8_t at(uint32_t address) const { return address < flash_size ? flash[address] : 0; }
     Bytes read(uint32_t address, uint32_t length) const;
-    void write(uint32_t address, const Bytes& data);
+    void program(uint32_t address, const Bytes& data);
+    // Every sector that [address, address + length) touches.
     void erase(uint32_t address, uint32_t length);
+    void erase_sector(uint32_t address);
+    // The programs that met bytes not erased.
+    size_t write_errors() const;
 };
 
 // The configuration image as a freshly started device holds it, by set command.
@@ -83,6 +104,8 @@ struct DeviceState {
     // After a reset the boot loader listens for `start_window_ms`; unless it is
     // held meanwhile the application then runs again.
     int start_window_ms = 150;
+    // A restart into the boot loader drops the TCP link this long after its reply.
+    int restart_drop_ms = 0;
     std::optional<steady::time_point> restart_at;
     bool boot_held = false;
     bool boot_programming = false; // between a PROGRAM line and the S9 record

@@ -3,9 +3,20 @@
 
 #include "support/simdevice/device_model.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace simdevice {
+
+namespace {
+constexpr uint32_t small_sectors_end = 0x10000; // eight sectors of 8 KB below it, 64 KB ones above
+constexpr uint32_t small_sector = 0x2000;
+constexpr uint32_t large_sector = 0x10000;
+} // namespace
+
+uint32_t Memory::sector_size(uint32_t address) { return address < small_sectors_end ? small_sector : large_sector; }
+
+uint32_t Memory::sector_start(uint32_t address) { return address / sector_size(address) * sector_size(address); }
 
 Bytes Memory::read(uint32_t address, uint32_t length) const
 {
@@ -15,22 +26,44 @@ Bytes Memory::read(uint32_t address, uint32_t length) const
     return out;
 }
 
-void Memory::write(uint32_t address, const Bytes& data)
+void Memory::program(uint32_t address, const Bytes& data)
 {
-    for (size_t i = 0; i < data.size() && address + i < flash_size; ++i)
-        flash[address + i] = data[i];
+    FlashOp op{FlashOp::Kind::program, address, uint32_t(data.size()), false};
+    for (size_t i = 0; i < data.size() && address + i < flash_size; ++i) {
+        uint8_t& cell = flash[address + i];
+        op.over_unerased = op.over_unerased || cell != 0xFF;
+        cell &= data[i];
+    }
+    log.push_back(op);
 }
 
 void Memory::erase(uint32_t address, uint32_t length)
 {
-    for (uint32_t i = 0; i < length && address + i < flash_size; ++i)
-        flash[address + i] = 0xFF;
+    const uint64_t end = std::min<uint64_t>(uint64_t(address) + length, flash_size);
+    FlashOp op{FlashOp::Kind::erase, address < flash_size ? sector_start(address) : address, 0, false};
+    for (uint64_t at = op.address; length > 0 && at < end; at += sector_size(uint32_t(at))) {
+        const auto first = flash.begin() + std::ptrdiff_t(at);
+        std::fill(first, first + sector_size(uint32_t(at)), 0xFF);
+        op.length = uint32_t(at) + sector_size(uint32_t(at)) - op.address;
+    }
+    log.push_back(op);
+}
+
+void Memory::erase_sector(uint32_t address)
+{
+    if (address < flash_size)
+        erase(sector_start(address), 1);
+}
+
+size_t Memory::write_errors() const
+{
+    return size_t(std::count_if(log.begin(), log.end(), [](const FlashOp& op) { return op.over_unerased; }));
 }
 
 namespace {
 
 using Access = CommandRow::Access;
-constexpr uint32_t sector_size = 0x10000;
+constexpr uint32_t first_writable = 0x2000; // below it lies what the boot loader never touches
 
 uint32_t hex_number(const std::string& s, size_t from, size_t digits, bool& ok)
 {
@@ -86,7 +119,7 @@ Reply boot_erase(DeviceState& s, const Request& r)
     if (r.payload.size() < 8)
         return Reply::error(-2);
     const uint32_t address = get_be(r.payload, 1, 3), length = get_be(r.payload, 5, 3);
-    if (address < 0x2000 || address + length >= 0x200000)
+    if (address < first_writable || address + length >= 0x200000)
         return Reply::error(-2);
     s.memory.erase(address, length);
     return Reply::ok();
@@ -97,9 +130,10 @@ Reply boot_program(DeviceState& s, const Request& r)
     if (r.payload.size() < 6)
         return Reply::error(-2);
     const uint32_t address = get_be(r.payload, 1, 3), length = get_be(r.payload, 4, 2);
-    if (address < 0x2000 || address > 0x1FFFFF || length < 2 || length > 4096 || r.payload.size() < 6 + length)
+    if (address < first_writable || address > 0x1FFFFF || length < 1 || length > 4096 ||
+        r.payload.size() < 6 + length)
         return Reply::error(-2);
-    s.memory.write(address, Bytes(r.payload.begin() + 6, r.payload.begin() + 6 + length));
+    s.memory.program(address, Bytes(r.payload.begin() + 6, r.payload.begin() + 6 + length));
     return Reply::ok();
 }
 
@@ -126,9 +160,9 @@ Reply erase_sector_line(DeviceState& s, const Request& r)
 {
     bool ok = true;
     const uint32_t address = hex_number(r.text, std::string("QDK+|ERASE|").size(), 6, ok);
-    if (!ok)
+    if (!ok || address < first_writable || address >= Memory::flash_size)
         return nak();
-    s.memory.erase(address / sector_size * sector_size, sector_size);
+    s.memory.erase_sector(address);
     return ack();
 }
 
@@ -158,10 +192,12 @@ Reply srecord_line(DeviceState& s, const Request& r)
         return nak();
     const uint32_t address = get_be(r.payload, 1, 3);
     const Bytes data(r.payload.begin() + 4, r.payload.end() - 1);
+    if (address < first_writable || address >= Memory::flash_size)
+        return nak();
     if (data.empty())
-        s.memory.erase(address / sector_size * sector_size, sector_size);
+        s.memory.erase_sector(address);
     else
-        s.memory.write(address, data);
+        s.memory.program(address, data);
     return ack();
 }
 

@@ -150,11 +150,12 @@ void add_core_rows(DeviceModel& m)
          }},
         // The service menu sends it without a logon.
         {0x40011, Access::open, app, [](DeviceState&, const Request&) { return Reply::ok(); }},
+        // The restart takes the network link down with it.
         {0x10001, Access::open, app,
          [](DeviceState& s, const Request&) {
              s.hold_boot_loader();
              s.sessions.clear();
-             return Reply::ok();
+             return Reply::ok_then_drop(s.restart_drop_ms);
          }},
         {0x10003, Access::open, app,
          [](DeviceState& s, const Request&) {

@@ -139,6 +139,12 @@ testsupport::PtyPair* SimDevice::pty()
     return pty_.get();
 }
 
+void SimDevice::drop_tcp()
+{
+    drop_tcp_.store(true);
+    wake();
+}
+
 void SimDevice::wake()
 {
     const char c = 'w';
@@ -300,6 +306,8 @@ void SimDevice::answer(Link& link, const Request& r)
     if (!fault) {
         send(link, out.data(), out.size());
         follow_baud_change(link, r, result);
+        if (reply.drop_link && link.transport == Transport::tcp && pause_ms(reply.drop_after_ms))
+            drop(link);
         return;
     }
     switch (fault->kind) {
@@ -407,6 +415,8 @@ void SimDevice::loop()
             serial_->fd = fd;
             serial_->reader.clear();
         }
+        if (drop_tcp_.exchange(false) && tcp_->fd >= 0)
+            drop(*tcp_);
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
         const bool accepting = listen_fd_ >= 0 && tcp_->fd < 0;
         if (accepting)
@@ -434,6 +444,7 @@ void SimDevice::loop()
                 if (c >= 0) {
                     tcp_->fd = c;
                     tcp_->reader.clear();
+                    ++tcp_connections_;
                 }
             } else if (p.fd == tcp_->fd) {
                 serve(*tcp_);

@@ -29,6 +29,10 @@ public:
     // Listens on 127.0.0.1 at `port`, or at a port the system picks; returns the port.
     uint16_t listen_tcp(uint16_t port = 0);
     uint16_t tcp_port() const { return port_; }
+    // TCP connections accepted so far.
+    int tcp_connections() const { return tcp_connections_.load(); }
+    // Closes the TCP connection being served, as a device that lets go of its client.
+    void drop_tcp();
     // Makes a pseudo-terminal and serves its master side; returns the slave path.
     // A later call serves a new one (after a disconnect, say); the old one stays
     // open until the device goes, so the device thread never reads a closed or
@@ -73,6 +77,8 @@ private:
     // Handed from the test thread to the device thread.
     std::atomic<int> new_listen_fd_{-1};
     std::atomic<int> new_serial_fd_{-1};
+    std::atomic<bool> drop_tcp_{false};
+    std::atomic<int> tcp_connections_{0};
     std::unique_ptr<Link> tcp_, serial_;
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> serial_baud_{0};

@@ -41,17 +41,21 @@ struct Request {
 // What a handler answers. A binary request gets a frame with `result` and
 // `payload`; an ASCII request gets NAK for a negative result, else ACK with the
 // payload as hex digit pairs after a SOH; `text` replaces either when set.
+// `drop_link`: a TCP link goes down `drop_after_ms` after the reply has left.
 struct Reply {
     bool silent = false;
     int32_t result = 1;
     Bytes payload;
     bool has_text = false;
     std::string text;
+    bool drop_link = false;
+    int drop_after_ms = 0;
 
-    static Reply ok(Bytes payload = {}) { return Reply{false, 1, std::move(payload), false, {}}; }
-    static Reply error(int32_t code) { return Reply{false, code, {}, false, {}}; }
-    static Reply none() { return Reply{true, 0, {}, false, {}}; }
-    static Reply raw_text(std::string t) { return Reply{false, 0, {}, true, std::move(t)}; }
+    static Reply ok(Bytes payload = {}) { return Reply{false, 1, std::move(payload), false, {}, false, 0}; }
+    static Reply error(int32_t code) { return Reply{false, code, {}, false, {}, false, 0}; }
+    static Reply none() { return Reply{true, 0, {}, false, {}, false, 0}; }
+    static Reply raw_text(std::string t) { return Reply{false, 0, {}, true, std::move(t), false, 0}; }
+    static Reply ok_then_drop(int after_ms) { return Reply{false, 1, {}, false, {}, true, after_ms}; }
 };
 
 // Faults injected on command; each applies to the next `times` matching requests.
@@ -75,6 +79,7 @@ struct Fault {
     int32_t nak_result = -2;
     int pieces = 2;
     size_t cut_after = 16;
+    std::string text_prefix = {}; // when set: only requests whose text (ASCII or line) starts with it
 };
 
 } // namespace simdevice

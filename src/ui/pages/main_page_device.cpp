@@ -1,8 +1,10 @@
-// The main page's device identity: the description of the device from the
+// The Main tab's device identity: the description of the device from the
 // site's device information and the kind of encoder/decoder it is.
-#include "ui/qdeck.h"
+#include "ui/pages/main_page.h"
 
 #include "config/working_config.h"
+#include "ui/bind/page_registry.h"
+#include "ui/bind/widget_helpers.h"
 #include "ui/board_description.h"
 
 #include <QFrame>
@@ -12,23 +14,26 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+namespace qdeck {
+
+using binding::latin1;
+using binding::make;
+
 namespace {
 constexpr int kAboutLines = 6; // the memo's height in text lines
 } // namespace
 
-void TQuorDeckWnd::build_device_controls(QWidget* page, QBoxLayout* layout)
+void MainPage::build_device_controls(QBoxLayout* layout)
 {
-    auto* group = new QGroupBox(QStringLiteral("Encoder/Decoder"), page);
-    group->setObjectName(QStringLiteral("grp_device"));
+    auto* group = make<QGroupBox>(this, "grp_device");
+    group->setTitle(QStringLiteral("Encoder/Decoder"));
     auto* column = new QVBoxLayout(group);
 
-    bevel_endec_type = new QFrame(group);
-    bevel_endec_type->setObjectName(QStringLiteral("bevel_endec_type"));
+    bevel_endec_type = make<QFrame>(group, "bevel_endec_type");
     bevel_endec_type->setFrameShape(QFrame::Panel);
     bevel_endec_type->setFrameShadow(QFrame::Sunken);
     auto* kind_row = new QHBoxLayout(bevel_endec_type);
-    label_endec_type = new QLabel(bevel_endec_type);
-    label_endec_type->setObjectName(QStringLiteral("label_endec_type"));
+    label_endec_type = make<QLabel>(bevel_endec_type, "label_endec_type");
     QFont bold = label_endec_type->font();
     bold.setBold(true);
     label_endec_type->setFont(bold);
@@ -38,8 +43,7 @@ void TQuorDeckWnd::build_device_controls(QWidget* page, QBoxLayout* layout)
     kind_line->addStretch(1);
     column->addLayout(kind_line);
 
-    memo_about = new QPlainTextEdit(group);
-    memo_about->setObjectName(QStringLiteral("memo_about"));
+    memo_about = make<QPlainTextEdit>(group, "memo_about");
     memo_about->setReadOnly(true);
     memo_about->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_about->setFixedHeight(memo_about->fontMetrics().lineSpacing() * kAboutLines +
@@ -48,24 +52,26 @@ void TQuorDeckWnd::build_device_controls(QWidget* page, QBoxLayout* layout)
     layout->addWidget(group);
 
     // Before every other page: the page fills start with the device identity.
-    pages_.add({"device information", [this] { show_board_info(false); }, {}, {}});
+    ctx_.registry.add({ConfigPage::main_comm, "device information", [this] { show_board_info(false); }, {}, {}});
 }
 
-void TQuorDeckWnd::show_board_info(bool hide_kind)
+void MainPage::show_board_info(bool hide_kind)
 {
     auto& working = config::working_config();
     main_config::validate_board_info(working.board_info.rec);
     const tBoardInfo info = working.board_info.rec;
-    working.mac_address_text = qdeck::mac_address_text(info);
+    working.mac_address_text = mac_address_text(info);
 
     QStringList lines;
-    for (const std::string& line : qdeck::board_description_lines(info))
-        lines << QString::fromLatin1(line.data(), qsizetype(line.size()));
+    for (const std::string& line : board_description_lines(info))
+        lines << latin1(line);
     memo_about->clear();
     memo_about->setPlainText(lines.join(QLatin1Char('\n')));
 
     bevel_endec_type->setVisible(!hide_kind);
     label_endec_type->setVisible(!hide_kind);
     if (!hide_kind)
-        label_endec_type->setText(QString::fromLatin1(qdeck::endec_kind_text(info)));
+        label_endec_type->setText(QString::fromLatin1(endec_kind_text(info)));
 }
+
+} // namespace qdeck

@@ -1,0 +1,150 @@
+#include "link/device_operation.h"
+
+#include "platform/prompts.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace qdeck {
+
+namespace {
+
+// A closing step that throws must not keep the next ones from running.
+template <class F>
+void closing_step(const char* what, F&& f) noexcept
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quordeck: closing a device operation: %s: %s\n", what, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "quordeck: closing a device operation: %s failed\n", what);
+    }
+}
+
+} // namespace
+
+OperationPlan comm_error_plan()
+{
+    OperationPlan plan;
+    plan.title = link_text::kCommErrorTitle;
+    plan.failure_text = coms::error_text(coms::kNoReply, coms::LinkState{});
+    return plan;
+}
+
+DeviceOperation::DeviceOperation(DeviceLink& link, OperationView& view, OperationPlan plan)
+    : link_(link), view_(view), plan_(std::move(plan)), guard_(link.guard.begin())
+{
+}
+
+DeviceOperation::~DeviceOperation() { end(); }
+
+void DeviceOperation::end() noexcept
+{
+    close();
+    if (report_waiting_)
+        show_report();
+}
+
+bool DeviceOperation::start()
+{
+    if (!guard_ || open_)
+        return false;
+    link_.ConnectClick();
+    if (!link_.state.connected)
+        return false;
+    open_ = true;
+    view_.set_pages_enabled(false);
+    if (!plan_.wait_text.empty()) {
+        view_.show_wait(plan_.wait_text);
+        wait_shown_ = true;
+    }
+    switch (plan_.logon) {
+    case Logon::never: return true;
+    case Logon::always: return log_on();
+    case Logon::off_serial: return link_.state.tcp_link || link_.state.modem_link ? log_on() : true;
+    }
+    return true;
+}
+
+bool DeviceOperation::log_on()
+{
+    if (!open_)
+        return false;
+    if (session_ >= kFirstSession)
+        return true;
+    const int32_t result = link_.user_logon();
+    session_ = result >= kFirstSession ? result : 0;
+    return session_ != 0;
+}
+
+void DeviceOperation::show_progress(const std::string& text, int maximum)
+{
+    progress_max_ = maximum;
+    progress_ = 1;
+    view_.set_abort_flag(0);
+    view_.show_progress(text, maximum);
+    progress_shown_ = true;
+}
+
+void DeviceOperation::step()
+{
+    if (progress_shown_ && progress_ < progress_max_)
+        view_.set_progress(++progress_);
+}
+
+void DeviceOperation::progress_to_maximum()
+{
+    if (!progress_shown_)
+        return;
+    progress_ = progress_max_;
+    view_.set_progress(progress_);
+}
+
+void DeviceOperation::fail()
+{
+    if (std::exchange(failed_, true))
+        return;
+    report_ = coms::error_text(link_.state.last_result, link_.state);
+    if (report_.empty())
+        report_ = plan_.failure_text;
+    if (plan_.report_after_close && open_)
+        report_waiting_ = true;
+    else
+        show_report();
+}
+
+void DeviceOperation::show_report() noexcept
+{
+    report_waiting_ = false;
+    closing_step("the failure report", [&] { platform::inform(plan_.title, report_); });
+}
+
+void DeviceOperation::close() noexcept
+{
+    if (!std::exchange(open_, false))
+        return;
+    closing_step("logoff", [&] {
+        // Even after a drop: the device would keep the session otherwise.
+        if (session_ >= kFirstSession)
+            link_.user_logoff(session_);
+        session_ = 0;
+    });
+    closing_step("disconnect", [&] {
+        if (link_.state.tcp_link)
+            link_.click_disconnect();
+    });
+    if (on_close)
+        closing_step("the operation's closing steps", [&] { on_close(); });
+    closing_step("the dialog", [&] {
+        view_.set_abort_flag(0);
+        if (std::exchange(progress_shown_, false))
+            view_.hide_progress();
+        if (std::exchange(wait_shown_, false))
+            view_.hide_wait();
+    });
+    closing_step("the pages", [&] { view_.set_pages_enabled(true); });
+}
+
+} // namespace qdeck

@@ -1,0 +1,102 @@
+#pragma once
+// The one road of a device operation. Constructed, it holds the one-operation
+// guard; `start` connects, turns the pages off, shows the wait text and logs
+// on as the plan says. On every way out (success, a failure, ABORT, an
+// exception from a step) it logs off when a session was opened, disconnects a
+// TCP link, runs the operation's own closing steps, hides the dialog and turns
+// the pages on. An operation's body is its list of steps, nothing else.
+
+#include "link/device_link.h"
+#include "link/operation_view.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qdeck {
+
+// Whether `start` logs on.
+enum class Logon {
+    never,      // no session: the operation's commands carry 0
+    always,
+    off_serial, // over TCP or the modem; the direct serial line needs no session
+};
+
+// What an operation states once.
+struct OperationPlan {
+    std::string title;        // the failure report's title
+    std::string failure_text; // the report's text when the link has none of its own
+    Logon logon = Logon::never;
+    // Shown by `start`; empty: nothing until the body shows its progress panel.
+    std::string wait_text = kDefaultWaitText;
+    // The failure report waits until the road is closed (the dialog hidden, the link let go).
+    bool report_after_close = false;
+};
+
+// A plan whose failure report is the link's own: a device that does not
+// answer, under "Encoder/Decoder Communications Error".
+OperationPlan comm_error_plan();
+
+class DeviceOperation {
+public:
+    // Takes the guard; a refused start has told the operator.
+    DeviceOperation(DeviceLink& link, OperationView& view, OperationPlan plan);
+    ~DeviceOperation();
+    DeviceOperation(const DeviceOperation&) = delete;
+    DeviceOperation& operator=(const DeviceOperation&) = delete;
+
+    // False when another operation runs: nothing may be asked or done.
+    explicit operator bool() const { return bool(guard_); }
+
+    // Connects, turns the pages off, shows the plan's wait text and logs on by
+    // the plan. False when the guard is not held, the connect failed or the
+    // logon was refused; the connect and the logon have said why.
+    bool start();
+    // Logs on now, for the operations that log on part-way; false when refused.
+    bool log_on();
+    // The session number, or 0 while none is open.
+    int32_t session() const { return session_; }
+
+    // The progress panel: ABORT's flag cleared, the bar at 1 of `maximum`.
+    void show_progress(const std::string& text, int maximum);
+    // One step up the bar, never past its maximum; nothing without the panel.
+    void step();
+    void progress_to_maximum();
+    int progress() const { return progress_; }
+    bool aborted() const { return view_.abort_flag() != 0; }
+    void abort() { view_.set_abort_flag(1); }
+
+    // The one failure report: the link's error text of this moment, else the
+    // plan's own text, under the plan's title; shown now or, when the plan
+    // says so, once the road is closed. Later calls add nothing.
+    void fail();
+    bool failed() const { return failed_; }
+
+    // The operation's own closing steps: run after the link was let go and
+    // before the dialog hides, whenever `start` got as far as the connect.
+    std::function<void()> on_close;
+
+    // Closes the road now, for steps that follow it while the guard is still
+    // held; the destructor does it otherwise.
+    void end() noexcept;
+
+private:
+    void close() noexcept;
+    void show_report() noexcept;
+
+    DeviceLink& link_;
+    OperationView& view_;
+    OperationPlan plan_;
+    OperationGuard::Scope guard_;
+    bool open_ = false; // connected by `start`: the pages are off
+    bool wait_shown_ = false;
+    bool progress_shown_ = false;
+    bool failed_ = false;
+    bool report_waiting_ = false;
+    std::string report_;
+    int32_t session_ = 0;
+    int progress_ = 0;
+    int progress_max_ = 0;
+};
+
+} // namespace qdeck

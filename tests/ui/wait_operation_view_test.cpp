@@ -1,0 +1,112 @@
+// The operation view over the wait dialog: what it shows of the dialog, and
+// what it reaches of the window through its hooks.
+#include "support/qt_app.h"
+#include "ui/dialogs/qdeck_dialog.h"
+#include "ui/dialogs/wait_operation_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using QdeckDialog::Part;
+
+namespace {
+
+class WaitView : public ::testing::Test {
+protected:
+    WaitView()
+    {
+        qdeck::WaitOperationView::Hooks hooks;
+        hooks.pages_enabled = [this] { return pages; };
+        hooks.set_pages_enabled = [this](bool on) { pages = on; };
+        hooks.debug_mode = [this] { return debug; };
+        hooks.show_debug_page = [this] { calls.push_back("debug page"); };
+        hooks.clear_terminal = [this] { calls.push_back("clear"); };
+        hooks.repaint_terminal = [this] { calls.push_back("repaint"); };
+        view = std::make_unique<qdeck::WaitOperationView>(dialog, std::move(hooks));
+    }
+
+    QApplication& app = testsupport::qt_app(); // before the dialog
+    bool pages = true, debug = false;
+    std::vector<std::string> calls;
+    TwndQDECKmsg dialog;
+    std::unique_ptr<qdeck::WaitOperationView> view;
+};
+
+TEST_F(WaitView, TheWaitTextShowsWithCancelAndHidesBackToItsDefault)
+{
+    view->show_wait("... Wait a Moment ...\nConnecting");
+    EXPECT_TRUE(view->wait_dialog_showing());
+    EXPECT_TRUE(dialog.shown(Part::cancel_button));
+    EXPECT_EQ(dialog.lblWait->text(), "... Wait a Moment ...\nConnecting");
+    view->hide_wait();
+    EXPECT_FALSE(view->wait_dialog_showing());
+    EXPECT_FALSE(dialog.shown(Part::cancel_button));
+    EXPECT_EQ(dialog.lblWait->text().toStdString(), qdeck::kDefaultWaitText);
+}
+
+TEST_F(WaitView, TheProgressPanelOffersEnableTerminalInDebugModeOnly)
+{
+    for (const bool debug_mode : {false, true}) {
+        debug = debug_mode;
+        view->show_progress("Sending", 9);
+        EXPECT_TRUE(dialog.showing());
+        EXPECT_TRUE(dialog.shown(Part::upload_panel));
+        EXPECT_TRUE(dialog.shown(Part::abort_button));
+        EXPECT_EQ(dialog.shown(Part::terminal_box), debug_mode);
+        view->hide_progress();
+        EXPECT_FALSE(dialog.showing());
+        for (const Part part : {Part::upload_panel, Part::abort_button, Part::terminal_box})
+            EXPECT_FALSE(dialog.shown(part));
+    }
+}
+
+TEST_F(WaitView, TheTerminalRepaintsWithEachStepWhileEnableTerminalIsTicked)
+{
+    view->show_progress("Sending", 9);
+    view->set_progress(2);
+    EXPECT_TRUE(calls.empty());
+    dialog.cbTerm->setChecked(true);
+    view->set_progress(3);
+    EXPECT_EQ(dialog.barUload->value(), 3);
+    EXPECT_EQ(calls, std::vector<std::string>{"repaint"});
+}
+
+TEST_F(WaitView, PagesDebugPageAndTerminalReachTheWindowThroughItsHooks)
+{
+    view->set_pages_enabled(false);
+    EXPECT_FALSE(pages);
+    EXPECT_FALSE(view->pages_enabled());
+    view->set_pages_enabled(true);
+    EXPECT_TRUE(view->pages_enabled());
+    view->show_debug_page();
+    view->clear_terminal();
+    EXPECT_EQ(calls, (std::vector<std::string>{"debug page", "clear"}));
+
+    // Without hooks the view still serves the dialog.
+    qdeck::WaitOperationView bare(dialog, {});
+    EXPECT_FALSE(bare.pages_enabled());
+    bare.set_pages_enabled(true);
+    bare.show_debug_page();
+    bare.show_progress("Sending", 2);
+    EXPECT_FALSE(dialog.shown(Part::terminal_box));
+    bare.hide_progress();
+}
+
+TEST_F(WaitView, AbortIsTheDialogsFlag)
+{
+    view->set_abort_flag(0);
+    dialog.btnFAbort->click();
+    EXPECT_EQ(view->abort_flag(), 1);
+    view->set_abort_flag(0);
+    EXPECT_EQ(dialog.btnFAbort_tag, 0);
+}
+
+} // namespace
