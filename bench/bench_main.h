@@ -49,5 +49,3 @@ inline int run_benchmarks(int argc, char** argv)
 
 } // namespace benchsupport
 
-#define BENCHSUPPORT_MAIN()                                                                                        \
-    int main(int argc, char** argv) { return benchsupport::run_benchmarks(argc, argv); }

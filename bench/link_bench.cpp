@@ -227,5 +227,3 @@ void BM_PacedReplyToReturn(benchmark::State& state)
 BENCHMARK(BM_PacedReplyToReturn)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHSUPPORT_MAIN()

@@ -35,5 +35,3 @@ BENCHMARK(BM_Parse<testsupport::headers_with_bad_payloads>)
     ->Complexity();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -82,5 +82,3 @@ void BM_ByteToDataEvent(benchmark::State& state)
 BENCHMARK(BM_ByteToDataEvent)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHSUPPORT_MAIN()

@@ -31,8 +31,13 @@ namespace replies {
 inline Reply after(Reply r, size_t n) { return r.size() > n ? r.subspan(n) : Reply{}; }
 inline Bytes with_choices(uint8_t a, uint8_t b, Reply reply)
 {
+    // GCC 12 takes the inlined append to a vector made from an initialiser list for a copy past its end (GCC bug 107852).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
     Bytes out{a, b};
     out.insert(out.end(), reply.begin(), reply.end());
+#pragma GCC diagnostic pop
     return out;
 }
 // A program payload as the reply that reads it back: the payload without its

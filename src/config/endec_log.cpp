@@ -222,8 +222,12 @@ void format_phone_session_entry(LogSink& file, const tLogEntryHead& head, const 
     lines.push_back(prefix(head) + (head.record_type == kSessionStarted ? " Telephone Access Session has been Initiated"
                                                                          : " Telephone Access Session has been Terminated"));
     std::string name = without_trailing_unprintable(record_text::peek(rec.name));
+    // GCC 12 takes the inlined replace of a string by a literal for an overlapping copy (GCC bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (name.empty())
         name = " ";
+#pragma GCC diagnostic pop
     lines.push_back("Telephone Access User " + dec(rec.user) + ": " + name);
     const uint16_t duration = rec.duration;
     if (duration >= 1 && duration <= kLongestSession) {

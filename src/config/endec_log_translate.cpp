@@ -60,8 +60,12 @@ std::string location_text(std::string_view location)
     if (part > 0)
         text += std::string(county_config::part_name(part - 1)) + " ";
     text += is_marine_state(it->state) ? marine_area_name(*code) : it->name;
+    // GCC 12 takes the inlined insert of a literal in front of a string for an overlapping copy (GCC bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (*code % 1000 != 0 && !it->code.empty())
         text += " " + std::string(it->code);
+#pragma GCC diagnostic pop
     return text + ", ";
 }
 

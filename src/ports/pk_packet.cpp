@@ -614,8 +614,9 @@ void TPkDataPacketManagerList::ReleaseLater(TPkDataPacketManager& m)
 namespace {
 std::unique_ptr<TPkDataPacketManagerList>& list_slot()
 {
-    static std::unique_ptr<TPkDataPacketManagerList> slot;
-    return slot;
+    // Never destroyed at exit: only the application's post routine ends what it holds, whenever that runs.
+    static auto* slot = new std::unique_ptr<TPkDataPacketManagerList>;
+    return *slot;
 }
 void release_list() { list_slot().reset(); }
 } // namespace

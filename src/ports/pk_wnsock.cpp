@@ -16,8 +16,9 @@ constexpr int kCloseDrainReads = 64;
 
 std::unique_ptr<TPkDeviceSocket>& device_socket_slot()
 {
-    static std::unique_ptr<TPkDeviceSocket> slot;
-    return slot;
+    // Never destroyed at exit: only the application's post routine ends what it holds, whenever that runs.
+    static auto* slot = new std::unique_ptr<TPkDeviceSocket>;
+    return *slot;
 }
 
 void release_device_socket() { device_socket_slot().reset(); }

@@ -407,7 +407,11 @@ std::string older_site_name(const std::string& row_name, int index)
 
 std::string suffixed_site_name(const std::string& name, int index)
 {
+    // GCC 12 takes the inlined insert of a literal in front of a string for an overlapping copy (GCC bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string suffix = "~" + std::to_string(index);
+#pragma GCC diagnostic pop
     return name.substr(0, kSiteNameLength - suffix.size()) + suffix;
 }
 

@@ -369,8 +369,12 @@ std::string sibling_name(const std::string& path, const std::string& suffix)
 std::string file_move_aside(const std::string& name, std::string_view suffix)
 {
     for (int i = 0; i < 1000; ++i) {
+        // GCC 12 takes the inlined insert of a literal in front of a string for an overlapping copy (GCC bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string target =
             sibling_name(name, std::string(suffix) + (i ? "." + std::to_string(i) : std::string()));
+#pragma GCC diagnostic pop
         if (rename_no_replace(name, target)) {
             chmod(target.c_str(), 0600); // it may hold PINs; a failure leaves it as it was
             return target;

@@ -2,8 +2,8 @@
 #include "util/simple_crypto.h"
 #include "link/coms.h"
 #include "platform/clock.h"
+#include "support/temp_data_folder.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -179,9 +179,9 @@ class LogonBlock : public ::testing::Test {
 protected:
     platform::FakeClock clock{10};
     platform::ScopedClock scoped{clock};
-    std::string filler_path = ::testing::TempDir() + "quordeck_logon_filler.bin";
-
-    void TearDown() override { std::remove(filler_path.c_str()); }
+    // A folder of its own: test programs of several builds run side by side.
+    testsupport::TempDataFolder folder;
+    std::string filler_path = folder.file("logon_filler.bin");
 };
 
 TEST_F(LogonBlock, PasswordStandsAtTheRowPositionsWithATerminatingZero)

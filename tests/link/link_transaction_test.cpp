@@ -191,7 +191,8 @@ TEST_F(AsciiLinkTest, NakAloneWaitsEveryAttemptAndCountsAsRefused)
     device.model().clear_requests();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(link.transact(ascii(coms::CMD_QUERY_VERSION), 1, 1, 300).empty());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    // The program clock counts whole milliseconds: each of the two waits may end up to one short.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(598));
     EXPECT_EQ(link.state.last_result, -1) << "refused, not unanswered";
     EXPECT_EQ(device.model().requests().size(), 2u);
 }

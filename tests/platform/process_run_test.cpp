@@ -28,7 +28,11 @@ protected:
         std::getline(f, s);
         return s;
     }
+    // GCC 12 takes the inlined insert of a literal in front of a string for an overlapping copy (GCC bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     pid_t read_pid(const char* name) const { return pid_t(std::stol("0" + read_text(name))); }
+#pragma GCC diagnostic pop
 };
 
 // Neither running nor left as a zombie.

@@ -339,7 +339,11 @@ TEST_F(WinsockPortTest, ParametersAreLockedWhileOpenAndStoredTrimmed)
     port.SetWsAddress("  127.0.0.1\t");
     EXPECT_EQ(port.WsAddress(), "127.0.0.1");
     LoopbackPeer peer;
+    // GCC 12 takes the inlined insert of a literal in front of a string for an overlapping copy (GCC bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     port.SetWsPort(" " + std::to_string(peer.port()) + " ");
+#pragma GCC diagnostic pop
     port.SetOpen(true);
     port.SetWsAddress("127.0.0.1"); // the same value: nothing happens
     port.SetWsMode(PkWnPort::wsClient);

@@ -29,8 +29,13 @@ Bytes pattern(size_t n, uint8_t seed)
 
 Bytes with_part_header(const Bytes& part)
 {
+    // GCC 12 takes the inlined append to a vector made from an initialiser list for a copy past its end (GCC bug 107852).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
     Bytes b{0, 0, 0, uint8_t(part.size()), 0, 0, 0, 0};
     b.insert(b.end(), part.begin(), part.end());
+#pragma GCC diagnostic pop
     return b;
 }
 

@@ -5,6 +5,11 @@
 
 namespace testsupport {
 
+namespace {
+// A plain pointer, so that static destruction never ends the application: main does.
+QApplication* made = nullptr;
+} // namespace
+
 QApplication& qt_app()
 {
     static int argc = 1;
@@ -13,8 +18,14 @@ QApplication& qt_app()
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *existing;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    made = new QApplication(argc, argv);
+    return *made;
+}
+
+void end_qt_app()
+{
+    delete made;
+    made = nullptr;
 }
 
 } // namespace testsupport
