@@ -88,7 +88,7 @@ TEST_F(EndecPages, TheEventsGridShowsEveryEventAndACustomCodeTwice)
     auto& grid = on<QTableWidget>("tab_eas_cfg", "grid_events");
     ASSERT_EQ(grid.rowCount(), eas_config::kEventCount);
     EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), "Code");
-    EXPECT_EQ(grid.columnWidth(6), 115);
+    EXPECT_EQ(grid.columnWidth(0), 2) << "the key column";
     EXPECT_EQ(grid.item(0, 1)->text(), "EAN");
 
     auto& e60 = wc().events.rec.entries[60];

@@ -204,14 +204,18 @@ void Twnd_endec_cfg_gui::build_station_panel(QWidget* panel)
     label_station_msg_text = make<QLabel>(panel, "label_station_msg_text");
     form->addRow(label_station_msg_text);
     memo_station_msg = make<QPlainTextEdit>(panel, "memo_station_msg");
-    memo_station_msg->setPlainText(QStringLiteral("Station ID"));
     form->addRow(memo_station_msg);
+    auto* test_row = new QHBoxLayout;
     auto* test = make<QPushButton>(panel, "btn_test_station_msg", QStringLiteral("Test"));
-    form->addRow(test);
+    test->setAutoDefault(false);
+    test_row->addWidget(test);
+    test_row->addStretch(1);
+    form->addRow(test_row);
     connect(test, &QPushButton::clicked, this, [this] { done(2); });
     connect(combo_station_msg_mode, &QComboBox::activated, this,
             [this] { qdeck::guarded_call("station message mode", [&] { change_station_msg_mode(); }); });
     change_station_msg_mode();
+    memo_station_msg->setPlainText(QStringLiteral("Station ID"));
 }
 
 void Twnd_endec_cfg_gui::change_station_msg_mode()

@@ -13,7 +13,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using binding::latin1;
 using binding::make;
@@ -25,21 +28,26 @@ constexpr int kSubdivisions = 9;
 constexpr int kZones = 32;
 const char* const kHubs[] = {"Disabled", "All Hub Sites", "Zone Addresses"};
 
-// A check list laid out in `columns` columns.
-QListWidget* columned_list(QWidget* parent, const char* name, const QStringList& texts, int columns)
+// A check list whose items run down `rows` rows, then on in the next column.
+QListWidget* columned_list(QWidget* parent, const char* name, const QStringList& texts, int rows)
 {
     auto* list = make<QListWidget>(parent, name);
     list->setFlow(QListView::TopToBottom);
     list->setWrapping(true);
-    list->setResizeMode(QListView::Adjust);
     list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int widest = 0;
     for (const QString& t : texts) {
         auto* item = new QListWidgetItem(t, list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(t));
     }
-    const int rows = (int(texts.size()) + columns - 1) / columns;
-    list->setFixedHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth() + 4);
+    const int row_height = list->sizeHintForRow(0);
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 16;
+    list->setGridSize(QSize(widest + indicator, row_height));
+    list->setFixedHeight(row_height * rows + 2 * list->frameWidth() + 2);
     return list;
 }
 
@@ -66,10 +74,13 @@ void Twnd_endec_cfg_gui::build_add_county_panel()
     auto* p = panel_add_county;
     auto* column = static_cast<QVBoxLayout*>(p->layout());
     auto* inner = new QVBoxLayout;
-    column->insertLayout(0, inner);
+    column->insertLayout(0, inner, 1); // the county list takes the height
 
     inner->addWidget(new QLabel(QStringLiteral("Select a State"), p));
     combo_state = make<QComboBox>(p, "combo_state");
+    // The marine areas' long names must not widen the form.
+    combo_state->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_state->setMinimumContentsLength(24);
     inner->addWidget(combo_state);
     inner->addWidget(new QLabel(QStringLiteral("Select County / City"), p));
     list_state_fips = make<QListWidget>(p, "list_state_fips");
@@ -163,7 +174,7 @@ void Twnd_endec_cfg_gui::build_location_panel()
     QStringList parts;
     for (int i = 0; i < kSubdivisions; ++i)
         parts << latin1(county_config::part_name(unsigned(i)));
-    cb_list_subdivision = columned_list(p, "cb_list_subdivision", parts, 3);
+    cb_list_subdivision = columned_list(p, "cb_list_subdivision", parts, 3); // three columns of three
     inner->addWidget(cb_list_subdivision);
 
     label_zones = make<QLabel>(p, "label_zones", QStringLiteral("Location Routing Zones"));
@@ -171,7 +182,7 @@ void Twnd_endec_cfg_gui::build_location_panel()
     QStringList zones;
     for (int i = 1; i <= kZones; ++i)
         zones << QStringLiteral("Zone %1").arg(i, 2, 10, QLatin1Char('0'));
-    cb_list_zones = columned_list(p, "cb_list_zones", zones, 4);
+    cb_list_zones = columned_list(p, "cb_list_zones", zones, 8); // four columns of eight
     inner->addWidget(cb_list_zones);
 
     auto* hubs = new QFormLayout;

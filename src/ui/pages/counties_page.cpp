@@ -6,6 +6,7 @@
 #include "ui/bind/page_registry.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/endec_cfg_gui.h"
+#include "ui/pages/grid_columns.h"
 #include "ui/dialogs/endec_entries.h"
 #include "ui/entry_exchange.h"
 #include "ui/guarded_call.h"
@@ -127,7 +128,11 @@ CountiesPage::CountiesPage(const PageContext& context, QWidget* parent) : Page(c
                 dialog.hide_panels();
                 return result == ExchangeResult::accepted;
             },
-        .refilled = [this] { show_county_lists(); },
+        .refilled =
+            [this] {
+                fit_grid_columns(*grid_fips);
+                show_county_lists();
+            },
     };
     binding::ListEditor<tCountyEntry> editor{
         .dialog = &dialog,

@@ -8,6 +8,7 @@
 #include "ui/bind/page_registry.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/endec_cfg_gui.h"
+#include "ui/pages/grid_columns.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -108,6 +109,7 @@ EventsPage::EventsPage(const PageContext& context, QWidget* parent) : Page(conte
             },
         .remove = {},
         .validate = validate_event,
+        .refilled = [this] { fit_grid_columns(*grid_events); },
     };
     binding::ListEditor<tEventEntry> editor{
         .dialog = &dialog,

@@ -10,6 +10,7 @@
 #include "ui/bind/page_registry.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/endec_cfg_gui.h"
+#include "ui/pages/grid_columns.h"
 #include "ui/dialogs/endec_entries.h"
 #include "ui/guarded_call.h"
 
@@ -150,7 +151,11 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : Page(context
             },
         .may_store = {},
         .may_remove = [this](int slot) { return administrator_allowed(slot); },
-        .refilled = [this] { show_hidden_list(); },
+        .refilled =
+            [this] {
+                fit_grid_columns(*grid_users);
+                show_hidden_list();
+            },
     };
     binding::ListEditor<tUserEntry> editor{
         .dialog = &dialog,
