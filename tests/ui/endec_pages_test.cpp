@@ -253,6 +253,14 @@ TEST_F(UsersPage, ADuplicatePinKeepsTheEditorOpenUntilAGoodOne)
     });
     click("tab_user_cfg", "btn_change_user");
     EXPECT_FALSE(wc().users.modified);
+    // Closing the dialog changes nothing either.
+    later([this] {
+        in_dialog<QLineEdit>("edit_user_name").setText("Day Shift");
+        w->endec_dialog().close();
+    });
+    click("tab_user_cfg", "btn_change_user");
+    EXPECT_FALSE(wc().users.modified);
+    EXPECT_TRUE(pages_enabled());
     EXPECT_EQ(grid().item(0, 1)->text().toStdString(), "Night Shift") << "sorted by name";
 
     // The Delete key deletes without asking.

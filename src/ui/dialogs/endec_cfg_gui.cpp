@@ -3,6 +3,7 @@
 #include "ui/dialogs/endec_cfg_gui.h"
 
 #include "ui/bind/widget_helpers.h"
+#include "ui/dialogs/endec_entries.h"
 #include "ui/dialogs/plain_text_limit.h"
 #include "ui/guarded_call.h"
 
@@ -10,8 +11,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,6 +88,10 @@ void Twnd_endec_cfg_gui::FormCreate()
     resize(bevel_default_win_size->size());
     for (QWidget* p : panels_)
         p->hide();
+    combo_state->clear();
+    for (const std::string& name : endec_entries::state_names())
+        combo_state->addItem(binding::latin1(name));
+    combo_state->setCurrentIndex(-1);
 }
 
 QWidget* Twnd_endec_cfg_gui::new_panel(const char* name, const char* accept, const char* cancel,
@@ -114,12 +119,11 @@ QWidget* Twnd_endec_cfg_gui::new_panel(const char* name, const char* accept, con
     return p;
 }
 
-// The panel's own widgets go above its buttons.
-static QVBoxLayout* body(QWidget* panel)
+QVBoxLayout* Twnd_endec_cfg_gui::panel_body(QWidget* panel, int stretch)
 {
     auto* column = static_cast<QVBoxLayout*>(panel->layout());
     auto* inner = new QVBoxLayout;
-    column->insertLayout(0, inner);
+    column->insertLayout(0, inner, stretch);
     return inner;
 }
 
@@ -156,7 +160,7 @@ void Twnd_endec_cfg_gui::build_unopened_panels()
     // A second form of the event settings.
     panel_event_settings = new_panel("panel_event_settings", "btn_accept_event_settings", "btn_cancel_event_settings");
     auto* form = new QFormLayout;
-    body(panel_event_settings)->addLayout(form);
+    panel_body(panel_event_settings)->addLayout(form);
     form->addRow(make<QCheckBox>(panel_event_settings, "cb_enable_event2", QStringLiteral("Enable the EAS Event")));
     auto* scte = make<QSpinBox>(panel_event_settings, "spin_scte18_priority");
     scte->setRange(0, 15);
@@ -176,7 +180,7 @@ void Twnd_endec_cfg_gui::build_unopened_panels()
 
 void Twnd_endec_cfg_gui::build_station_panel(QWidget* panel)
 {
-    auto* column = body(panel);
+    auto* column = panel_body(panel);
     column->addWidget(new QLabel(QStringLiteral("Station ID Message Settings"), panel));
     auto* form = new QFormLayout;
     column->addLayout(form);
@@ -250,12 +254,7 @@ bool Twnd_endec_cfg_gui::eventFilter(QObject* watched, QEvent* event)
     }
     // press_key_fips_list: Enter adds the selected counties.
     if (watched == list_state_fips && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        qdeck::guarded_call("add county", [&] {
-            if (click_add_county() > 0)
-                accept();
-            else
-                reject();
-        });
+        qdeck::guarded_call("add county", [&] { finish_add_county(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -25,6 +25,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 
 class Twnd_endec_cfg_gui final : public QDialog {
     Q_OBJECT
@@ -74,10 +75,14 @@ protected:
 private:
     // `plain_accept`: the accept button accepts the dialog (else its handler decides).
     QWidget* new_panel(const char* name, const char* accept, const char* cancel, bool plain_accept = true);
+    // The layout of a panel's own widgets, above its buttons.
+    static QVBoxLayout* panel_body(QWidget* panel, int stretch = 0);
     void build_event_panel();
     void build_user_panel();
     void build_add_county_panel();
     void build_location_panel();
+    // The add-county accept: the dialog accepts when the table changed, else rejects.
+    void finish_add_county();
     void build_unopened_panels();
     void build_station_panel(QWidget* panel);
     // Only `shown` stays visible; the dialog takes the size of `bevel`.

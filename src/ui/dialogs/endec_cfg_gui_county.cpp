@@ -72,9 +72,7 @@ void Twnd_endec_cfg_gui::build_add_county_panel()
 {
     panel_add_county = new_panel("panel_add_county", "btn_accept_add_county", "btn_cancel_add_county", false);
     auto* p = panel_add_county;
-    auto* column = static_cast<QVBoxLayout*>(p->layout());
-    auto* inner = new QVBoxLayout;
-    column->insertLayout(0, inner, 1); // the county list takes the height
+    auto* inner = panel_body(p, 1); // the county list takes the height
 
     inner->addWidget(new QLabel(QStringLiteral("Select a State"), p));
     combo_state = make<QComboBox>(p, "combo_state");
@@ -96,14 +94,7 @@ void Twnd_endec_cfg_gui::build_add_county_panel()
 
     connect(combo_state, &QComboBox::currentIndexChanged, this,
             [this] { qdeck::guarded_call("state choice", [&] { click_select_state(); }); });
-    const auto add = [this] {
-        qdeck::guarded_call("add county", [&] {
-            if (click_add_county() > 0)
-                accept();
-            else
-                reject();
-        });
-    };
+    const auto add = [this] { qdeck::guarded_call("add county", [&] { finish_add_county(); }); };
     connect(p->findChild<QPushButton*>(QStringLiteral("btn_accept_add_county")), &QPushButton::clicked, this, add);
     connect(list_state_fips, &QListWidget::itemDoubleClicked, this, add);
 }
@@ -112,11 +103,6 @@ void Twnd_endec_cfg_gui::show_add_county(tCountyTable& table, int count)
 {
     add_table_ = &table;
     county_count_ = count;
-    if (combo_state->count() == 0) {
-        for (const std::string& name : endec_entries::state_names())
-            combo_state->addItem(latin1(name));
-        combo_state->setCurrentIndex(-1);
-    }
     show_panel(panel_add_county, bevel_big_win_size);
 }
 
@@ -157,13 +143,19 @@ int Twnd_endec_cfg_gui::click_add_county()
     return outcome.result;
 }
 
+void Twnd_endec_cfg_gui::finish_add_county()
+{
+    if (click_add_county() > 0)
+        accept();
+    else
+        reject();
+}
+
 void Twnd_endec_cfg_gui::build_location_panel()
 {
     panel_location_config = new_panel("panel_location_config", "btn_accept_location_cfg", "btn_cancel_location_cfg");
     auto* p = panel_location_config;
-    auto* column = static_cast<QVBoxLayout*>(p->layout());
-    auto* inner = new QVBoxLayout;
-    column->insertLayout(0, inner);
+    auto* inner = panel_body(p);
 
     auto* title = new QLabel(QStringLiteral("County Settings"), p);
     QFont bold = title->font();

@@ -32,9 +32,7 @@ void Twnd_endec_cfg_gui::build_event_panel()
 {
     panel_event_config = new_panel("panel_event_config", "btn_accept_event_cfg", "btn_cancel_event_cfg");
     auto* p = panel_event_config;
-    auto* column = static_cast<QVBoxLayout*>(p->layout());
-    auto* inner = new QVBoxLayout;
-    column->insertLayout(0, inner);
+    auto* inner = panel_body(p);
 
     label_event_title = make<QLabel>(p, "label_event_title", QStringLiteral("EAS Event Settings"));
     QFont bold = label_event_title->font();

@@ -60,9 +60,7 @@ void Twnd_endec_cfg_gui::build_user_panel()
 {
     panel_user_config = new_panel("panel_user_config", "btn_accept_user_cfg", "btn_cancel_user_cfg");
     auto* p = panel_user_config;
-    auto* column = static_cast<QVBoxLayout*>(p->layout());
-    auto* inner = new QVBoxLayout;
-    column->insertLayout(0, inner);
+    auto* inner = panel_body(p);
 
     auto* title = make<QLabel>(p, "label_user_cfg", QStringLiteral("User Account Settings"));
     QFont bold = title->font();
