@@ -3,8 +3,12 @@
 // fresh temporary folder, with a few ways to misbehave.
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -43,12 +47,25 @@ public:
     // The folder the user logs into.
     const std::string& root() const { return root_; }
 
+    // The files the server has stored, by their names under root(), in order.
+    std::vector<std::string> received() const;
+    // Told each stored file's name as it is stored, on a thread of the fixture
+    // (a test may restart the simulated network board with its new version).
+    void set_on_received(std::function<void(const std::string&)> tell);
+
 private:
+    void read_reports(std::string pending);
+
     pid_t pid_ = -1;
     int life_fds_[2] = {-1, -1}; // the server's input: it ends when this process goes
     uint16_t port_ = 0;
     std::string root_;
     std::string error_;
+    int output_fd_ = -1;
+    std::thread reports_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::function<void(const std::string&)> on_received_;
 };
 
 } // namespace testsupport
