@@ -113,6 +113,7 @@ QWidget* UpgradeWizard::build_coms_panel()
     edUpgradeTcpPort = make<QSpinBox>(panel, "edUpgradeTcpPort");
     edUpgradeTcpPort->setRange(0, 65535);
 
+    edUpgradeComs->setMinimumWidth(edUpgradeComs->fontMetrics().horizontalAdvance(QStringLiteral("Direct to COM 000")));
     grid->addWidget(cb_serial_upgrade, 0, 0, 1, 3);
     grid->addWidget(lblUpgradeComs, 1, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("COM Port"), panel), 2, 0);
@@ -120,10 +121,10 @@ QWidget* UpgradeWizard::build_coms_panel()
     grid->addWidget(btnUpgradeComs, 2, 2);
     grid->addWidget(lblUpgradeIp, 3, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("IP Address"), panel), 4, 0);
-    grid->addWidget(edUpgradeIp, 4, 1);
+    grid->addWidget(edUpgradeIp, 4, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("TCP Port"), panel), 5, 0);
-    grid->addWidget(edUpgradeTcpPort, 5, 1);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(edUpgradeTcpPort, 5, 1, Qt::AlignLeft);
+    grid->setColumnStretch(3, 1);
     return panel;
 }
 
