@@ -137,6 +137,7 @@ TEST_F(UpgradeRun, OldBoardGetsImageBinAndTheMainBoardGoesOverSerial)
     EXPECT_EQ(run(Via::serial, ftp.port()), 0);
     EXPECT_EQ(planned, 5);
 
+    EXPECT_TRUE(ftp.wait_received(1, 5000));
     EXPECT_EQ(ftp.received(), std::vector<std::string>{"image.bin"});
     EXPECT_EQ(testsupport::read_bytes(ftp.root() + "/image.bin"), kEntries[board].data) << "without its tag";
     EXPECT_TRUE(memory_holds(boot, flash_layout::kBootLoaderStart));
@@ -162,6 +163,7 @@ TEST_F(UpgradeRun, BoardFromItsOwnNameOnVersion10043)
     device_at(0x30000, 0x80009, 0x10007, 0x80009, 0x10043);
     EXPECT_EQ(run(Via::serial, ftp.port()), 0);
     EXPECT_EQ(planned, 1);
+    EXPECT_TRUE(ftp.wait_received(1, 5000));
     EXPECT_EQ(ftp.received(), std::vector<std::string>{"app_v0309.bin"});
     Bytes tagged{'Q', 'c', 'a', 'l'};
     tagged.insert(tagged.end(), kEntries[board].data.begin(), kEntries[board].data.end());
@@ -183,6 +185,7 @@ TEST_F(UpgradeRun, EverythingOverTcpWithTheBoardRestartedOnItsNewVersion)
     });
     EXPECT_EQ(run(Via::tcp, ftp.port()), 0);
     EXPECT_EQ(planned, 4) << "the boot loader is current";
+    EXPECT_TRUE(ftp.wait_received(1, 5000));
     EXPECT_EQ(ftp.received(), std::vector<std::string>{"app_v0309.bin"});
     EXPECT_TRUE(view.shows("Waiting for the QuorIX to Reboot") ||
                 std::count(view.labels.begin(), view.labels.end(), "Waiting for the QuorIX to Reboot") == 1);

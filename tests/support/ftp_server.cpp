@@ -1,6 +1,7 @@
 #include "support/ftp_server.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +235,7 @@ void FtpServer::read_reports(std::string pending)
                 received_.push_back(name);
                 tell = on_received_;
             }
+            reported_.notify_all();
             if (tell)
                 tell(name);
         }
@@ -251,6 +253,12 @@ void FtpServer::set_on_received(std::function<void(const std::string&)> tell)
 {
     std::lock_guard lock(mutex_);
     on_received_ = std::move(tell);
+}
+
+bool FtpServer::wait_received(size_t count, int timeout_ms) const
+{
+    std::unique_lock lock(mutex_);
+    return reported_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= count; });
 }
 
 std::vector<std::string> FtpServer::received() const
