@@ -37,6 +37,7 @@ inline constexpr char kCannotCloseText[] = "Cannot Close the QuorDECK Software\n
                                            "while the\nEncoder/Decoder firmware is being upgraded.";
 
 class Page;
+class UpgradeWizard;
 } // namespace qdeck
 
 class TQuorDeckWnd : public QMainWindow,
@@ -78,6 +79,7 @@ public:
 
     // The window's own widgets; each page holds its own.
     QTabWidget* pgcMain = nullptr;
+    qdeck::UpgradeWizard* pnlUpgradeFirmware = nullptr; // over the pages while it shows
     QLabel* panel_config_changed = nullptr;
     QStatusBar* main_status_bar = nullptr;
     QLabel* status_link = nullptr;

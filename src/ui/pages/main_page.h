@@ -40,6 +40,9 @@ public:
     void load_stored_comm_device();
     void click_select_comm_dev();
     std::string comm_password() const;
+    // The medium the firmware upgrade chose: the device text and, when
+    // given, the address and port; the main record keeps them.
+    void take_upgrade_medium(const std::string& device, const std::string& ip, int port);
     // The medium selection and connect buttons.
     void set_link_buttons_enabled(bool enabled);
 

@@ -16,10 +16,13 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     cbDebug = make<QCheckBox>(this, "cbDebug", QStringLiteral("Debug"));
     btn_flash_firmware = make<QPushButton>(this, "btn_flash_firmware", QStringLiteral("Advanced Firmware"));
     btn_flash_firmware->hide();
+    btnGOflash = make<QPushButton>(this, "btnGOflash", QStringLiteral("Upgrade Firmware"));
+    layout->addWidget(btnGOflash, 0, Qt::AlignLeft);
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware);
     layout->addStretch(1);
     connect(cbDebug, &QCheckBox::clicked, this, &UtilitiesPage::debug_switched);
+    connect(btnGOflash, &QPushButton::clicked, this, &UtilitiesPage::upgrade_clicked);
 }
 
 bool UtilitiesPage::debug_mode() const { return cbDebug->isChecked(); }

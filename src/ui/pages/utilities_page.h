@@ -1,5 +1,5 @@
 #pragma once
-// The Utilities tab: the debug switch and the firmware flash button.
+// The Utilities tab: the debug switch, the firmware upgrade and the firmware flash button.
 
 #include "ui/pages/page.h"
 
@@ -23,10 +23,13 @@ public:
 signals:
     // The operator clicked the debug switch.
     void debug_switched();
+    // The operator asked for the firmware upgrade.
+    void upgrade_clicked();
 
 private:
     QCheckBox* cbDebug = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
+    QPushButton* btnGOflash = nullptr;
 };
 
 } // namespace qdeck
