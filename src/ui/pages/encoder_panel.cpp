@@ -25,6 +25,7 @@ using binding::to_latin1;
 namespace {
 constexpr char kLocationList[] = "cblist_encode_fips";
 constexpr int kPreviewLines = 3;
+constexpr int kListLines = 8;
 } // namespace
 
 EncoderPanel::EncoderPanel(const WindowState& state, QWidget* parent) : QGroupBox(parent), state_(state)
@@ -33,7 +34,7 @@ EncoderPanel::EncoderPanel(const WindowState& state, QWidget* parent) : QGroupBo
     setTitle(QStringLiteral("Encoder"));
     column_ = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    // The window's first display fills the events.
+    // The window's first display fills the events; the county list goes below them.
     cboEncode = make<QComboBox>(this, "cboEncode");
     cboEncode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     form->addRow(QStringLiteral("Event"), cboEncode);
@@ -72,8 +73,16 @@ QListWidget* EncoderPanel::locations()
 {
     if (!list_) {
         list_ = window()->findChild<QListWidget*>(QString::fromLatin1(kLocationList));
-        if (list_)
-            connect(list_, &QListWidget::itemChanged, this,
+        if (!list_)
+            return nullptr;
+        // The county page keeps the list filled; the operator ticks it here.
+        if (list_->parentWidget() != this) {
+            list_->setParent(this);
+            column_->insertWidget(1, list_, 1);
+        }
+        list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * kListLines);
+        list_->show();
+        connect(list_, &QListWidget::itemChanged, this,
                     [this](QListWidgetItem* item) { guarded_call("encoder location", [&] { clickEncoderCO(item); }); });
     }
     return list_;
