@@ -69,11 +69,17 @@ void add_bar(QGroupBox* group, const binding::Row& row, const char* label_name)
     QWidget* bar = binding::build(row, group);
     bar->setMinimumWidth(200);
     line->addWidget(bar, 1);
+    // Bars without a label keep the same length as those with one.
+    const int label_width = group->fontMetrics().horizontalAdvance(QStringLiteral("0000"));
     if (label_name) {
         auto* label = make<QLabel>(group, label_name, QStringLiteral("0"));
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+        label->setFixedWidth(label_width);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(label);
+    } else {
+        auto* blank = new QLabel(group);
+        blank->setFixedWidth(label_width);
+        line->addWidget(blank);
     }
     form_of(group)->addRow(QString::fromLatin1(row.label), line);
 }
@@ -94,11 +100,14 @@ AudioPage::AudioPage(const PageContext& context, QWidget* parent) : Page(context
     auto* sources = bound_group(this, "grp_audio_sources", QStringLiteral("Audio Sources"), kAudioRows,
                                 {"cboSpkrSrc", "cboAudioSrc"});
     auto* levels = bound_group(this, "grp_audio_levels", QStringLiteral("Audio Levels"), kAudioRows, {});
+    form_of(levels)->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     for (const LevelBar& b : kAudioBars)
         add_bar(levels, row_named(kAudioRows, b.bar), b.label);
     auto* wav = bound_group(this, "grp_wav", QStringLiteral("Digital Audio (WAV Files)"), kWavRows,
                             {"cbxWavSampleSize", "cbxWavSampleRate"});
-    form_of(wav)->insertRow(0, QStringLiteral("File Volume"), binding::build(kWavRows[0], wav));
+    QWidget* file_volume = binding::build(kWavRows[0], wav);
+    file_volume->setMinimumWidth(200);
+    form_of(wav)->insertRow(0, QString::fromLatin1(kWavRows[0].label), file_volume);
 
     btn_program_audio = make<QPushButton>(this, "btn_program_audio", QStringLiteral("Upload Audio Configuration"));
     auto* buttons = new QHBoxLayout;

@@ -34,10 +34,9 @@ config::WorkingRecord<tSnmpConfig>& snmp() { return config::working_config().snm
 } // namespace
 
 SnmpSettingsPanel::SnmpSettingsPanel(const PageContext& context, QWidget* parent)
-    : QGroupBox(parent), ctx_(context)
+    : QWidget(parent), ctx_(context)
 {
     setObjectName(QStringLiteral("grp_snmp_settings"));
-    setFlat(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* settings = bound_group(this, "grp_snmp", QStringLiteral("SNMP"), kSnmpRows,

@@ -5,11 +5,11 @@
 
 #include "ui/pages/page_context.h"
 
-#include <QGroupBox>
+#include <QWidget>
 
 namespace qdeck {
 
-class SnmpSettingsPanel final : public QGroupBox {
+class SnmpSettingsPanel final : public QWidget {
     Q_OBJECT
 
 public:
