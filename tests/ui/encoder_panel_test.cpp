@@ -6,6 +6,7 @@
 #include "ui/pages/encoder_panel.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -51,7 +52,10 @@ protected:
 TEST_F(EncoderPanelTest, OneLocationAndFifteenMinutes)
 {
     fill_counties(3, 51059);
-    list->item(0)->setCheckState(Qt::Checked); // the operator's tick
+    // The operator ticks in the panel's view of the county list.
+    auto* view = panel->findChild<QListView*>(QStringLiteral("lst_encode_locations"));
+    ASSERT_NE(view, nullptr);
+    view->model()->setData(view->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(preview(), "RWT-051059+0015-");
     panel->findChild<QSpinBox*>(QStringLiteral("spnDurHr"))->setValue(2);
     EXPECT_EQ(preview(), "RWT-051059+0215-");

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -75,13 +76,12 @@ QListWidget* EncoderPanel::locations()
         list_ = window()->findChild<QListWidget*>(QString::fromLatin1(kLocationList));
         if (!list_)
             return nullptr;
-        // The county page keeps the list filled; the operator ticks it here.
-        if (list_->parentWidget() != this) {
-            list_->setParent(this);
-            column_->insertWidget(1, list_, 1);
-        }
-        list_->setMinimumHeight(list_->fontMetrics().lineSpacing() * kListLines);
-        list_->show();
+        // The county page keeps the list; the operator ticks it here, through a
+        // view of the same items.
+        auto* view = make<QListView>(this, "lst_encode_locations");
+        view->setModel(list_->model());
+        view->setMinimumHeight(view->fontMetrics().lineSpacing() * kListLines);
+        column_->insertWidget(1, view, 1);
         connect(list_, &QListWidget::itemChanged, this,
                     [this](QListWidgetItem* item) { guarded_call("encoder location", [&] { clickEncoderCO(item); }); });
     }

@@ -2,7 +2,7 @@
 // The encoder panel of the Utilities tab (`pnlEncoder`): the event, the
 // duration and the header preview. The locations are the ticked items of the
 // county list `cblist_encode_fips`, which the Counties page fills; the panel
-// finds it by name in its window and shows it.
+// finds it by name in its window and shows its items.
 
 #include "ui/qdeck_state.h"
 
