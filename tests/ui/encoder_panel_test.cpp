@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class EncoderPanelTest : public ::testing::Test {
@@ -20,9 +22,10 @@ protected:
     void SetUp() override
     {
         testsupport::qt_app();
-        list = new QListWidget(&window);
+        window = std::make_unique<QWidget>();
+        list = new QListWidget(window.get());
         list->setObjectName(QStringLiteral("cblist_encode_fips"));
-        panel = new qdeck::EncoderPanel(state, &window);
+        panel = new qdeck::EncoderPanel(state, window.get());
         auto* events = panel->findChild<QComboBox*>(QStringLiteral("cboEncode"));
         events->addItems({QStringLiteral("RMT - Required Monthly Test"), QStringLiteral("RWT - Required Weekly Test")});
         events->setCurrentIndex(1);
@@ -44,7 +47,8 @@ protected:
 
     testsupport::FakePrompts prompts;
     qdeck::WindowState state;
-    QWidget window;
+    std::unique_ptr<QWidget> window; // after the application
+
     QListWidget* list = nullptr;
     qdeck::EncoderPanel* panel = nullptr;
 };
