@@ -172,7 +172,7 @@ TQuorDeckWnd::~TQuorDeckWnd()
 void TQuorDeckWnd::build_pages()
 {
     const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *op_view_, *host_, registry_, *wndQDECKmsg,
-                                       *wnd_endec_cfg_gui};
+                                       *wnd_endec_cfg_gui, *clock_};
     // Made in fill order, shown in tab order.
     std::array<qdeck::Page*, kPageCount> made{};
     for (int place = 1; place <= int(kPageCount); ++place)

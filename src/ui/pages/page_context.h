@@ -12,6 +12,7 @@ class PageRegistry;
 namespace qdeck {
 
 class ConfigTransfer;
+class DeviceClockButtons;
 class DeviceLink;
 class OperationGuard;
 class OperationView;
@@ -28,6 +29,7 @@ struct PageContext {
     binding::PageRegistry& registry; // each page's fills and read-backs
     TwndQDECKmsg& dialog;  // the wait dialog's own panels (site list, port type)
     Twnd_endec_cfg_gui& endec_dialog; // the entries of the Events, Counties and Users pages
+    DeviceClockButtons& clock; // set and show the device clock
 };
 
 } // namespace qdeck

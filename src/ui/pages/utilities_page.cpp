@@ -18,6 +18,8 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     btn_flash_firmware->hide();
     btnGOflash = make<QPushButton>(this, "btnGOflash", QStringLiteral("Upgrade Firmware"));
     layout->addWidget(btnGOflash, 0, Qt::AlignLeft);
+    build_encoder(layout);
+    build_audio_cal(layout);
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware);
     layout->addStretch(1);
