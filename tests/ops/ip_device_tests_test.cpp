@@ -214,13 +214,13 @@ public:
 TEST_F(AsciiDeviceTest, SendsNothingAndShowsTheLinksRefusal)
 {
     select(Via::serial);
-    // The connect warns of the old firmware; the refusal follows.
-    prompts.expect_message(platform::PromptAnswer::ok);
-    prompts.expect_message(platform::PromptAnswer::ok);
+    // The connect warns of the two old firmware versions; the refusal follows.
+    for (int i = 0; i < 3; ++i)
+        prompts.expect_message(platform::PromptAnswer::ok);
     ops::run_device_test(link, window, TestedList::overlay, [] { return std::optional(coms::Bytes(16, 0)); });
     EXPECT_EQ(requests_of(coms::CMD_NIC_TEST), 0u);
-    ASSERT_EQ(messages().size(), 2u);
-    EXPECT_EQ(messages()[1].second, coms::error_text(coms::kNotOnAsciiLink, link.state));
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages()[2].second, coms::error_text(coms::kNotOnAsciiLink, link.state));
     EXPECT_TRUE(window.pages);
 }
 
