@@ -23,6 +23,7 @@
 #include <vector>
 
 class QLabel;
+class Twnd_ipdev_cfg_gui;
 class QStatusBar;
 class QTabWidget;
 
@@ -64,6 +65,7 @@ public:
     qdeck::OperationGuard& guard() { return link_->guard; }
     qdeck::DeviceLink& link() { return *link_; }
     TwndQDECKmsg& wait_dialog() { return *wndQDECKmsg; }
+    Twnd_ipdev_cfg_gui& ipdev_dialog() { return *wnd_ipdev_cfg_gui; }
     qdeck::OperationView& operation_view() { return *op_view_; }
     binding::PageRegistry& page_registry() { return registry_; }
     qdeck::SiteHost& site_host() { return *host_; }
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<qdeck::DeviceLink> link_;
     std::unique_ptr<qdeck::ConfigTransfer> transfer_;
     TwndQDECKmsg* wndQDECKmsg = nullptr;
+    Twnd_ipdev_cfg_gui* wnd_ipdev_cfg_gui = nullptr;
     binding::PageRegistry registry_;
     std::unique_ptr<qdeck::SiteHost> host_;
     std::vector<qdeck::Page*> page_list_; // in tab order; owned by pgcMain

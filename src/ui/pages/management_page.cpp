@@ -1,7 +1,17 @@
 #include "ui/pages/management_page.h"
 
+#include <QGroupBox>
+#include <QVBoxLayout>
+
 namespace qdeck {
 
-ManagementPage::ManagementPage(const PageContext& context, QWidget* parent) : Page(context, parent) {}
+ManagementPage::ManagementPage(const PageContext& context, QWidget* parent) : Page(context, parent)
+{
+    auto* column = new QVBoxLayout(this);
+    auto* destinations = new QGroupBox(QStringLiteral("SNMP Trap Destinations"), this);
+    new QVBoxLayout(destinations);
+    column->addWidget(destinations, 1);
+    build_snmp_destinations(*destinations);
+}
 
 } // namespace qdeck

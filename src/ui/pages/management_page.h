@@ -10,6 +10,13 @@ class ManagementPage final : public Page {
 
 public:
     ManagementPage(const PageContext& context, QWidget* parent);
+
+    struct SnmpDestinations; // the destinations grid's controller, a child of the page
+
+private:
+    void build_snmp_destinations(QWidget& area);
+
+    SnmpDestinations* destinations_ = nullptr;
 };
 
 } // namespace qdeck
