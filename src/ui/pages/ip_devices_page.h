@@ -13,6 +13,7 @@ class IpDevicesPage final : public Page {
 
 public:
     IpDevicesPage(const PageContext& context, QWidget* parent);
+    ~IpDevicesPage() override; // the lists go before their grids
 
     // The page of each list.
     QWidget* overlay_page() const { return overlay_; }

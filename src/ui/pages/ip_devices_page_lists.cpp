@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <cstring>
+#include <utility>
 
 namespace qdeck {
 
@@ -513,5 +514,7 @@ void IpDevicesPage::build_device_lists()
     section(ConfigPage::scte18, "SCTE-18 recipients", l.scte18.get());
     section(ConfigPage::ip_switches, "IP switches", l.switches.get());
 }
+
+IpDevicesPage::~IpDevicesPage() { delete std::exchange(lists_, nullptr); }
 
 } // namespace qdeck

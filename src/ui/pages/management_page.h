@@ -10,6 +10,7 @@ class ManagementPage final : public Page {
 
 public:
     ManagementPage(const PageContext& context, QWidget* parent);
+    ~ManagementPage() override; // the destinations list goes before its grid
 
     struct SnmpDestinations; // the destinations grid's controller, a child of the page
 

@@ -10,6 +10,7 @@
 #include "ui/pages/ip_device_list_texts.h"
 
 #include <memory>
+#include <utility>
 
 namespace qdeck {
 
@@ -78,5 +79,7 @@ void ManagementPage::build_snmp_destinations(QWidget& area)
     binding::ListPageBase* list = destinations_->list.get();
     ctx_.registry.add({ConfigPage::snmp, "SNMP destinations", [list] { list->refill(); }, {}, {}});
 }
+
+ManagementPage::~ManagementPage() { delete std::exchange(destinations_, nullptr); }
 
 } // namespace qdeck
