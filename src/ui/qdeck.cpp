@@ -87,6 +87,7 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     wnd_ipdev_cfg_gui = new Twnd_ipdev_cfg_gui(this);
     wnd_ipdev_cfg_gui->FormCreate();
     wire_link();
+    wnd_endec_cfg_gui = new Twnd_endec_cfg_gui(this);
     host_ = std::make_unique<qdeck::SiteHost>(qdeck::SiteHost{state_, {}, {}, {}, {}, {}, {}});
 
     auto* central = new QWidget(this);
@@ -150,6 +151,7 @@ TQuorDeckWnd::~TQuorDeckWnd()
     pgcMain->disconnect(this);
     page_list_.clear();
     delete std::exchange(pgcMain, nullptr);
+    delete std::exchange(wnd_endec_cfg_gui, nullptr);
     // The dialog's CANCEL reaches the link: it goes before the link.
     delete std::exchange(wndQDECKmsg, nullptr);
 }
@@ -157,7 +159,7 @@ TQuorDeckWnd::~TQuorDeckWnd()
 void TQuorDeckWnd::build_pages()
 {
     const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *op_view_, *host_, registry_, *wndQDECKmsg,
-                                       *wnd_ipdev_cfg_gui};
+                                       *wnd_endec_cfg_gui, *wnd_ipdev_cfg_gui};
     // Made in fill order, shown in tab order.
     std::array<qdeck::Page*, kPageCount> made{};
     for (int place = 1; place <= int(kPageCount); ++place)

@@ -8,6 +8,7 @@
 #include "link/link_window.h"
 #include "link/operation_guard.h"
 #include "ui/bind/page_registry.h"
+#include "ui/dialogs/endec_cfg_gui.h"
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/dialogs/wait_operation_view.h"
 #include "ui/program_texts.h"
@@ -65,6 +66,7 @@ public:
     qdeck::OperationGuard& guard() { return link_->guard; }
     qdeck::DeviceLink& link() { return *link_; }
     TwndQDECKmsg& wait_dialog() { return *wndQDECKmsg; }
+    Twnd_endec_cfg_gui& endec_dialog() { return *wnd_endec_cfg_gui; }
     Twnd_ipdev_cfg_gui& ipdev_dialog() { return *wnd_ipdev_cfg_gui; }
     qdeck::OperationView& operation_view() { return *op_view_; }
     binding::PageRegistry& page_registry() { return registry_; }
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<qdeck::DeviceLink> link_;
     std::unique_ptr<qdeck::ConfigTransfer> transfer_;
     TwndQDECKmsg* wndQDECKmsg = nullptr;
+    Twnd_endec_cfg_gui* wnd_endec_cfg_gui = nullptr;
     Twnd_ipdev_cfg_gui* wnd_ipdev_cfg_gui = nullptr;
     binding::PageRegistry registry_;
     std::unique_ptr<qdeck::SiteHost> host_;

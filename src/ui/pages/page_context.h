@@ -3,6 +3,7 @@
 // the parts of the program the pages reach. The window owns all of it.
 
 class TwndQDECKmsg;
+class Twnd_endec_cfg_gui;
 class Twnd_ipdev_cfg_gui;
 
 namespace binding {
@@ -27,6 +28,7 @@ struct PageContext {
     SiteHost& site_host;   // site switches, saves and imports
     binding::PageRegistry& registry; // each page's fills and read-backs
     TwndQDECKmsg& dialog;  // the wait dialog's own panels (site list, port type)
+    Twnd_endec_cfg_gui& endec_dialog; // the entries of the Events, Counties and Users pages
     Twnd_ipdev_cfg_gui& ipdev_dialog; // the entry dialog of the network board's device lists
 };
 
