@@ -91,6 +91,7 @@ QWidget* Twnd_ipdev_cfg_gui::build_overlay_panel()
             images->addWidget(spin(panel, p.name, 1, p.max, kDefaultPosition), row, 2 + 2 * axis);
         }
     }
+    images->setColumnStretch(5, 1);
     form->addRow(images);
 
     auto* buttons = new QHBoxLayout;
