@@ -13,7 +13,7 @@
 
 namespace qdeck {
 
-void add_list_widgets(QWidget& page, const char* grid, std::initializer_list<std::pair<const char*, const char*>> buttons)
+QBoxLayout* add_list_widgets(QWidget& page, const char* grid, std::initializer_list<std::pair<const char*, const char*>> buttons)
 {
     auto* column = qobject_cast<QBoxLayout*>(page.layout());
     auto* table = binding::make<QTableWidget>(&page, grid);
@@ -24,6 +24,7 @@ void add_list_widgets(QWidget& page, const char* grid, std::initializer_list<std
         row->addWidget(binding::make<QPushButton>(&page, name, QString::fromLatin1(caption)));
     row->addStretch(1);
     column->addLayout(row);
+    return row;
 }
 
 binding::ListContext list_context(const PageContext& ctx)

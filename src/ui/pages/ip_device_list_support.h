@@ -15,8 +15,9 @@ class QWidget;
 
 namespace qdeck {
 
-// A grid named `grid` and the buttons (name, caption) under it, on `page`'s layout.
-void add_list_widgets(QWidget& page, const char* grid, std::initializer_list<std::pair<const char*, const char*>> buttons);
+// A grid named `grid` and the buttons (name, caption) under it, on `page`'s
+// layout; returns the row of buttons.
+QBoxLayout* add_list_widgets(QWidget& page, const char* grid, std::initializer_list<std::pair<const char*, const char*>> buttons);
 binding::ListContext list_context(const PageContext& ctx);
 // The texts of the window's widget of that name (a list or a drop-down); empty when it has none.
 QStringList item_texts(const QWidget& page, const char* name);

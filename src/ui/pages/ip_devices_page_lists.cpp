@@ -18,7 +18,7 @@
 #include "ui/pages/ip_device_list_texts.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPushButton>
 
 #include <cstring>
@@ -220,13 +220,13 @@ void IpDevicesPage::build_device_lists()
                      {{"btn_add_scte18", "Add"}, {"btn_change_scte18", "Edit"}, {"btn_add_scte18_group", "Add to Group"},
                       {"btn_change_scte18_group", "Edit Group"}, {"btn_delete_scte18", "Delete"},
                       {"btn_test_scte18", "Test"}});
-    add_list_widgets(*switches_, "list_ipgpo",
+    QBoxLayout* switch_buttons = add_list_widgets(*switches_, "list_ipgpo",
                      {{"btn_add_ipgpo", "Add"}, {"btn_change_ipgpo", "Edit"}, {"btn_delete_ipgpo", "Delete"},
                       {"btn_test_ipgpo", "Test"}});
     auto* test_type = binding::make<QComboBox>(switches_, "combo_ipgpo_test_type");
     for (const char* t : kSwitchTests)
         test_type->addItem(QString::fromLatin1(t));
-    static_cast<QHBoxLayout*>(switches_->layout()->itemAt(1)->layout())->insertWidget(4, test_type);
+    switch_buttons->insertWidget(4, test_type); // beside Test
 
     // Overlay devices.
     l.overlay = std::make_unique<binding::ListPage<tLumenDevice>>(
