@@ -57,18 +57,15 @@ std::vector<ListCase> list_cases()
     tIpDevEntry ip_switch{};
     ip_switch.address = kAddress;
     ip_switch.port = 9100;
-    const coms::Bytes address{192, 168, 1, 10};
-    const auto general = [&](uint32_t kind, uint32_t port, uint32_t location) {
-        coms::Bytes b{0, 0, 0, uint8_t(kind)};
-        b.insert(b.end(), address.begin(), address.end());
+    // Kind, address as stored (192.168.1.10), port and location, each 4 bytes.
+    const auto general = [](uint32_t kind, uint32_t port, uint32_t location) {
+        coms::Bytes b{0, 0, 0, uint8_t(kind), 192, 168, 1, 10};
         for (uint32_t v : {port, location})
             for (int s = 24; s >= 0; s -= 8)
                 b.push_back(uint8_t(v >> s));
         return b;
     };
-    coms::Bytes switch_on = address, switch_off = address;
-    switch_on.insert(switch_on.end(), {0, 0, 0, 255});
-    switch_off.insert(switch_off.end(), {0, 0, 0, 0});
+    const coms::Bytes switch_on{192, 168, 1, 10, 0, 0, 0, 255}, switch_off{192, 168, 1, 10, 0, 0, 0, 0};
     return {
         {"overlay", TestedList::overlay, coms::CMD_NIC_TEST, general(3, 59901, 51059),
          [=] { return ops::overlay_test_request(overlay, counties); }},

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -34,7 +35,12 @@ namespace {
 
 config::WorkingConfig& work() { return config::working_config(); }
 uint32_t ip(const std::string& text) { return QuorUtils::ip_from_text(text); }
-std::string nth_address(int i) { return "10.0." + std::to_string(i / 200 + 1) + "." + std::to_string(i % 200 + 1); }
+std::string nth_address(int i)
+{
+    char text[20];
+    std::snprintf(text, sizeof text, "10.0.%d.%d", i / 200 + 1, i % 200 + 1);
+    return text;
+}
 
 template <class R>
 std::span<const uint8_t> bytes_of(const R& r)
@@ -369,7 +375,8 @@ protected:
             rec.entries[i].address = ip(nth_address(i));
             rec.entries[i].group = groups[i];
             rec.entries[i].repeat_rate = uint8_t(10 + i);
-            record_text::set(rec.entries[i].name, "R" + std::to_string(i));
+            const char name[] = {'R', char('0' + i), 0};
+            record_text::set(rec.entries[i].name, name);
             rec.entries[i].location_count = 1;
             rec.entries[i].locations[0] = 51059;
         }

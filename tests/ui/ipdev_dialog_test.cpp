@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -38,9 +39,13 @@ std::string first_difference(const T& a, const T& b)
 {
     const auto* x = reinterpret_cast<const uint8_t*>(&a);
     const auto* y = reinterpret_cast<const uint8_t*>(&b);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        if (x[i] != y[i])
-            return "byte " + std::to_string(i) + ": " + std::to_string(x[i]) + " != " + std::to_string(y[i]);
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        if (x[i] == y[i])
+            continue;
+        char text[48];
+        std::snprintf(text, sizeof text, "byte %zu: %u != %u", i, unsigned(x[i]), unsigned(y[i]));
+        return text;
+    }
     return {};
 }
 
