@@ -37,9 +37,9 @@ uint32_t pack_locations(std::span<uint8_t> codes, uint32_t empty);
 
 // The bytes of an entry's array of codes (an array of uint32_t at `Offset`).
 template <size_t Offset, class Entry>
-std::span<uint8_t> location_bytes(Entry& entry, size_t slots = kLocationSlots)
+std::span<uint8_t> location_bytes(Entry& entry, size_t places = kLocationSlots)
 {
-    return bytes::of(entry).subspan(Offset, slots * 4);
+    return bytes::of(entry).subspan(Offset, places * 4);
 }
 
 // Moves the entries that `used` accepts to the front in their order; every

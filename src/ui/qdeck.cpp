@@ -3,6 +3,7 @@
 #include "platform/prompts.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/upgrade_wizard.h"
+#include "ui/dialogs/ipdev_cfg_gui.h"
 #include "ui/encode_events.h"
 #include "ui/guarded_call.h"
 #include "ui/pages/audio_page.h"
@@ -85,6 +86,8 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
 
     wndQDECKmsg = new TwndQDECKmsg(this, this);
     wndQDECKmsg->FormCreate();
+    wnd_ipdev_cfg_gui = new Twnd_ipdev_cfg_gui(this);
+    wnd_ipdev_cfg_gui->FormCreate();
     wire_link();
     wnd_endec_cfg_gui = new Twnd_endec_cfg_gui(this);
     host_ = std::make_unique<qdeck::SiteHost>(qdeck::SiteHost{state_, {}, {}, {}, {}, {}, {}});
@@ -172,7 +175,7 @@ TQuorDeckWnd::~TQuorDeckWnd()
 void TQuorDeckWnd::build_pages()
 {
     const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *op_view_, *host_, registry_, *wndQDECKmsg,
-                                       *wnd_endec_cfg_gui, *clock_};
+                                       *wnd_endec_cfg_gui, *clock_, *wnd_ipdev_cfg_gui};
     // Made in fill order, shown in tab order.
     std::array<qdeck::Page*, kPageCount> made{};
     for (int place = 1; place <= int(kPageCount); ++place)

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QLabel;
+class Twnd_ipdev_cfg_gui;
 class QStatusBar;
 class QTabWidget;
 
@@ -68,6 +69,7 @@ public:
     qdeck::DeviceLink& link() { return *link_; }
     TwndQDECKmsg& wait_dialog() { return *wndQDECKmsg; }
     Twnd_endec_cfg_gui& endec_dialog() { return *wnd_endec_cfg_gui; }
+    Twnd_ipdev_cfg_gui& ipdev_dialog() { return *wnd_ipdev_cfg_gui; }
     qdeck::OperationView& operation_view() { return *op_view_; }
     binding::PageRegistry& page_registry() { return registry_; }
     qdeck::SiteHost& site_host() { return *host_; }
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<qdeck::DeviceClockButtons> clock_;
     TwndQDECKmsg* wndQDECKmsg = nullptr;
     Twnd_endec_cfg_gui* wnd_endec_cfg_gui = nullptr;
+    Twnd_ipdev_cfg_gui* wnd_ipdev_cfg_gui = nullptr;
     binding::PageRegistry registry_;
     std::unique_ptr<qdeck::SiteHost> host_;
     std::vector<qdeck::Page*> page_list_; // in tab order; owned by pgcMain

@@ -2,6 +2,7 @@
 
 #include "ui/pages/snmp_settings_panel.h"
 
+#include <QGroupBox>
 #include <QVBoxLayout>
 
 namespace qdeck {
@@ -10,7 +11,10 @@ ManagementPage::ManagementPage(const PageContext& context, QWidget* parent) : Pa
 {
     auto* column = new QVBoxLayout(this);
     column->addWidget(new SnmpSettingsPanel(context, this));
-    column->addStretch(1);
+    auto* destinations = new QGroupBox(QStringLiteral("SNMP Trap Destinations"), this);
+    new QVBoxLayout(destinations);
+    column->addWidget(destinations, 1);
+    build_snmp_destinations(*destinations);
 }
 
 } // namespace qdeck

@@ -10,6 +10,14 @@ class ManagementPage final : public Page {
 
 public:
     ManagementPage(const PageContext& context, QWidget* parent);
+    ~ManagementPage() override; // the destinations list goes before its grid
+
+    struct SnmpDestinations; // the destinations grid's controller, a child of the page
+
+private:
+    void build_snmp_destinations(QWidget& area);
+
+    SnmpDestinations* destinations_ = nullptr;
 };
 
 } // namespace qdeck

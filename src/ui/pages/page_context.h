@@ -4,6 +4,7 @@
 
 class TwndQDECKmsg;
 class Twnd_endec_cfg_gui;
+class Twnd_ipdev_cfg_gui;
 
 namespace binding {
 class PageRegistry;
@@ -30,6 +31,7 @@ struct PageContext {
     TwndQDECKmsg& dialog;  // the wait dialog's own panels (site list, port type)
     Twnd_endec_cfg_gui& endec_dialog; // the entries of the Events, Counties and Users pages
     DeviceClockButtons& clock; // set and show the device clock
+    Twnd_ipdev_cfg_gui& ipdev_dialog; // the entry dialog of the network board's device lists
 };
 
 } // namespace qdeck

@@ -89,6 +89,9 @@ void add_core_rows(DeviceModel& m);
 void add_store_rows(DeviceModel& m);
 void add_boot_rows(DeviceModel& m);
 void add_user_rows(DeviceModel& m);
+void add_device_test_rows(DeviceModel& m);
+// The result both device tests answer with from now on.
+void set_device_test_result(DeviceModel& m, int32_t result);
 void add_older_rows(DeviceModel& m); // last: older firmware reads some query commands otherwise
 
 // The reply of a block's query in its current form.
