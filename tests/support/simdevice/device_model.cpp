@@ -26,6 +26,7 @@ DeviceModel::DeviceModel()
     add_core_rows(*this);
     add_store_rows(*this);
     add_boot_rows(*this);
+    add_boot_srecord_rows(*this);
     add_user_rows(*this);
     add_older_rows(*this);
 }

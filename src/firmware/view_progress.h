@@ -1,0 +1,23 @@
+#pragma once
+// The wait dialog's progress panel as the programming sees it: the bar, whose
+// maximum the panel was shown with, and ABORT.
+
+#include "firmware/upgrade_progress.h"
+#include "link/operation_view.h"
+
+namespace qdeck {
+
+class ViewProgress final : public UpgradeProgress {
+public:
+    explicit ViewProgress(OperationView& view) : view_(view) {}
+    void set_label(const std::string&) override {}
+    void set_status(const std::string&) override {}
+    void set_range(int) override {}
+    void set_progress(int position) override { view_.set_progress(position); }
+    bool aborted() const override { return view_.abort_flag() != 0; }
+
+private:
+    OperationView& view_;
+};
+
+} // namespace qdeck
