@@ -6,6 +6,7 @@
 #include <string>
 
 class QCheckBox;
+class QGridLayout;
 class QPlainTextEdit;
 class QTabWidget;
 
@@ -31,10 +32,24 @@ public:
     void repaint_terminal();
     void show_first_tab();
 
+    // The FLASH tab: its panels stand in two columns, each panel below the
+    // ones added before it in the same column.
+    enum class FlashColumn { left, right };
+    QWidget* flash_tab() const { return tab_flash; }
+    void add_flash_panel(QWidget* panel, FlashColumn column);
+
 private:
     void build_terminal_controls();
+    void build_flash_tab();
+    // Each section of the FLASH tab builds itself in a file of its own
+    // (debug_page_flash_<section>.cpp) and places its panel by add_flash_panel.
+    void build_flash_service();
+    void build_flash_srecord();
+    void build_flash_nic_audio();
 
     QTabWidget* tab_ctl_debug = nullptr;
+    QWidget* tab_flash = nullptr;
+    QGridLayout* flash_grid = nullptr;
     QPlainTextEdit* mmoRXtx = nullptr;
     QCheckBox* cbTXdsp = nullptr;
     QCheckBox* cbRXdsp = nullptr;
