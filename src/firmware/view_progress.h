@@ -9,15 +9,21 @@ namespace qdeck {
 
 class ViewProgress final : public UpgradeProgress {
 public:
-    explicit ViewProgress(OperationView& view) : view_(view) {}
+    // `text`: the panel's text when a routine sets a new maximum.
+    explicit ViewProgress(OperationView& view, std::string text = {}) : view_(view), text_(std::move(text)) {}
     void set_label(const std::string&) override {}
     void set_status(const std::string&) override {}
-    void set_range(int) override {}
+    void set_range(int maximum) override
+    {
+        if (!text_.empty())
+            view_.show_progress(text_, maximum);
+    }
     void set_progress(int position) override { view_.set_progress(position); }
     bool aborted() const override { return view_.abort_flag() != 0; }
 
 private:
     OperationView& view_;
+    std::string text_;
 };
 
 } // namespace qdeck

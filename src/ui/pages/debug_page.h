@@ -12,6 +12,8 @@ class QTabWidget;
 
 namespace qdeck {
 
+struct FlashTabHost;
+
 inline constexpr int kTerminalLines = 2000; // the terminal memo keeps this many lines
 
 class DebugPage final : public Page {
@@ -46,6 +48,7 @@ private:
     void build_flash_service();
     void build_flash_srecord();
     void build_flash_nic_audio();
+    FlashTabHost flash_tab_host(); // what the FLASH tab's panels reach of this page
 
     QTabWidget* tab_ctl_debug = nullptr;
     QWidget* tab_flash = nullptr;
