@@ -1,6 +1,7 @@
 #include "firmware/firmware_burn.h"
 
 #include "config/working_config.h"
+#include "firmware/boot_commands.h"
 #include "firmware/boot_programming.h"
 #include "firmware/flash_programmer.h"
 #include "firmware/flash_upload.h"
@@ -312,6 +313,39 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
     }
     link.close_com_ftp(0);
     return true;
+}
+
+} // namespace qdeck
+
+namespace qdeck {
+
+void reboot_hardware(DeviceLink& link, OperationView& view)
+{
+    constexpr int32_t kTcpOpenMs = 30000;
+    constexpr int32_t kResetMs = 500;
+    constexpr int32_t kResetLineMs = 200;
+    if (link.state.modem_link)
+        return;
+    const auto scope = link.guard.begin();
+    if (!scope)
+        return;
+    view.set_pages_enabled(false);
+    view.show_wait(kDefaultWaitText);
+    const bool up = link.state.tcp_link
+                        ? link.open_com_tcp(link.settings.ip_text, link.settings.tcp_port, kTcpOpenMs)
+                        : link.open_serial_link(false);
+    if (up) {
+        link.transact(coms::build_frame(coms::CMD_RESET, {}, 0, link.state.binary_protocol ? 0 : -1), 0, 0,
+                      kResetMs);
+        if (link.state.tcp_link)
+            link.transact(coms::build_frame(coms::CMD_BOOT_CONTROL, boot_commands::build_hold(), 0, 0), 0, 0,
+                          kResetMs);
+        else
+            link.send_ascii_command(boot_commands::line_reset(), 1, kResetLineMs);
+        link.click_disconnect();
+    }
+    view.hide_wait();
+    view.set_pages_enabled(true);
 }
 
 } // namespace qdeck

@@ -64,3 +64,11 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
                               const std::string& package_file);
 
 } // namespace qdeck
+
+namespace qdeck {
+
+// "Reboot Hardware": connects over the main page's medium (not the modem)
+// and restarts the device into its boot loader's hold.
+void reboot_hardware(DeviceLink& link, OperationView& view);
+
+} // namespace qdeck

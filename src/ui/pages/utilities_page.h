@@ -27,6 +27,7 @@ signals:
 private:
     QCheckBox* cbDebug = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
+    QWidget* panel_burn_firmware = nullptr; // shown by btn_flash_firmware
 };
 
 } // namespace qdeck
