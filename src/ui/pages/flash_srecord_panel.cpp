@@ -35,7 +35,8 @@ FlashSrecordPanel::FlashSrecordPanel(const PageContext& context, FlashTabHost ho
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    pnlFlash = make<QGroupBox>(this, "pnlFlash", QStringLiteral("S-Record FLASH"));
+    pnlFlash = make<QGroupBox>(this, "pnlFlash");
+    pnlFlash->setTitle(QStringLiteral("S-Record FLASH"));
     auto* flash = new QVBoxLayout(pnlFlash);
     cbFDSP = make<QCheckBox>(pnlFlash, "cbFDSP", QStringLiteral("Program DSP"));
     cbFSram = make<QCheckBox>(pnlFlash, "cbFSram", QStringLiteral("Program SRAM"));
@@ -44,7 +45,8 @@ FlashSrecordPanel::FlashSrecordPanel(const PageContext& context, FlashTabHost ho
     boxes->addWidget(cbFSram);
     boxes->addStretch(1);
     flash->addLayout(boxes);
-    radBLver = make<QGroupBox>(pnlFlash, "radBLver", QStringLiteral(" Boot Loader Version "));
+    radBLver = make<QGroupBox>(pnlFlash, "radBLver");
+    radBLver->setTitle(QStringLiteral(" Boot Loader Version "));
     generations_ = new QButtonGroup(radBLver);
     auto* radios = new QVBoxLayout(radBLver);
     for (int i = 0; i < int(std::size(kGenerations)); ++i) {
@@ -62,7 +64,7 @@ FlashSrecordPanel::FlashSrecordPanel(const PageContext& context, FlashTabHost ho
     flash->addLayout(buttons);
     column->addWidget(pnlFlash);
 
-    pnlFlashNFO = make<QGroupBox>(this, "pnlFlashNFO", QStringLiteral("Program FLASH"));
+    pnlFlashNFO = make<QGroupBox>(this, "pnlFlashNFO");
     auto* confirm = new QHBoxLayout(pnlFlashNFO);
     btnFlash = make<QPushButton>(pnlFlashNFO, "btnFlash", QStringLiteral("Program FLASH"));
     btnFlashX = make<QPushButton>(pnlFlashNFO, "btnFlashX", QStringLiteral("CANCEL"));
