@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,9 +82,12 @@ AdvancedFirmwarePanel::AdvancedFirmwarePanel(const PageContext& context, QWidget
     btn_burn_firmware = make<QPushButton>(this, "btn_burn_firmware", QStringLiteral("Program Firmware"));
     btn_reboot_qdeck = make<QPushButton>(this, "btn_reboot_qdeck", QStringLiteral("Reboot Hardware"));
     btn_close_flash_firmware = make<QPushButton>(this, "btn_close_flash_firmware", QStringLiteral("Close"));
-    grid->addWidget(btn_burn_firmware, 4, 0);
-    grid->addWidget(btn_reboot_qdeck, 4, 1);
-    grid->addWidget(btn_close_flash_firmware, 4, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btn_burn_firmware);
+    buttons->addWidget(btn_reboot_qdeck);
+    buttons->addStretch(1);
+    buttons->addWidget(btn_close_flash_firmware);
+    grid->addLayout(buttons, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
     for (QObject* sender : {static_cast<QObject*>(btn_select_firmware), static_cast<QObject*>(btn_reboot_qdeck),

@@ -9,11 +9,13 @@
 #include "util/quor_utils_text.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
-#include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 namespace qdeck {
 
@@ -41,7 +43,8 @@ FlashServicePanel::FlashServicePanel(const PageContext& context, FlashTabHost ho
     : QGroupBox(QStringLiteral("Boot Loader"), parent), ctx_(context), host_(std::move(host))
 {
     setObjectName(QStringLiteral("pnlFutils"));
-    auto* grid = new QGridLayout(this);
+    auto* column = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
     int at = 0;
     for (const ButtonRow& row : kButtons) {
         auto* button = make<QPushButton>(this, row.name, QString::fromLatin1(row.caption));
@@ -50,25 +53,31 @@ FlashServicePanel::FlashServicePanel(const PageContext& context, FlashTabHost ho
         connect(button, &QPushButton::clicked, this,
                 [this, n = row.number] { guarded_call("service button", [this, n] { service_click(n); }); });
     }
+    column->addLayout(grid);
     const auto* hex = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this);
     editMemDumpAddress = make<QLineEdit>(this, "editMemDumpAddress", QStringLiteral("30000"));
     editMemDumpSize = make<QLineEdit>(this, "editMemDumpSize", QStringLiteral("10000"));
     for (QLineEdit* edit : {editMemDumpAddress, editMemDumpSize})
         edit->setValidator(hex);
+    auto* range = new QFormLayout;
+    range->addRow(QStringLiteral("Address"), editMemDumpAddress);
+    range->addRow(QStringLiteral("Size"), editMemDumpSize);
+    column->addLayout(range);
     combo_mem_dump_interface = make<QComboBox>(this, "combo_mem_dump_interface");
     for (const char* route : kDumpRoutes)
         combo_mem_dump_interface->addItem(QString::fromLatin1(route));
     btnMemDump = make<QPushButton>(this, "btnMemDump", QStringLiteral("Memory Dump"));
-    grid->addWidget(new QLabel(QStringLiteral("Address"), this), 2, 0);
-    grid->addWidget(editMemDumpAddress, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Size"), this), 3, 0);
-    grid->addWidget(editMemDumpSize, 3, 1);
-    grid->addWidget(combo_mem_dump_interface, 4, 0, 1, 2);
-    grid->addWidget(btnMemDump, 4, 2);
+    auto* dump = new QHBoxLayout;
+    dump->addWidget(combo_mem_dump_interface, 1);
+    dump->addWidget(btnMemDump);
+    column->addLayout(dump);
     btnMakeFIPS = make<QPushButton>(this, "btnMakeFIPS", QStringLiteral("Make FIPS File"));
     btnMakeStates = make<QPushButton>(this, "btnMakeStates", QStringLiteral("Make States File"));
-    grid->addWidget(btnMakeFIPS, 5, 0);
-    grid->addWidget(btnMakeStates, 5, 1);
+    auto* fips = new QHBoxLayout;
+    fips->addWidget(btnMakeFIPS);
+    fips->addWidget(btnMakeStates);
+    fips->addStretch(1);
+    column->addLayout(fips);
     connect(btnMemDump, &QPushButton::clicked, this, [this] { guarded_call("btnMemDump", [this] { btnMemDumpClick(); }); });
     for (QPushButton* b : {btnMakeFIPS, btnMakeStates})
         connect(b, &QPushButton::clicked, this, [this, b] { guarded_call("btnMakeFIPS", [this, b] { btnMakeFIPSClick(b); }); });
