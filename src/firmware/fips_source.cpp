@@ -20,8 +20,12 @@ constexpr uint32_t kLastFips = 99999;
 std::string text_part(std::string_view code, std::string_view name)
 {
     const std::string cut(name.substr(0, kNameWidth));
-    std::string out = code.empty() ? std::string("<0>,<0>,\"") : "\"" + std::string(code);
-    out += cut + "\"";
+    std::string out;
+    if (code.empty())
+        out = "<0>,<0>,\"";
+    else
+        out.append(1, '"').append(code);
+    out.append(cut).append(1, '"');
     if (cut.size() < kNameWidth)
         out += ",<0>";
     return out;

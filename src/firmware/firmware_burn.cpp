@@ -34,7 +34,13 @@ void say(bool show, const char* text)
         platform::show_message(text);
 }
 
-std::string two_digits(unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string two_digits(unsigned v)
+{
+    std::string text = std::to_string(v);
+    if (text.size() < 2)
+        text.insert(text.begin(), '0');
+    return text;
+}
 
 // Brings the serial link to the boot loader, as a restart from the application does.
 bool serial_boot_loader(DeviceLink& link)
