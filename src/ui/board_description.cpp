@@ -27,13 +27,6 @@ constexpr ModelCodeName kModelCodeNames[] = {
 
 } // namespace
 
-std::string version_text(uint32_t version)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%u.%02u", unsigned(version >> 16), unsigned(version & 0xFFFFu));
-    return buf;
-}
-
 std::string mac_address_text(const tBoardInfo& info)
 {
     std::string text;

@@ -4,6 +4,7 @@
 // line without a window.
 
 #include "config/main_config.h"
+#include "firmware/firmware_version.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,6 @@ namespace qdeck {
 inline constexpr char kDecoderOnly[] = "Decoder Only";
 inline constexpr char kFullEndec[] = "Full Encoder/Decoder";
 
-// Major, ".", and the minor as at least two decimal digits (0x00010014 is "1.20").
-std::string version_text(uint32_t version);
 // The six bytes as two hexadecimal digits each, joined by ":".
 std::string mac_address_text(const tBoardInfo& info);
 // By the model code, else by the model type.

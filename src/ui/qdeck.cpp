@@ -2,6 +2,7 @@
 
 #include "platform/prompts.h"
 #include "ui/bind/widget_helpers.h"
+#include "ui/dialogs/upgrade_wizard.h"
 #include "ui/encode_events.h"
 #include "ui/guarded_call.h"
 #include "ui/pages/audio_page.h"
@@ -20,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -84,6 +86,7 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     wndQDECKmsg = new TwndQDECKmsg(this, this);
     wndQDECKmsg->FormCreate();
     wire_link();
+    wnd_endec_cfg_gui = new Twnd_endec_cfg_gui(this);
     host_ = std::make_unique<qdeck::SiteHost>(qdeck::SiteHost{state_, {}, {}, {}, {}, {}, {}});
 
     auto* central = new QWidget(this);
@@ -91,7 +94,18 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     pgcMain = make<QTabWidget>(central, "pgcMain");
     build_pages();
     pgcMain->setCurrentIndex(0);
-    column->addWidget(pgcMain, 1);
+    // The upgrade wizard lies over the pages, in the same place.
+    auto* pages_area = new QGridLayout;
+    pages_area->addWidget(pgcMain, 0, 0);
+    pnlUpgradeFirmware = new qdeck::UpgradeWizard(
+        {*link_, *op_view_, state_,
+         [this](const std::string& device, const std::string& ip, int port) {
+             page<qdeck::MainPage>().take_upgrade_medium(device, ip, port);
+         }},
+        central);
+    pnlUpgradeFirmware->program_file = link_->filler_file;
+    pages_area->addWidget(pnlUpgradeFirmware, 0, 0);
+    column->addLayout(pages_area, 1);
     resize(980, 680); // room for every tab caption
 
     panel_config_changed = make<QLabel>(central, "panel_config_changed", qdeck::kChangedIndicatorCaption);
@@ -135,6 +149,8 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
             [this](int index) { qdeck::guarded_call("page change", [&] { pgcMainChange(index); }); });
     connect(&page<qdeck::UtilitiesPage>(), &qdeck::UtilitiesPage::debug_switched, this,
             [this] { qdeck::guarded_call("debug switch", [&] { cbDebugClick(); }); });
+    connect(&page<qdeck::UtilitiesPage>(), &qdeck::UtilitiesPage::upgrade_clicked, this,
+            [this] { qdeck::guarded_call("firmware upgrade", [&] { pnlUpgradeFirmware->start(); }); });
     connect(&page<qdeck::MainPage>(), &qdeck::MainPage::service_word_entered, &page<qdeck::UtilitiesPage>(),
             &qdeck::UtilitiesPage::show_flash_firmware);
 }
@@ -146,14 +162,17 @@ TQuorDeckWnd::~TQuorDeckWnd()
     // The pages reach the link, the dialog and the transfer: they go first.
     pgcMain->disconnect(this);
     page_list_.clear();
+    delete std::exchange(pnlUpgradeFirmware, nullptr);
     delete std::exchange(pgcMain, nullptr);
+    delete std::exchange(wnd_endec_cfg_gui, nullptr);
     // The dialog's CANCEL reaches the link: it goes before the link.
     delete std::exchange(wndQDECKmsg, nullptr);
 }
 
 void TQuorDeckWnd::build_pages()
 {
-    const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *op_view_, *host_, registry_, *wndQDECKmsg};
+    const qdeck::PageContext context{state_, guard(), *link_, *transfer_, *op_view_, *host_, registry_, *wndQDECKmsg,
+                                       *wnd_endec_cfg_gui, *clock_};
     // Made in fill order, shown in tab order.
     std::array<qdeck::Page*, kPageCount> made{};
     for (int place = 1; place <= int(kPageCount); ++place)
@@ -181,6 +200,7 @@ void TQuorDeckWnd::init_main_display(bool first_time)
     if (first_time) {
         setWindowTitle(QString::fromLatin1(qdeck::window_caption));
         state_.set_status_text(0, qdeck::kNotConnected);
+        pnlUpgradeFirmware->hide_wizard();
         pgcMain->setCurrentIndex(0);
         if (auto* encode = findChild<QComboBox*>(QStringLiteral("cboEncode"))) {
             encode->clear();

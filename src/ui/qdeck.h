@@ -4,10 +4,12 @@
 
 #include "link/config_host.h"
 #include "link/config_transfer.h"
+#include "link/device_clock.h"
 #include "link/device_link.h"
 #include "link/link_window.h"
 #include "link/operation_guard.h"
 #include "ui/bind/page_registry.h"
+#include "ui/dialogs/endec_cfg_gui.h"
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/dialogs/wait_operation_view.h"
 #include "ui/program_texts.h"
@@ -36,6 +38,7 @@ inline constexpr char kCannotCloseText[] = "Cannot Close the QuorDECK Software\n
                                            "while the\nEncoder/Decoder firmware is being upgraded.";
 
 class Page;
+class UpgradeWizard;
 } // namespace qdeck
 
 class TQuorDeckWnd : public QMainWindow,
@@ -64,10 +67,12 @@ public:
     qdeck::OperationGuard& guard() { return link_->guard; }
     qdeck::DeviceLink& link() { return *link_; }
     TwndQDECKmsg& wait_dialog() { return *wndQDECKmsg; }
+    Twnd_endec_cfg_gui& endec_dialog() { return *wnd_endec_cfg_gui; }
     qdeck::OperationView& operation_view() { return *op_view_; }
     binding::PageRegistry& page_registry() { return registry_; }
     qdeck::SiteHost& site_host() { return *host_; }
     qdeck::ConfigTransfer& transfer() { return *transfer_; }
+    qdeck::DeviceClockButtons& clock() { return *clock_; }
 
     // What the device link and later pages plug in.
     std::function<void()> disconnect_link;
@@ -76,6 +81,7 @@ public:
 
     // The window's own widgets; each page holds its own.
     QTabWidget* pgcMain = nullptr;
+    qdeck::UpgradeWizard* pnlUpgradeFirmware = nullptr; // over the pages while it shows
     QLabel* panel_config_changed = nullptr;
     QStatusBar* main_status_bar = nullptr;
     QLabel* status_link = nullptr;
@@ -134,7 +140,9 @@ private:
     std::unique_ptr<qdeck::WaitOperationView> op_view_;
     std::unique_ptr<qdeck::DeviceLink> link_;
     std::unique_ptr<qdeck::ConfigTransfer> transfer_;
+    std::unique_ptr<qdeck::DeviceClockButtons> clock_;
     TwndQDECKmsg* wndQDECKmsg = nullptr;
+    Twnd_endec_cfg_gui* wnd_endec_cfg_gui = nullptr;
     binding::PageRegistry registry_;
     std::unique_ptr<qdeck::SiteHost> host_;
     std::vector<qdeck::Page*> page_list_; // in tab order; owned by pgcMain

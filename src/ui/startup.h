@@ -4,6 +4,7 @@
 // file, the site list and the first fill. And the end: links closed, changed
 // records and the site list saved.
 
+#include "firmware/upgrade_package_search.h"
 #include "ui/site_ops.h"
 
 #include <functional>
@@ -12,8 +13,8 @@
 namespace qdeck {
 
 inline constexpr char kUpgradeMarker[] = "qdVerUp.vup";
-inline constexpr const char* kUpgradeFiles[] = {"quordeck_upgrade.dat", "quordeck_upgrade_once.dat",
-                                                "quordeck_upgrade_app.dat"};
+// The upgrade packages a marker leaves spent.
+inline constexpr const auto& kUpgradeFiles = kUpgradePackageFiles;
 inline constexpr char kTempUpdateFile[] = "tmp.upd";
 inline constexpr char kUpgradeMessage[] =
     "If upgrading from a version earlier than V7.00 all of the configuration\nin the QuorDECK will be set to "

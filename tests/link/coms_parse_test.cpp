@@ -3,6 +3,7 @@
 #include "support/hostile_replies.h"
 
 #include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
@@ -221,43 +222,67 @@ TEST(ReplyParse, IncompletePayloadWaitsAndShortBuffersAreLeftAlone)
     EXPECT_EQ(q.state, coms::ReplyParser::searching);
 }
 
-// Hostile input costs time in proportion to its size (bench/parser_bench fits
-// the curve): consuming the buffer's front at every step took seconds per
-// megabyte of frame marks; the bound here is far above the linear cost and far
-// below the quadratic one. A real reply behind the flood is still found.
+// Parsing a flood must cost in proportion to its size. Consuming the buffer's
+// front at every step cost seconds per megabyte of frame marks. The cost is
+// measured as this thread's CPU time at two sizes and compared, so a loaded
+// machine or a slow sanitizer changes both sides alike: four times the bytes
+// may cost at most eight times as much (a quadratic parse costs sixteen).
+// A real reply behind the flood is still found.
+namespace {
+
+double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Parses the flood whole, then again in reads of 4 KB followed by a reply and
+// enough bytes to complete any payload the flood's last headers claim; returns
+// the CPU time the parsing took.
+double parse_flood(const Bytes& flood)
+{
+    const double start = thread_cpu_seconds();
+    Bytes whole = flood;
+    auto p = parser_for(0x2222);
+    EXPECT_FALSE(coms::parse_reply_frame(whole, p));
+    EXPECT_LE(whole.size(), coms::frame_header_size + coms::max_binary_payload);
+    EXPECT_EQ(size_t(p.buffered), whole.size());
+
+    const Bytes input = concat({flood, reply(0x2222, 9), Bytes(coms::max_binary_payload, 0)});
+    Bytes buffer;
+    auto q = parser_for(0x2222);
+    std::optional<coms::ReplyFrame> r;
+    for (size_t at = 0; at < input.size() && !r; at += 4096) {
+        const auto end = input.begin() + std::ptrdiff_t(std::min(at + 4096, input.size()));
+        buffer.insert(buffer.end(), input.begin() + std::ptrdiff_t(at), end);
+        r = coms::parse_reply_frame(buffer, q);
+    }
+    const double cost = thread_cpu_seconds() - start;
+    EXPECT_EQ(r ? r->result : -1, 9);
+    return cost;
+}
+
+} // namespace
+
 TEST(ReplyParse, FloodsAreConsumedInLinearTimeAndAReplyBehindThemIsFound)
 {
-    constexpr size_t size = 1u << 20;
+    constexpr size_t small = 1u << 18, large = 1u << 20;
     const struct {
         const char* name;
-        Bytes flood;
+        Bytes (*make)(size_t);
     } cases[] = {
-        {"frame marks", testsupport::frame_marks(size)},
-        {"random bytes", testsupport::random_bytes(size)},
-        {"headers with bad payloads", testsupport::headers_with_bad_payloads(size)},
+        {"frame marks", testsupport::frame_marks},
+        {"random bytes", [](size_t n) { return testsupport::random_bytes(n); }},
+        {"headers with bad payloads", testsupport::headers_with_bad_payloads},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
-        Bytes whole = c.flood;
-        auto p = parser_for(0x2222);
-        EXPECT_FALSE(coms::parse_reply_frame(whole, p));
-        EXPECT_LE(whole.size(), coms::frame_header_size + coms::max_binary_payload);
-        EXPECT_EQ(size_t(p.buffered), whole.size());
-
-        // The same flood in reads of 4 KB, then a reply, then enough bytes to
-        // complete any payload the flood's last headers claim.
-        const Bytes input = concat({c.flood, reply(0x2222, 9), Bytes(coms::max_binary_payload, 0)});
-        Bytes buffer;
-        auto q = parser_for(0x2222);
-        std::optional<coms::ReplyFrame> r;
-        for (size_t at = 0; at < input.size() && !r; at += 4096) {
-            const auto end = input.begin() + std::ptrdiff_t(std::min(at + 4096, input.size()));
-            buffer.insert(buffer.end(), input.begin() + std::ptrdiff_t(at), end);
-            r = coms::parse_reply_frame(buffer, q);
-        }
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->result, 9);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const Bytes small_flood = c.make(small), large_flood = c.make(large);
+        parse_flood(small_flood); // warms the allocator and caches
+        const double small_cost = parse_flood(small_flood);
+        const double large_cost = parse_flood(large_flood);
+        // The few milliseconds cover the clock's grain when both are tiny.
+        EXPECT_LT(large_cost, 8 * small_cost + 0.005) << "small " << small_cost << " s, large " << large_cost << " s";
     }
 }

@@ -365,13 +365,14 @@ TEST_F(FtpClientTest, EventLoopTurnsDuringATransfer)
     EXPECT_EQ(read_file(server_->root() + "/f.bin"), data);
 }
 
+// Only the close is timed: the log-in before it may be slow on a loaded machine.
 TEST_F(FtpClientTest, ClosingTheClientDuringAStalledTransferIsBounded)
 {
     FtpServer::Options options;
     options.mode = FtpServer::Mode::stall_data;
     options.value = 0;
     start(options);
-    const uint32_t start_ms = now();
+    uint32_t close_ms = 0;
     {
         FtpClient client;
         client.set_host("127.0.0.1");
@@ -383,8 +384,11 @@ TEST_F(FtpClientTest, ClosingTheClientDuringAStalledTransferIsBounded)
         ASSERT_TRUE(platform::wait_until([&] { return client.state() == FtpState::logged_in; }, 10000));
         ASSERT_TRUE(client.put(local_file("big.bin", random_bytes(8 * 1024 * 1024, 9)), "big.bin"));
         platform::pause_with_events(300);
+        close_ms = now();
     }
-    EXPECT_LT(now() - start_ms, 5000u);
+    close_ms = now() - close_ms;
+    // Far below the transfer's 60 s read time-out; the close itself waits at most a second for the session's end.
+    EXPECT_LT(close_ms, 5000u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/ftp_server.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,8 @@ authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
 
 class Handler(FTPHandler):
-    pass
+    def on_file_received(self, file):
+        print("RECEIVED " + os.path.relpath(file, root), flush=True)
 Handler.authorizer = authorizer
 Handler.auth_failed_timeout = 0.1
 Handler.dtp_handler = {"normal": DTPHandler, "stall_data": StallData,
@@ -197,7 +199,7 @@ FtpServer::FtpServer(Options options)
         error_ = "the FTP server did not start";
         return;
     }
-    // The server prints its port once it listens.
+    // The server prints its port once it listens, then a line for each file it stored.
     std::string line;
     pollfd p{pipe_fds[0], POLLIN, 0};
     while (line.find('\n') == std::string::npos && ::poll(&p, 1, 15000) > 0) {
@@ -207,13 +209,62 @@ FtpServer::FtpServer(Options options)
             break;
         line.append(buf, size_t(n));
     }
-    ::close(pipe_fds[0]);
     const long port = std::strtol(line.c_str(), nullptr, 10);
     if (port <= 0 || port > 65535) {
+        ::close(pipe_fds[0]);
         error_ = "the FTP server did not report its port";
         return;
     }
     port_ = uint16_t(port);
+    output_fd_ = pipe_fds[0];
+    reports_ = std::thread([this, rest = line.substr(line.find('\n') + 1)] { read_reports(rest); });
+}
+
+void FtpServer::read_reports(std::string pending)
+{
+    constexpr std::string_view kReceived = "RECEIVED ";
+    for (;;) {
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string report = pending.substr(0, end);
+            if (report.rfind(kReceived, 0) != 0)
+                continue;
+            const std::string name = report.substr(kReceived.size());
+            std::function<void(const std::string&)> tell;
+            {
+                std::lock_guard lock(mutex_);
+                received_.push_back(name);
+                tell = on_received_;
+            }
+            reported_.notify_all();
+            if (tell)
+                tell(name);
+        }
+        char buf[256];
+        const ssize_t n = ::read(output_fd_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        pending.append(buf, size_t(n));
+    }
+}
+
+void FtpServer::set_on_received(std::function<void(const std::string&)> tell)
+{
+    std::lock_guard lock(mutex_);
+    on_received_ = std::move(tell);
+}
+
+bool FtpServer::wait_received(size_t count, int timeout_ms) const
+{
+    std::unique_lock lock(mutex_);
+    return reported_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= count; });
+}
+
+std::vector<std::string> FtpServer::received() const
+{
+    std::lock_guard lock(mutex_);
+    return received_;
 }
 
 FtpServer::~FtpServer()
@@ -225,6 +276,11 @@ FtpServer::~FtpServer()
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
+    // The server is gone: its output ends, and so does the reader.
+    if (reports_.joinable())
+        reports_.join();
+    if (output_fd_ >= 0)
+        ::close(output_fd_);
     if (!root_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

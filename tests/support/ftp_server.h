@@ -3,8 +3,13 @@
 // fresh temporary folder, with a few ways to misbehave.
 
 #include <cstdint>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -43,12 +48,29 @@ public:
     // The folder the user logs into.
     const std::string& root() const { return root_; }
 
+    // The files the server has stored, by their names under root(), in order.
+    std::vector<std::string> received() const;
+    // Waits until `count` files were reported stored (the report may follow
+    // the server's reply to the client); false when `timeout_ms` passed first.
+    bool wait_received(size_t count, int timeout_ms) const;
+    // Told each stored file's name as it is stored, on a thread of the fixture
+    // (a test may restart the simulated network board with its new version).
+    void set_on_received(std::function<void(const std::string&)> tell);
+
 private:
+    void read_reports(std::string pending);
+
     pid_t pid_ = -1;
     int life_fds_[2] = {-1, -1}; // the server's input: it ends when this process goes
     uint16_t port_ = 0;
     std::string root_;
     std::string error_;
+    int output_fd_ = -1;
+    std::thread reports_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable reported_;
+    std::vector<std::string> received_;
+    std::function<void(const std::string&)> on_received_;
 };
 
 } // namespace testsupport

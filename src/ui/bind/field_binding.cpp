@@ -75,6 +75,8 @@ void store(const QWidget& page, std::span<const Row> rows, std::span<uint8_t> re
     }
 }
 
+void forget_unshown(QWidget& w) { w.setProperty(kUnshown, QVariant()); }
+
 std::vector<std::string> check_rows(const QWidget& page, std::span<const Row> rows, size_t record_size)
 {
     std::vector<std::string> problems;

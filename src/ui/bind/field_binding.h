@@ -30,6 +30,10 @@ void store(const QWidget& page, std::span<const Row> rows, std::span<uint8_t> re
 // list that differs from the row or does not fit the field. Empty when sound.
 std::vector<std::string> check_rows(const QWidget& page, std::span<const Row> rows, size_t record_size);
 
+// The operator chose the widget's value (an item, even the one shown): the
+// next store writes it, though a fill could not show the stored value.
+void forget_unshown(QWidget& w);
+
 // An address edit whose text is no address.
 void show_invalid(QWidget& w, bool invalid);
 bool shows_invalid(const QWidget& w);

@@ -107,6 +107,7 @@ void ListPageBase::refill()
     }
     if (grid_->rowCount() > 0)
         grid_->setCurrentCell(previous >= 0 && previous < grid_->rowCount() ? previous : 0, 0);
+    refilled();
 }
 
 int ListPageBase::selected_slot() const
@@ -177,8 +178,8 @@ void ListPageBase::remove()
     if (slot < 0)
         return;
     const PagesOff off(context_.set_pages_enabled);
-    remove_slot(slot);
-    mark_changed();
+    if (remove_slot(slot))
+        mark_changed();
     refill();
 }
 

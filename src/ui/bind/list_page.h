@@ -45,6 +45,7 @@ struct ListContext {
     qdeck::WindowState& state;
     qdeck::OperationGuard& guard;
     std::function<void(bool)> set_pages_enabled; // may be empty
+    bool heeds_edit_block = true; // false: works during start-up and queries too
 };
 
 struct ListNames {
@@ -92,7 +93,10 @@ protected:
     virtual bool can_remove() const = 0;
     // slot -1: an add.
     virtual void edit_slot(int slot) = 0;
-    virtual void remove_slot(int slot) = 0;
+    // False when the list's own rule kept the entry.
+    virtual bool remove_slot(int slot) = 0;
+    // After every refill: what the page shows beside the grid.
+    virtual void refilled() {}
 
     const ListMessages& messages() const { return messages_; }
     ListContext& context() { return context_; }
@@ -102,7 +106,7 @@ protected:
 
 private:
     int used_count() const;
-    bool blocked() const { return context_.state.edits_blocked(); }
+    bool blocked() const { return context_.heeds_edit_block && context_.state.edits_blocked(); }
     void connect_button(QWidget& page, const char* name, void (ListPageBase::*action)());
 
     ListContext context_;
@@ -145,6 +149,8 @@ struct ListSpec {
     // before the editor opens, and after it closes before the put. May be empty.
     std::function<bool(int slot)> may_edit = {};
     std::function<bool(const Entry&, int slot)> may_store = {};
+    std::function<bool(int slot)> may_remove = {}; // may be empty
+    std::function<void()> refilled = {}; // after every refill; may be empty
 };
 
 // One panel of the entry dialog.
@@ -241,7 +247,18 @@ protected:
         if (taken && (!spec_.may_store || spec_.may_store(*taken, slot)))
             put(*taken, slot);
     }
-    void remove_slot(int slot) override { spec_.remove(slot); }
+    bool remove_slot(int slot) override
+    {
+        if (spec_.may_remove && !spec_.may_remove(slot))
+            return false;
+        spec_.remove(slot);
+        return true;
+    }
+    void refilled() override
+    {
+        if (spec_.refilled)
+            spec_.refilled();
+    }
 
 private:
     static std::vector<ListHead> heads(const std::vector<ListColumn<Entry>>& columns)

@@ -244,9 +244,13 @@ std::string combo_text_problem(const QWidget& w, const Row& row)
     return fallback_problem(row);
 }
 
+// Choosing an item is a change even when it is the item shown.
 void connect_combo(QWidget& w, std::function<void()> handler)
 {
-    QObject::connect(as<QComboBox>(w), &QComboBox::activated, &w, [h = std::move(handler)] { h(); });
+    QObject::connect(as<QComboBox>(w), &QComboBox::activated, &w, [&w, h = std::move(handler)] {
+        forget_unshown(w);
+        h();
+    });
 }
 
 // ---- check box ----

@@ -40,6 +40,9 @@ public:
     void load_stored_comm_device();
     void click_select_comm_dev();
     std::string comm_password() const;
+    // The medium the firmware upgrade chose: the device text and, when
+    // given, the address and port; the main record keeps them.
+    void take_upgrade_medium(const std::string& device, const std::string& ip, int port);
     // The medium selection and connect buttons.
     void set_link_buttons_enabled(bool enabled);
 
@@ -54,6 +57,8 @@ private:
     void build_site_controls(QBoxLayout* layout);
     void build_device_controls(QBoxLayout* layout);
     void build_comm_controls(QBoxLayout* layout);
+    // Upload, download and the device clock.
+    void build_config_buttons(QBoxLayout* layout);
     void sync_link_settings();
 
     std::unique_ptr<DialogSitePanel> site_panel_;
@@ -81,6 +86,11 @@ private:
     QComboBox* cbxCOM1 = nullptr; // serial rate: "Auto", "9600", "19200", "38400"
     QPushButton* btn_connect = nullptr;
     QPushButton* btn_disconnect = nullptr;
+
+    QPushButton* btn_program_config = nullptr;
+    QPushButton* btn_query_config = nullptr;
+    QPushButton* btn_program_time = nullptr;
+    QPushButton* btn_get_time = nullptr;
 };
 
 } // namespace qdeck

@@ -191,6 +191,30 @@ void MainPage::set_link_buttons_enabled(bool enabled)
     btn_connect->setEnabled(enabled);
 }
 
+void MainPage::take_upgrade_medium(const std::string& device, const std::string& ip, int port)
+{
+    if (!ip.empty()) {
+        edit_comm_ip->setText(latin1(ip));
+        spin_comm_tcp_port->setValue(port);
+    }
+    auto& main = config::working_config().main;
+    tMainConfig& rec = main.rec;
+    if (const MediumChoice medium = parse_medium(device);
+        medium.kind == MediumKind::serial && rec.com_port != medium.com_number) {
+        rec.com_port = uint16_t(medium.com_number);
+        main.modified = true;
+    }
+    const std::string shown = device.substr(0, kMediumTextCapacity);
+    load_comm_device(shown);
+    if (record_text::peek(rec.comm_device) != shown) {
+        record_text::set(rec.comm_device, shown);
+        main.modified = true;
+    }
+    if (main.modified)
+        ctx_.state.config_changed = true;
+    store_comm_settings();
+}
+
 void MainPage::click_select_comm_dev()
 {
     const OperationGuard::Scope busy = ctx_.guard.begin();

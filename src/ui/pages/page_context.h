@@ -3,6 +3,7 @@
 // the parts of the program the pages reach. The window owns all of it.
 
 class TwndQDECKmsg;
+class Twnd_endec_cfg_gui;
 
 namespace binding {
 class PageRegistry;
@@ -11,6 +12,7 @@ class PageRegistry;
 namespace qdeck {
 
 class ConfigTransfer;
+class DeviceClockButtons;
 class DeviceLink;
 class OperationGuard;
 class OperationView;
@@ -26,6 +28,8 @@ struct PageContext {
     SiteHost& site_host;   // site switches, saves and imports
     binding::PageRegistry& registry; // each page's fills and read-backs
     TwndQDECKmsg& dialog;  // the wait dialog's own panels (site list, port type)
+    Twnd_endec_cfg_gui& endec_dialog; // the entries of the Events, Counties and Users pages
+    DeviceClockButtons& clock; // set and show the device clock
 };
 
 } // namespace qdeck

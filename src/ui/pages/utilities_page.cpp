@@ -19,12 +19,17 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     btn_flash_firmware->hide();
     panel_burn_firmware = new AdvancedFirmwarePanel(context, this);
     panel_burn_firmware->hide();
+    btnGOflash = make<QPushButton>(this, "btnGOflash", QStringLiteral("Upgrade Firmware"));
+    layout->addWidget(btnGOflash, 0, Qt::AlignLeft);
+    build_encoder(layout);
+    build_audio_cal(layout);
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware, 0, Qt::AlignLeft);
     layout->addWidget(panel_burn_firmware);
     layout->addStretch(1);
     connect(cbDebug, &QCheckBox::clicked, this, &UtilitiesPage::debug_switched);
     connect(btn_flash_firmware, &QPushButton::clicked, panel_burn_firmware, &QWidget::show);
+    connect(btnGOflash, &QPushButton::clicked, this, &UtilitiesPage::upgrade_clicked);
 }
 
 bool UtilitiesPage::debug_mode() const { return cbDebug->isChecked(); }
