@@ -31,6 +31,7 @@ DebugPage::DebugPage(const PageContext& context, QWidget* parent) : Page(context
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tab_ctl_debug);
     build_terminal_controls();
+    build_flash_tab();
 }
 
 void DebugPage::build_terminal_controls()

@@ -6,10 +6,13 @@
 #include <string>
 
 class QCheckBox;
+class QGridLayout;
 class QPlainTextEdit;
 class QTabWidget;
 
 namespace qdeck {
+
+struct FlashTabHost;
 
 inline constexpr int kTerminalLines = 2000; // the terminal memo keeps this many lines
 
@@ -31,10 +34,25 @@ public:
     void repaint_terminal();
     void show_first_tab();
 
+    // The FLASH tab: its panels stand in two columns, each panel below the
+    // ones added before it in the same column.
+    enum class FlashColumn { left, right };
+    QWidget* flash_tab() const { return tab_flash; }
+    void add_flash_panel(QWidget* panel, FlashColumn column);
+
 private:
     void build_terminal_controls();
+    void build_flash_tab();
+    // Each section of the FLASH tab builds itself in a file of its own
+    // (debug_page_flash_<section>.cpp) and places its panel by add_flash_panel.
+    void build_flash_service();
+    void build_flash_srecord();
+    void build_flash_nic_audio();
+    FlashTabHost flash_tab_host(); // what the FLASH tab's panels reach of this page
 
     QTabWidget* tab_ctl_debug = nullptr;
+    QWidget* tab_flash = nullptr;
+    QGridLayout* flash_grid = nullptr;
     QPlainTextEdit* mmoRXtx = nullptr;
     QCheckBox* cbTXdsp = nullptr;
     QCheckBox* cbRXdsp = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/pages/utilities_page.h"
 
 #include "ui/bind/widget_helpers.h"
+#include "ui/pages/advanced_firmware_panel.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -13,17 +14,21 @@ using binding::make;
 UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
     auto* layout = new QVBoxLayout(this);
-    cbDebug = make<QCheckBox>(this, "cbDebug", QStringLiteral("Debug"));
-    btn_flash_firmware = make<QPushButton>(this, "btn_flash_firmware", QStringLiteral("Advanced Firmware"));
+    cbDebug = make<QCheckBox>(this, "cbDebug", QStringLiteral("Show Debug"));
+    btn_flash_firmware = make<QPushButton>(this, "btn_flash_firmware", QStringLiteral("Advanced\nFirmware Upgrade"));
     btn_flash_firmware->hide();
+    panel_burn_firmware = new AdvancedFirmwarePanel(context, this);
+    panel_burn_firmware->hide();
     btnGOflash = make<QPushButton>(this, "btnGOflash", QStringLiteral("Upgrade Firmware"));
     layout->addWidget(btnGOflash, 0, Qt::AlignLeft);
     build_encoder(layout);
     build_audio_cal(layout);
     layout->addWidget(cbDebug);
-    layout->addWidget(btn_flash_firmware);
+    layout->addWidget(btn_flash_firmware, 0, Qt::AlignLeft);
+    layout->addWidget(panel_burn_firmware);
     layout->addStretch(1);
     connect(cbDebug, &QCheckBox::clicked, this, &UtilitiesPage::debug_switched);
+    connect(btn_flash_firmware, &QPushButton::clicked, panel_burn_firmware, &QWidget::show);
     connect(btnGOflash, &QPushButton::clicked, this, &UtilitiesPage::upgrade_clicked);
 }
 

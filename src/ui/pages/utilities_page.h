@@ -49,6 +49,7 @@ private:
     QPushButton* btn_close_audio_cal = nullptr;
     QCheckBox* cbDebug = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
+    QWidget* panel_burn_firmware = nullptr; // shown by btn_flash_firmware
     QPushButton* btnGOflash = nullptr;
 };
 

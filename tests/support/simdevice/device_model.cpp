@@ -26,6 +26,8 @@ DeviceModel::DeviceModel()
     add_core_rows(*this);
     add_store_rows(*this);
     add_boot_rows(*this);
+    add_boot_srecord_rows(*this);
+    add_memory_dump_rows(*this);
     add_user_rows(*this);
     add_device_test_rows(*this);
     add_older_rows(*this);

@@ -88,6 +88,8 @@ private:
 void add_core_rows(DeviceModel& m);
 void add_store_rows(DeviceModel& m);
 void add_boot_rows(DeviceModel& m);
+void add_boot_srecord_rows(DeviceModel& m); // after add_boot_rows: the S-record forms of every generation
+void add_memory_dump_rows(DeviceModel& m);   // the application's dump and the network board's 32-bit read
 void add_user_rows(DeviceModel& m);
 void add_device_test_rows(DeviceModel& m);
 // The result both device tests answer with from now on.

@@ -79,6 +79,18 @@ struct Memory {
     size_t write_errors() const;
 };
 
+// What the serial boot loader remembers between S-record lines (handlers_boot_srecords.cpp).
+struct SrecordSession {
+    bool erasing = false;    // after the older loaders' ERASE, until the S9 record
+    bool erased_any = false; // an S204 record named a sector since ERASE
+    bool dsp = false;        // after PROGDSP: records land in the DSP's place
+};
+
+// The SRAM the boot loader can load (from sram_start); records may reach
+// sram_first..sram_last only.
+inline constexpr uint32_t sram_start = 0xA80000, sram_size = 0x40000;
+inline constexpr uint32_t sram_first = 0xA82000, sram_last = 0xABFFFF;
+
 // The configuration image as a freshly started device holds it, by set command.
 std::map<uint32_t, Bytes> default_blocks();
 
@@ -109,6 +121,8 @@ struct DeviceState {
     std::optional<steady::time_point> restart_at;
     bool boot_held = false;
     bool boot_programming = false; // between a PROGRAM line and the S9 record
+    SrecordSession srecords;       // the serial boot loader's S-record forms
+    Bytes sram = Bytes(sram_size, 0);
     std::string boot_version_text = "V02.10";
     uint16_t boot_ping_word = 1;
     Memory memory;

@@ -1,0 +1,113 @@
+// The service buttons and the memory dumps against the simulated device.
+#include "boot_fixture.h"
+
+#include "firmware/boot_service.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using firmwaretest::BootTest;
+using firmwaretest::Bytes;
+using linktest::Via;
+using qdeck::DumpRoute;
+using qdeck::ServiceButton;
+
+class ServiceTools : public BootTest {
+public:
+    Bytes memory = testsupport::pattern_bytes(simdevice::Memory::flash_size, 3);
+
+    void SetUp() override
+    {
+        device.model().with_state([&](simdevice::DeviceState& s) { s.memory.flash = memory; });
+    }
+    void in_boot_loader()
+    {
+        device.model().with_state([](simdevice::DeviceState& s) { s.hold_boot_loader(); });
+    }
+    // The lengths asked of the device, in order.
+    std::vector<uint32_t> chunks(uint32_t command, size_t length_at, size_t length_bytes)
+    {
+        std::vector<uint32_t> out;
+        for (const auto& r : device.model().requests())
+            if (r.command == command)
+                out.push_back(simdevice::get_be(r.payload, length_at, length_bytes));
+        return out;
+    }
+    Bytes expected(uint32_t address, uint32_t size) const
+    {
+        return Bytes(memory.begin() + address, memory.begin() + address + size);
+    }
+    std::string dump_file() const { return home.file("dump.bin"); }
+};
+
+TEST_F(ServiceTools, EthernetDumpsAskChunksOfAtMost4064)
+{
+    select(Via::tcp);
+    in_boot_loader();
+    for (const uint32_t size : {0x1000u, 0x1001u}) {
+        device.model().clear_requests();
+        EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, size, dump_file()),
+                  int64_t(size));
+        EXPECT_EQ(chunks(coms::CMD_BOOT_READ, 2, 2), (std::vector<uint32_t>{4064, size - 4064}));
+        EXPECT_EQ(testsupport::read_bytes(dump_file()), expected(0x30000, size));
+        EXPECT_EQ(window.progress, int(size));
+        EXPECT_FALSE(window.panel);
+        EXPECT_TRUE(window.pages);
+    }
+}
+
+TEST_F(ServiceTools, ApplicationDumpAndRefusedRange)
+{
+    select(Via::tcp);
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::application, 0x1000, 0x1000, dump_file()), 0x1000);
+    EXPECT_EQ(chunks(coms::CMD_MEM_DUMP, 0, 2), (std::vector<uint32_t>{4064, 32}));
+    EXPECT_EQ(testsupport::read_bytes(dump_file()), expected(0x1000, 0x1000));
+
+    device.model().clear_requests();
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0xFFFFF0, 0x20, dump_file()), -1);
+    EXPECT_TRUE(device.model().requests().empty());
+}
+
+TEST_F(ServiceTools, SerialDumpStopsAtARefusedChunkKeepingTheEarlierOnes)
+{
+    select(Via::serial);
+    link.settings.rate_choice = qdeck::kRate9600;
+    device.model().inject({.kind = simdevice::Fault::Kind::nak, .skip = 2, .text_prefix = "QDK+|DUMPMEM|"});
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_serial, 0x40000, 4 * 2048, dump_file()), 2 * 2048);
+    EXPECT_EQ(testsupport::read_bytes(dump_file()), expected(0x40000, 2 * 2048));
+}
+
+TEST(SerialDumpReply, ChunkReadOrRefused)
+{
+    std::vector<uint8_t> out;
+    const std::string soh(1, '\x01'), ack(1, '\x06');
+    EXPECT_TRUE(qdeck::serial_dump_bytes("noise" + soh + "0aFF10" + ack + "\r", 3, out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{0x0A, 0xFF, 0x10}));
+    EXPECT_TRUE(qdeck::serial_dump_bytes(soh + "0aFF10E0" + ack, 3, out)); // longer: the chunk only
+    EXPECT_FALSE(qdeck::serial_dump_bytes(soh + "0aFF1" + ack, 3, out));  // short
+    EXPECT_FALSE(qdeck::serial_dump_bytes(soh + "0aGF10" + ack, 3, out)); // a bad pair
+    EXPECT_FALSE(qdeck::serial_dump_bytes(soh + "0aFF10\x15", 3, out));   // NAK
+    EXPECT_FALSE(qdeck::serial_dump_bytes(soh + "0a" + ack + "FF10", 3, out));
+}
+
+TEST_F(ServiceTools, ButtonsOverEthernet)
+{
+    select(Via::tcp);
+    in_boot_loader();
+    link.state.tcp_link = false; // the main page's medium comes back afterwards
+    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::ping, 0, 0, "", ""), "PING RESULT = 1");
+    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::version, 0, 0, "", ""), "Boot Version = V02.10");
+    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::erase, 0x1000, 0x100, "1000", ""),
+              "Erase FLASH Failed");
+    EXPECT_EQ(requests_of(coms::CMD_BOOT_ERASE), 0u);
+    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::erase, 0x40000, 0x100, "40000", ""),
+              "Erase FLASH address 40000");
+    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::program, 0x40000, 0, "40000", "AB"),
+              "Program FLASH address 40000");
+    EXPECT_EQ(flash(0x40000, 2), (Bytes{'A', 'B'}));
+    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::hold, 0, 0, "", ""), "");
+    EXPECT_FALSE(link.state.tcp_link);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The FLASH tab's S-record and utilities panels, and the advanced firmware
+// panel of the Utilities page.
+
+#include "ui_fixture.h"
+
+#include "firmware/fips_source.h"
+#include "firmware/flash_programmer.h"
+#include "firmware/rom_image.h"
+#include "ui/dialogs/qdeck_dialog.h"
+#include "ui/pages/debug_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace uitest;
+
+namespace {
+
+class FlashTab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::qt_app();
+        config::reset_working_config();
+        w = std::make_unique<TQuorDeckWnd>();
+        w->FormCreate();
+        w->FormShow();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        config::reset_working_config();
+    }
+    template <class W>
+    W& debug(const char* name)
+    {
+        return page_widget<W>(*w, "tab_debug", name);
+    }
+    std::string mot(const std::string& name, const std::vector<std::string>& records)
+    {
+        std::string text = "S00600004844521B\r\n";
+        for (const auto& r : records)
+            text += r + "\r\n";
+        text += "S9030000FC\r\n";
+        write_text(home.file(name), text);
+        return home.file(name);
+    }
+
+    testsupport::TempDataFolder home;
+    testsupport::FakePrompts prompts;
+    std::unique_ptr<TQuorDeckWnd> w;
+};
+
+TEST_F(FlashTab, PanelsAndTheirControls)
+{
+    for (const char* name : {"cbFDSP", "cbFSram"})
+        EXPECT_FALSE(debug<QCheckBox>(name).isChecked()) << name;
+    EXPECT_EQ(debug<QGroupBox>("radBLver").title(), " Boot Loader Version ");
+    EXPECT_EQ(debug<QPushButton>("btnSRec").text(), "Select MOT File");
+    EXPECT_EQ(debug<QPushButton>("btnFlash").text(), "Program FLASH");
+    EXPECT_EQ(debug<QPushButton>("btnFlashX").text(), "CANCEL");
+    EXPECT_TRUE(debug<QGroupBox>("pnlFlashNFO").isHidden());
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Button1", "Ping BtLdr"},  {"Button3", "BtLdr Ver"},       {"Button4", "Reset BtLdr"},
+        {"Button6", "BtLdr Dump"},  {"Button7", "BtLdr Erase"},     {"Button8", "BtLdr Program"},
+        {"btnMemDump", "Memory Dump"}, {"btnMakeFIPS", "Make FIPS File"}, {"btnMakeStates", "Make States File"},
+    };
+    for (const auto& [name, caption] : buttons)
+        EXPECT_EQ(debug<QPushButton>(name).text(), caption) << name;
+    EXPECT_EQ(debug<QLineEdit>("editMemDumpAddress").text(), "30000");
+    EXPECT_EQ(debug<QLineEdit>("editMemDumpSize").text(), "10000");
+    EXPECT_EQ(debug<QComboBox>("combo_mem_dump_interface").count(), 4);
+}
+
+TEST_F(FlashTab, ChosenFileShowsTheConfirmationAndCancelTakesItBack)
+{
+    const std::string good = mot("good.mot", {"S20803000001020304EA", "S20803000405060708D6"});
+    prompts.expect_open_file(good, "Open FLASH File");
+    debug<QPushButton>("btnSRec").click();
+    EXPECT_FALSE(debug<QGroupBox>("pnlFlashNFO").isHidden());
+    EXPECT_TRUE(debug<QGroupBox>("pnlFutils").isHidden());
+    debug<QPushButton>("btnFlashX").click();
+    EXPECT_TRUE(debug<QGroupBox>("pnlFlashNFO").isHidden());
+    EXPECT_FALSE(debug<QGroupBox>("pnlFutils").isHidden());
+
+    const std::string bad = mot("bad.mot", {"S20803000001020304EB", "S20803000405060708D6"});
+    prompts.expect_open_file(bad, "Open FLASH File");
+    prompts.expect_message(platform::PromptAnswer::ok, "S-Record Error", "Invalid S-Record, Error Detected.");
+    debug<QPushButton>("btnSRec").click();
+    EXPECT_TRUE(debug<QGroupBox>("pnlFlashNFO").isHidden());
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+
+    // Program FLASH without a checked file refuses at once.
+    prompts.expect_message(platform::PromptAnswer::ok, "S-Record Error");
+    debug<QPushButton>("btnFlash").click();
+}
+
+TEST_F(FlashTab, DspFilesJoinedIntoThePackageBesideThem)
+{
+    debug<QCheckBox>("cbFDSP").click();
+    const std::string code = mot("code.mot", {"S107010001020304ED", "S107010405060708D9"});
+    const std::string data = mot("data.mot", {"S107400001020304AE", "S1074004050607089A"});
+    prompts.expect_open_file(code, "Open DSP Code File");
+    prompts.expect_open_file(data, "Open DSP Data File");
+    debug<QPushButton>("btnSRec").click();
+    EXPECT_FALSE(debug<QGroupBox>("pnlFlashNFO").isHidden());
+    EXPECT_TRUE(fs::exists(home.file(qdeck::kDspPackageName)));
+}
+
+TEST_F(FlashTab, RomImageBuiltThroughTheWaitDialog)
+{
+    TwndQDECKmsg& dialog = w->wait_dialog();
+    dialog.cblSCompile->item(rom_image::kBootLoader)->setCheckState(Qt::Checked);
+    // OK whenever the dialog waits for it.
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [&] {
+        if (dialog.btnSCompile_tag == 1)
+            dialog.btnSCompile->click();
+    });
+    ok.start(5);
+    const std::string boot = mot("boot.mot", {"S20800200001020304CD", "S2080020040506070AB7"});
+    const std::string image = home.file("rom.mot");
+    prompts.expect_open_file(image, "Select ROM File to Compile");
+    prompts.expect_open_file(boot, "Select Boot Loader File");
+    debug<QPushButton>("btnBuildSRec").click();
+    const std::string text = read_file(image);
+    EXPECT_EQ(text.substr(0, text.find('\r')), rom_image::kHeaderRecord);
+    EXPECT_NE(text.find("S20800200001020304CD\r\n"), std::string::npos);
+    EXPECT_FALSE(dialog.shown(QdeckDialog::Part::srecord_panel));
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+}
+
+TEST_F(FlashTab, FipsButtonsWriteTheirSources)
+{
+    debug<QPushButton>("btnMakeFIPS").click();
+    debug<QPushButton>("btnMakeStates").click();
+    EXPECT_TRUE(fs::exists(platform::data_path(fips_source::kCountyFile)));
+    EXPECT_TRUE(fs::exists(platform::data_path(fips_source::kStateFile)));
+}
+
+TEST_F(FlashTab, AdvancedPanelBehindItsButton)
+{
+    auto& button = page_widget<QPushButton>(*w, "tab_utilities", "btn_flash_firmware");
+    EXPECT_EQ(button.text(), "Advanced\nFirmware Upgrade");
+    EXPECT_EQ(page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").text(), "Show Debug");
+    auto& panel = page_widget<QGroupBox>(*w, "tab_utilities", "panel_burn_firmware");
+    EXPECT_TRUE(panel.isHidden());
+    button.click();
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_EQ(page_widget<QComboBox>(*w, "tab_utilities", "combo_firmware_type").currentText(), "QuorLAN");
+    auto& file = page_widget<QLineEdit>(*w, "tab_utilities", "edit_firmware_file");
+    EXPECT_FALSE(file.isEnabled());
+    const auto radios = page_widget<QGroupBox>(*w, "tab_utilities", "radio_firmware_file").findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    radios[1]->click();
+    EXPECT_TRUE(file.isEnabled());
+    radios[0]->click();
+    EXPECT_FALSE(file.isEnabled());
+    page_widget<QPushButton>(*w, "tab_utilities", "btn_close_flash_firmware").click();
+    EXPECT_TRUE(panel.isHidden());
+}
+
+} // namespace
