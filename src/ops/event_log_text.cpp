@@ -117,6 +117,14 @@ std::string record_road_header(const std::string& now, uint32_t count)
     return separator() + " " + now + " Download Encoder/Decoder Log, " + std::to_string(count) + " Records\r\n";
 }
 
+std::string save_name(const std::string& chosen)
+{
+    const size_t slash = chosen.rfind('/');
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t point = chosen.find('.', name_start);
+    return chosen.substr(0, point) + ".txt";
+}
+
 std::string local_now_text()
 {
     const std::time_t now = std::time(nullptr);

@@ -73,6 +73,10 @@ std::string separator();
 // The PC's local date and time, as the headers show it.
 std::string local_now_text();
 
+// The name a log is saved under: the chosen file name up to its first point,
+// then ".txt", in the chosen folder (a point in a folder name stays).
+std::string save_name(const std::string& chosen);
+
 // Record road: decodes one reply into the formatters. False when the line is
 // too short, its type unknown or its body fails the type's length test;
 // nothing is written then.
