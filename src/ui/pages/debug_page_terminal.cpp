@@ -64,7 +64,7 @@ void DebugPage::build_terminal_commands(QBoxLayout* layout)
     cboTest = list_box(page, "cboTest", device_tests::kTestItems);
     btnTesting = make<QPushButton>(page, "btnTesting", QStringLiteral("TEST"));
     btnEPreset = make<QPushButton>(page, "btnEPreset", QStringLiteral("Reset"));
-    btnBLdr = make<QPushButton>(page, "btnBLdr", QStringLiteral("Boot\r\nLoader"));
+    btnBLdr = make<QPushButton>(page, "btnBLdr", QString::fromLatin1("Boot\r\nLoader").remove(QLatin1Char('\r')));
     btnTerm = make<QPushButton>(page, "btnTerm", QStringLiteral("TRANSMIT"));
     btnClearTerm = make<QPushButton>(page, "btnClearTerm", QStringLiteral("Clear Screen"));
     btnSaveTerm = make<QPushButton>(page, "btnSaveTerm", QStringLiteral("Save Log"));

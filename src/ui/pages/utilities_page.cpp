@@ -1,8 +1,10 @@
 #include "ui/pages/utilities_page.h"
 
 #include "ui/bind/widget_helpers.h"
+#include "ui/pages/utilities_page_tests.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +15,11 @@ using binding::make;
 UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
     auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    auto* panels = new QVBoxLayout;
+    layout->addLayout(buttons);
+    layout->addLayout(panels);
+    tests_ = new UtilityTests(ctx_, this, buttons, panels);
     cbDebug = make<QCheckBox>(this, "cbDebug", QStringLiteral("Debug"));
     btn_flash_firmware = make<QPushButton>(this, "btn_flash_firmware", QStringLiteral("Advanced Firmware"));
     btn_flash_firmware->hide();

@@ -1,5 +1,6 @@
 #pragma once
-// The Utilities tab: the debug switch and the firmware flash button.
+// The Utilities tab: the debug switch, the firmware flash button and the
+// device commands of its sections.
 
 #include "ui/pages/page.h"
 
@@ -7,6 +8,8 @@ class QCheckBox;
 class QPushButton;
 
 namespace qdeck {
+
+class UtilityTests;
 
 class UtilitiesPage final : public Page {
     Q_OBJECT
@@ -19,6 +22,8 @@ public:
     void set_debug_mode(bool on);
     void show_flash_firmware();
     void show_debug_widgets(bool shown) override;
+    // Abort, reset, the test panels and the about panel.
+    UtilityTests& tests() { return *tests_; }
 
 signals:
     // The operator clicked the debug switch.
@@ -27,6 +32,7 @@ signals:
 private:
     QCheckBox* cbDebug = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
+    UtilityTests* tests_ = nullptr;
 };
 
 } // namespace qdeck
