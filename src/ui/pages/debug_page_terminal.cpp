@@ -73,7 +73,7 @@ void DebugPage::build_terminal_commands(QBoxLayout* layout)
     grid->addWidget(edTerm, 0, 1, 1, 3);
     grid->addWidget(btnTerm, 0, 4);
     grid->addWidget(new QLabel(QStringLiteral("Start Code"), page), 1, 0);
-    grid->addWidget(spnStartCode, 1, 1);
+    grid->addWidget(spnStartCode, 1, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("End Code"), page), 1, 2);
     grid->addWidget(spnEndCode, 1, 3);
     grid->addWidget(btnClearTerm, 1, 4);
@@ -85,7 +85,7 @@ void DebugPage::build_terminal_commands(QBoxLayout* layout)
     grid->addWidget(btnTesting, 3, 2);
     grid->addWidget(btnSaveTerm, 3, 4);
     grid->addWidget(btnEPreset, 4, 0);
-    grid->addWidget(btnBLdr, 4, 1);
+    grid->addWidget(btnBLdr, 4, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 }
