@@ -29,7 +29,12 @@ void put_be(Bytes& b, uint32_t value, int width)
         b.push_back(uint8_t(value >> (8 * i)));
 }
 
-void put_text(Bytes& b, std::string_view text) { b.insert(b.end(), text.begin(), text.end()); }
+void put_text(Bytes& b, std::string_view text)
+{
+    b.reserve(b.size() + text.size());
+    for (const char c : text)
+        b.push_back(uint8_t(c));
+}
 
 struct PanelRow {
     TestPanel panel;
@@ -94,7 +99,7 @@ Bytes cg_test_start(const CgTest& t)
             uint8_t(t.hub_sites)};
     put_be(b, t.outputs & 0xFFFF, 2);
     if (t.item == 0)
-        b.insert(b.end(), {0, 0});
+        put_be(b, 0, 2);
     else
         put_text(b, std::string_view(t.text).substr(0, t.item == 1 ? kCaptionLength : kCrawlLength));
     b.push_back(0);
