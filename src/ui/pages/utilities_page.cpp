@@ -2,8 +2,10 @@
 
 #include "ui/bind/widget_helpers.h"
 #include "ui/pages/advanced_firmware_panel.h"
+#include "ui/pages/utilities_page_tests.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +16,11 @@ using binding::make;
 UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
     auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    auto* panels = new QVBoxLayout;
+    layout->addLayout(buttons);
+    layout->addLayout(panels);
+    tests_ = new UtilityTests(ctx_, this, buttons, panels);
     cbDebug = make<QCheckBox>(this, "cbDebug", QStringLiteral("Show Debug"));
     btn_flash_firmware = make<QPushButton>(this, "btn_flash_firmware", QStringLiteral("Advanced\nFirmware Upgrade"));
     btn_flash_firmware->hide();

@@ -1,6 +1,7 @@
 #pragma once
 // The Utilities tab: the debug switch, the firmware upgrade and flash buttons,
-// the encoder panel and the audio calibration panel.
+// the encoder panel, the audio calibration panel and the device commands of
+// its sections.
 
 #include "ui/pages/page.h"
 
@@ -12,6 +13,7 @@ class QPushButton;
 namespace qdeck {
 
 class EncoderPanel;
+class UtilityTests;
 
 class UtilitiesPage final : public Page {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     void set_debug_mode(bool on);
     void show_flash_firmware();
     void show_debug_widgets(bool shown) override;
+    // Abort, reset, the test panels and the about panel.
+    UtilityTests& tests() { return *tests_; }
 
     // The encoder panel (`pnlEncoder`).
     EncoderPanel& encoder_panel() const { return *pnlEncoder; }
@@ -51,6 +55,7 @@ private:
     QPushButton* btn_flash_firmware = nullptr;
     QWidget* panel_burn_firmware = nullptr; // shown by btn_flash_firmware
     QPushButton* btnGOflash = nullptr;
+    UtilityTests* tests_ = nullptr;
 };
 
 } // namespace qdeck

@@ -94,7 +94,12 @@ void add_user_rows(DeviceModel& m);
 void add_device_test_rows(DeviceModel& m);
 // The result both device tests answer with from now on.
 void set_device_test_result(DeviceModel& m, int32_t result);
+void add_event_log_rows(DeviceModel& m);
+void add_service_rows(DeviceModel& m);
 void add_older_rows(DeviceModel& m); // last: older firmware reads some query commands otherwise
+
+// A record's text of the event log (current firmware's reading of 0x50008).
+Reply read_log_text(DeviceState& s, const Request& r);
 
 // The reply of a block's query in its current form.
 Reply read_block(DeviceState& s, uint32_t set_command, const Request& r);

@@ -1,0 +1,265 @@
+// The event-log download against the simulated device, without a window.
+
+#include "link/link_fixture.h"
+#include "ops/event_log.h"
+#include "util/quor_utils_text.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using linktest::Via;
+using platform::PromptAnswer;
+using simdevice::LogRecord;
+
+constexpr uint32_t kStamp = 800000000; // 2025, inside the marker's bounds
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class EventLogDownload : public linktest::LinkTest {
+public:
+    explicit EventLogDownload(simdevice::Profile profile = simdevice::Profile::current) : LinkTest(profile)
+    {
+        log_file = home.file("Logs/site.log");
+        std::filesystem::create_directories(home.file("Logs"));
+    }
+
+    void set_records(std::vector<LogRecord> records)
+    {
+        device.model().with_state([&](simdevice::DeviceState& s) { s.event_log.records = std::move(records); });
+    }
+    static std::vector<LogRecord> records(int n, uint32_t first_stamp = kStamp, uint16_t type = 51)
+    {
+        std::vector<LogRecord> r;
+        for (int i = 1; i <= n; ++i)
+            r.push_back({type, first_stamp + uint32_t(i), "record " + std::to_string(i), {}});
+        return r;
+    }
+
+    event_log::Outcome download(int filter = 0)
+    {
+        select(Via::tcp);
+        event_log::DownloadRequest request;
+        request.log_file = log_file;
+        request.filter_item = filter;
+        request.now = [] { return std::string("2026-12-12 10:00:00"); };
+        return event_log::EventLog(link, window).download(request);
+    }
+
+    std::vector<simdevice::Request> requests_for(uint32_t command)
+    {
+        std::vector<simdevice::Request> out;
+        for (const auto& r : device.model().requests())
+            if (r.command == command)
+                out.push_back(r);
+        return out;
+    }
+    std::vector<uint32_t> fetched()
+    {
+        std::vector<uint32_t> out;
+        for (const auto& r : requests_for(coms::CMD_LOG_TEXT))
+            out.push_back(simdevice::get_be(r.payload, 0, 2));
+        return out;
+    }
+
+    std::string log_file;
+};
+
+const std::string kStars(80, '*');
+
+TEST_F(EventLogDownload, AllWithoutMarkerWritesTheGoldenFile)
+{
+    set_records(records(3));
+    EXPECT_EQ(download(), event_log::Outcome::done);
+    const auto queries = requests_for(coms::CMD_LOG_QUERY);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_TRUE(queries[0].payload.empty());
+    EXPECT_EQ(fetched(), (std::vector<uint32_t>{1, 2, 3}));
+    const std::string golden = "\r\n" + kStars + "\r\n2026-12-12 10:00:00 Download Encoder/Decoder Log, 3 Records\r\n"
+                               "Configuration Software Version 8.09\r\n"
+                               "EAS Encoder/Decoder Firmware Version 6.97\r\n"
+                               "QuorLAN Firmware Version 3.16\r\n"
+                               "\r\n" + kStars + "\r\nrecord 1" + "\r\n" + kStars + "\r\nrecord 2" + "\r\n" + kStars +
+                               "\r\nrecord 3\r\n<<LAST LOG = 0003, " + QuorUtils::int_to_hex(kStamp + 3, 8) + ">>";
+    EXPECT_EQ(read_file(log_file), golden);
+    EXPECT_FALSE(window.panel) << "the progress panel is gone";
+    EXPECT_TRUE(window.pages);
+}
+
+TEST_F(EventLogDownload, RerunAsksFromTheMarkerAndDropsOnlyTheRepeatedRecord)
+{
+    auto r = records(3);
+    r.push_back({51, kStamp + 3, "same second, new", {}});
+    set_records(r);
+    write_file(log_file, "old text\r\n<<LAST LOG = 0003, " + QuorUtils::int_to_hex(kStamp + 3, 8) + ">>");
+    EXPECT_EQ(download(), event_log::Outcome::done);
+    const auto queries = requests_for(coms::CMD_LOG_QUERY);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].payload, (simdevice::Bytes{0x2F, 0xAF, 0x08, 0x03}));
+    EXPECT_EQ(fetched(), (std::vector<uint32_t>{3, 4}));
+    const std::string text = read_file(log_file);
+    EXPECT_EQ(text.find("<<LAST LOG = 0003"), std::string::npos) << "the old marker was cut";
+    EXPECT_EQ(text.find("record 3"), std::string::npos) << "the repeated record";
+    EXPECT_NE(text.find("same second, new"), std::string::npos);
+    EXPECT_TRUE(text.starts_with("old text\r\n\r\n" + kStars));
+    EXPECT_TRUE(text.ends_with("<<LAST LOG = 0004, " + QuorUtils::int_to_hex(kStamp + 3, 8) + ">>"));
+}
+
+TEST_F(EventLogDownload, MarkerStampsOutsideTheirBoundsAreIgnored)
+{
+    for (uint32_t stamp : {144392399u, 1577941200u}) {
+        SCOPED_TRACE(stamp);
+        device.model().clear_requests();
+        set_records(records(2));
+        write_file(log_file, "\r\n<<LAST LOG = 0001, " + QuorUtils::int_to_hex(stamp, 8) + ">>");
+        EXPECT_EQ(download(), event_log::Outcome::done);
+        const auto queries = requests_for(coms::CMD_LOG_QUERY);
+        ASSERT_FALSE(queries.empty());
+        EXPECT_TRUE(queries[0].payload.empty());
+        EXPECT_EQ(fetched(), (std::vector<uint32_t>{1, 2}));
+    }
+}
+
+TEST_F(EventLogDownload, FilterTakesOnlyItsTypesAndAShrinkingCountEndsTheLoop)
+{
+    std::vector<LogRecord> r = records(6, kStamp, 51);
+    r[1].type = 64;
+    r[3].type = 69;
+    r[5].type = 65;
+    set_records(r);
+    // After the second matching record the device reports fewer records.
+    int next_queries = 0;
+    device.model().add(simdevice::CommandRow{
+        0x50006, simdevice::CommandRow::Access::open, simdevice::Mode::application,
+        [&](simdevice::DeviceState& s, const simdevice::Request& q) {
+            simdevice::Bytes b(8, 0);
+            const uint32_t start = simdevice::get_be(q.payload, 4, 2);
+            uint32_t first = uint32_t(s.event_log.records.size() + 1);
+            for (uint32_t i = std::max(start, 1u); i <= s.event_log.records.size(); ++i)
+                if (s.event_log.records[i - 1].type >= 64 && s.event_log.records[i - 1].type <= 69) {
+                    first = i;
+                    break;
+                }
+            const bool next = start > 0;
+            next_queries += next;
+            simdevice::put_be(b, 0, 2, next_queries >= 2 ? 4 : uint32_t(s.event_log.records.size() + 1));
+            simdevice::put_be(b, 6, 2, first);
+            return simdevice::Reply::ok(b);
+        }});
+    EXPECT_EQ(download(2), event_log::Outcome::done);
+    const auto queries = requests_for(coms::CMD_LOG_QUERY);
+    ASSERT_GE(queries.size(), 2u);
+    EXPECT_EQ(queries[0].payload.size(), 12u) << "ten bytes in whole words";
+    EXPECT_EQ(simdevice::Bytes(queries[0].payload.begin(), queries[0].payload.begin() + 10),
+              (simdevice::Bytes{0, 0, 0, 0, 0, 0, 0, 64, 0, 69}));
+    EXPECT_EQ(fetched(), (std::vector<uint32_t>{2, 4}));
+    const std::string text = read_file(log_file);
+    EXPECT_NE(text.find("Receive and Transmit Alert Information Only"), std::string::npos);
+    EXPECT_NE(text.find("record 2"), std::string::npos);
+    EXPECT_NE(text.find("record 4"), std::string::npos);
+    EXPECT_EQ(text.find("record 6"), std::string::npos);
+}
+
+TEST_F(EventLogDownload, HundredFailuresInARowEndWithTheBoxAndTheOldMarkerBack)
+{
+    std::vector<LogRecord> r(150, LogRecord{51, kStamp, "", {}}); // 8 bytes each: too short
+    set_records(r);
+    const std::string old = "\r\n<<LAST LOG = 0001, 00000000>>";
+    write_file(log_file, "before" + old);
+    prompts.expect_message(PromptAnswer::ok, event_log::text::kFailedTitle, event_log::text::kRecordsFailed);
+    EXPECT_EQ(download(), event_log::Outcome::failed);
+    EXPECT_EQ(fetched().size(), 100u);
+    const std::string text = read_file(log_file);
+    EXPECT_TRUE(text.ends_with(old.substr(2))) << text.substr(text.size() - 40);
+}
+
+TEST_F(EventLogDownload, AbortAfterTheSecondRecordKeepsTheFileAndItsMarker)
+{
+    set_records(records(5));
+    window.on_progress = [&](int position) {
+        if (position == 3)
+            window.abort = 1;
+    };
+    prompts.expect_message(PromptAnswer::ok, {}, event_log::text::kAborted);
+    EXPECT_EQ(download(), event_log::Outcome::aborted);
+    EXPECT_EQ(fetched(), (std::vector<uint32_t>{1, 2}));
+    const std::string text = read_file(log_file);
+    EXPECT_TRUE(text.ends_with("<<LAST LOG = 0002, " + QuorUtils::int_to_hex(kStamp + 2, 8) + ">>"));
+    // The file was closed: it opens again exclusively.
+    auto h = QuorUtils::file_open(log_file, QuorUtils::access_read_write, QuorUtils::share_none);
+    EXPECT_TRUE(bool(h));
+    QuorUtils::file_close(h);
+}
+
+TEST_F(EventLogDownload, NoNewRecordsSaysSoAndLeavesTheFile)
+{
+    set_records({});
+    prompts.expect_message(PromptAnswer::ok, {}, event_log::text::kNoNewLogs);
+    EXPECT_EQ(download(), event_log::Outcome::no_new);
+    EXPECT_FALSE(std::filesystem::exists(log_file));
+}
+
+TEST_F(EventLogDownload, EraseAsksFirstAndRunsInsideALogOn)
+{
+    set_records(records(2));
+    select(Via::tcp);
+    prompts.expect_message(PromptAnswer::cancel, event_log::text::kEraseWarningTitle);
+    EXPECT_FALSE(event_log::EventLog(link, window).erase());
+    EXPECT_TRUE(requests_for(coms::CMD_ERASE_LOG).empty());
+    prompts.expect_message(PromptAnswer::ok, event_log::text::kEraseWarningTitle);
+    EXPECT_TRUE(event_log::EventLog(link, window).erase());
+    const auto erase = requests_for(coms::CMD_ERASE_LOG);
+    ASSERT_EQ(erase.size(), 1u);
+    EXPECT_GE(erase[0].argument, qdeck::kFirstSession);
+    EXPECT_TRUE(device.model().with_state([](simdevice::DeviceState& s) { return s.event_log.records.empty(); }));
+    EXPECT_EQ(requests_of(coms::CMD_LOGOFF), 1u);
+}
+
+// The marker is looked for in the last 37 bytes (29 for a shorter file).
+TEST(EventLogMarker, IsFoundOnlyAtTheEndOfTheFile)
+{
+    const std::string marker = "<<LAST LOG = 0002, 2FAF0802>>";
+    struct Case {
+        const char* name;
+        std::string file;
+        bool found;
+        int64_t offset;
+    };
+    const Case cases[] = {
+        {"29 bytes", marker, true, 0},
+        {"28 bytes", marker.substr(1), false, 0},
+        {"after CR LF", "text\r\n" + marker, true, 6},
+        {"trailing bytes", "x\r\n" + marker + "abcdefgh", true, 3},
+        {"too far back", "x\r\n" + marker + "abcdefghi", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t size = int64_t(c.file.size());
+        const size_t tail = event_log::marker_tail_length(size);
+        const auto m = tail ? event_log::find_marker(std::string_view(c.file).substr(c.file.size() - tail), size)
+                            : std::nullopt;
+        ASSERT_EQ(m.has_value(), c.found);
+        if (m) {
+            EXPECT_EQ(m->offset, c.offset);
+            EXPECT_EQ(m->stamp, 0x2FAF0802u);
+        }
+    }
+}
+
+TEST(EventLogSaveName, IsCutAtTheFirstPointOfTheFileName)
+{
+    EXPECT_EQ(event_log::save_name("/tmp/my.log.txt"), "/tmp/my.txt");
+    EXPECT_EQ(event_log::save_name("/tmp/a.b/log"), "/tmp/a.b/log.txt");
+    EXPECT_EQ(event_log::save_name("/tmp/a.b/log.x"), "/tmp/a.b/log.txt");
+}
+
+} // namespace
