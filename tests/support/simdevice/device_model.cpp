@@ -27,6 +27,7 @@ DeviceModel::DeviceModel()
     add_store_rows(*this);
     add_boot_rows(*this);
     add_user_rows(*this);
+    add_audio_rows(*this);
     add_older_rows(*this);
 }
 

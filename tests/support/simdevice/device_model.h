@@ -89,6 +89,7 @@ void add_core_rows(DeviceModel& m);
 void add_store_rows(DeviceModel& m);
 void add_boot_rows(DeviceModel& m);
 void add_user_rows(DeviceModel& m);
+void add_audio_rows(DeviceModel& m);
 void add_older_rows(DeviceModel& m); // last: older firmware reads some query commands otherwise
 
 // The reply of a block's query in its current form.
