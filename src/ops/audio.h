@@ -58,6 +58,8 @@ struct ConvertedAudio {
     std::string wav; // the chosen file
     std::string raw; // the converted file; "" when there is none
 };
+// Runs the converter on `wav` in sox/; the raw file's path, or "" after its box.
+std::string run_converter(const std::string& wav);
 // Asks for a WAV file, checks its duration for `section_item` (cboAudioSection's
 // item; below 0 none) and converts it; raw is "" after a refusal or a cancel.
 ConvertedAudio convert_wav_to_raw(int section_item);

@@ -87,11 +87,17 @@ ConvertedAudio convert_wav_to_raw(int section_item)
     }
     if (!accept_length(section_item, seconds))
         return out;
+    out.raw = run_converter(out.wav);
+    return out;
+}
+
+std::string run_converter(const std::string& wav)
+{
     const std::string converter = find_converter();
     if (converter.empty()) {
         platform::inform(audio_text::kConverterMissingTitle, audio_text::kConverterMissing,
                          platform::PromptIcon::error);
-        return out;
+        return {};
     }
     const std::string folder = sox_folder();
     const std::string raw = folder + "/" + kRawAudioName;
@@ -99,15 +105,14 @@ ConvertedAudio convert_wav_to_raw(int section_item)
     platform::make_private_folders(folder);
     std::filesystem::remove(raw, ec);
     std::vector<std::string> command{converter};
-    for (std::string& a : converter_arguments(out.wav))
+    for (std::string& a : converter_arguments(wav))
         command.push_back(std::move(a));
     const platform::RunOutcome run = platform::run_process(command, folder, kConvertTimeoutMs);
     if (run != platform::RunOutcome::ended || !QuorUtils::file_exists(raw)) {
         platform::inform(audio_text::kConvertFailedTitle, audio_text::kConvertFailed, platform::PromptIcon::error);
-        return out;
+        return {};
     }
-    out.raw = raw;
-    return out;
+    return raw;
 }
 
 } // namespace qdeck
