@@ -4,6 +4,7 @@
 
 #include "link/config_host.h"
 #include "link/config_transfer.h"
+#include "link/device_clock.h"
 #include "link/device_link.h"
 #include "link/link_window.h"
 #include "link/operation_guard.h"
@@ -68,6 +69,7 @@ public:
     binding::PageRegistry& page_registry() { return registry_; }
     qdeck::SiteHost& site_host() { return *host_; }
     qdeck::ConfigTransfer& transfer() { return *transfer_; }
+    qdeck::DeviceClockButtons& clock() { return *clock_; }
 
     // What the device link and later pages plug in.
     std::function<void()> disconnect_link;
@@ -134,6 +136,7 @@ private:
     std::unique_ptr<qdeck::WaitOperationView> op_view_;
     std::unique_ptr<qdeck::DeviceLink> link_;
     std::unique_ptr<qdeck::ConfigTransfer> transfer_;
+    std::unique_ptr<qdeck::DeviceClockButtons> clock_;
     TwndQDECKmsg* wndQDECKmsg = nullptr;
     binding::PageRegistry registry_;
     std::unique_ptr<qdeck::SiteHost> host_;

@@ -17,6 +17,7 @@ void TQuorDeckWnd::wire_link()
     link_shutdown.end_ftp = [this] { link_->close_com_ftp(10); };
     transfer_ = std::make_unique<qdeck::ConfigTransfer>(*link_, *op_view_, *this);
     upload_config = [this] { transfer_->click_program_config(); };
+    clock_ = std::make_unique<qdeck::DeviceClockButtons>(*link_, *op_view_);
 }
 
 // ---- LinkWindow ----

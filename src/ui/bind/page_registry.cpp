@@ -3,6 +3,7 @@
 #include "platform/prompts.h"
 
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,16 @@ private:
     }
 };
 
+using qdeck::ConfigPage;
+// The communication settings come first; every other group in its declared order.
+constexpr ConfigPage kFillOrder[] = {
+    ConfigPage::main_comm, ConfigPage::system,      ConfigPage::audio,  ConfigPage::devices,
+    ConfigPage::events,    ConfigPage::counties,    ConfigPage::users,  ConfigPage::nic_comm,
+    ConfigPage::nic_network, ConfigPage::sntp,      ConfigPage::digital_audio, ConfigPage::video_overlay,
+    ConfigPage::servers,   ConfigPage::scte18,      ConfigPage::snmp,   ConfigPage::ip_switches,
+};
+static_assert(std::size(kFillOrder) == size_t(ConfigPage::main_comm) + 1);
+
 } // namespace
 
 void PageRegistry::add(PageSection section)
@@ -67,9 +78,10 @@ int PageRegistry::fill_where(const std::function<bool(const PageSection&)>& want
 {
     RefusingPrompts refuse;
     platform::ScopedPrompts quiet(refuse);
-    for (const PageSection& s : sections_)
-        if (s.fill && wanted(s))
-            s.fill();
+    for (const qdeck::ConfigPage group : kFillOrder)
+        for (const PageSection& s : sections_)
+            if (s.group == group && s.fill && wanted(s))
+                s.fill();
     return refuse.refused;
 }
 

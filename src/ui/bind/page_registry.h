@@ -32,7 +32,9 @@ struct PageSection {
 
 class PageRegistry {
 public:
-    // Sections fill in the order they register. A second registration of a
+    // Sections fill group by group in the order of the page fills (the
+    // communication settings first, then the groups in their declared order),
+    // each group's sections in the order they register. A second registration of a
     // title throws std::logic_error.
     void add(PageSection section);
     const std::vector<PageSection>& sections() const { return sections_; }

@@ -36,6 +36,7 @@ MainPage::MainPage(const PageContext& context, QWidget* parent)
     build_site_controls(layout);
     build_device_controls(layout);
     build_comm_controls(layout);
+    build_config_buttons(layout);
     layout->addStretch(1);
 }
 

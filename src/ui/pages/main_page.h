@@ -54,6 +54,8 @@ private:
     void build_site_controls(QBoxLayout* layout);
     void build_device_controls(QBoxLayout* layout);
     void build_comm_controls(QBoxLayout* layout);
+    // Upload, download and the device clock.
+    void build_config_buttons(QBoxLayout* layout);
     void sync_link_settings();
 
     std::unique_ptr<DialogSitePanel> site_panel_;
@@ -81,6 +83,11 @@ private:
     QComboBox* cbxCOM1 = nullptr; // serial rate: "Auto", "9600", "19200", "38400"
     QPushButton* btn_connect = nullptr;
     QPushButton* btn_disconnect = nullptr;
+
+    QPushButton* btn_program_config = nullptr;
+    QPushButton* btn_query_config = nullptr;
+    QPushButton* btn_program_time = nullptr;
+    QPushButton* btn_get_time = nullptr;
 };
 
 } // namespace qdeck

@@ -11,6 +11,7 @@ class PageRegistry;
 namespace qdeck {
 
 class ConfigTransfer;
+class DeviceClockButtons;
 class DeviceLink;
 class OperationGuard;
 class OperationView;
@@ -26,6 +27,7 @@ struct PageContext {
     SiteHost& site_host;   // site switches, saves and imports
     binding::PageRegistry& registry; // each page's fills and read-backs
     TwndQDECKmsg& dialog;  // the wait dialog's own panels (site list, port type)
+    DeviceClockButtons& clock; // set and show the device clock
 };
 
 } // namespace qdeck

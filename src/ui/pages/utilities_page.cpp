@@ -16,6 +16,8 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     cbDebug = make<QCheckBox>(this, "cbDebug", QStringLiteral("Debug"));
     btn_flash_firmware = make<QPushButton>(this, "btn_flash_firmware", QStringLiteral("Advanced Firmware"));
     btn_flash_firmware->hide();
+    build_encoder(layout);
+    build_audio_cal(layout);
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware);
     layout->addStretch(1);

@@ -1,12 +1,17 @@
 #pragma once
-// The Utilities tab: the debug switch and the firmware flash button.
+// The Utilities tab: the debug switch, the firmware flash button, the encoder
+// panel and the audio calibration panel.
 
 #include "ui/pages/page.h"
 
+class QBoxLayout;
 class QCheckBox;
+class QGroupBox;
 class QPushButton;
 
 namespace qdeck {
+
+class EncoderPanel;
 
 class UtilitiesPage final : public Page {
     Q_OBJECT
@@ -20,11 +25,26 @@ public:
     void show_flash_firmware();
     void show_debug_widgets(bool shown) override;
 
+    // The encoder panel (`pnlEncoder`).
+    EncoderPanel& encoder_panel() const { return *pnlEncoder; }
+
+    // The audio calibration panel: the tone levels of the audio record.
+    void show_audio_cal();
+    void get_audio_cal_gui();
+    void click_volume_gui(QWidget& sender);
+
 signals:
     // The operator clicked the debug switch.
     void debug_switched();
 
 private:
+    void build_encoder(QBoxLayout* layout);
+    void build_audio_cal(QBoxLayout* layout);
+
+    EncoderPanel* pnlEncoder = nullptr;
+    QGroupBox* panel_audio_cal = nullptr;
+    QPushButton* btn_open_audio_cal = nullptr;
+    QPushButton* btn_close_audio_cal = nullptr;
     QCheckBox* cbDebug = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
 };

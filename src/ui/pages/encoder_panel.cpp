@@ -1,0 +1,122 @@
+#include "ui/pages/encoder_panel.h"
+
+#include "platform/prompts.h"
+#include "ui/bind/widget_helpers.h"
+#include "ui/encoder_header.h"
+#include "ui/guarded_call.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace qdeck {
+
+using binding::make;
+using binding::to_latin1;
+
+namespace {
+constexpr char kLocationList[] = "cblist_encode_fips";
+constexpr int kPreviewLines = 3;
+} // namespace
+
+EncoderPanel::EncoderPanel(const WindowState& state, QWidget* parent) : QGroupBox(parent), state_(state)
+{
+    setObjectName(QStringLiteral("pnlEncoder"));
+    setTitle(QStringLiteral("Encoder"));
+    column_ = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    // The window's first display fills the events.
+    cboEncode = make<QComboBox>(this, "cboEncode");
+    cboEncode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    form->addRow(QStringLiteral("Event"), cboEncode);
+
+    spnDurHr = make<QSpinBox>(this, "spnDurHr");
+    spnDurHr->setRange(0, 24);
+    spnDurHr->setValue(0);
+    spnDurMin = make<QSpinBox>(this, "spnDurMin");
+    spnDurMin->setRange(0, 45);
+    spnDurMin->setSingleStep(15);
+    spnDurMin->setValue(15);
+    auto* duration = new QHBoxLayout;
+    duration->addWidget(spnDurHr);
+    duration->addWidget(new QLabel(QStringLiteral("Hours"), this));
+    duration->addSpacing(12);
+    duration->addWidget(spnDurMin);
+    duration->addWidget(new QLabel(QStringLiteral("Minutes"), this));
+    duration->addStretch(1);
+    form->addRow(QStringLiteral("Duration"), duration);
+    column_->addLayout(form);
+
+    mmoEncHdr = make<QPlainTextEdit>(this, "mmoEncHdr");
+    mmoEncHdr->setReadOnly(true);
+    mmoEncHdr->setFixedHeight(mmoEncHdr->fontMetrics().lineSpacing() * kPreviewLines + 2 * mmoEncHdr->frameWidth() +
+                              8);
+    column_->addWidget(mmoEncHdr);
+
+    connect(cboEncode, &QComboBox::activated, this, [this] { guarded_call("encoder event", [this] { clickEncoderCfg(); }); });
+    for (QSpinBox* box : {spnDurHr, spnDurMin})
+        connect(box, &QSpinBox::valueChanged, this,
+                [this] { guarded_call("encoder duration", [this] { clickEncoderCfg(); }); });
+    locations();
+}
+
+QListWidget* EncoderPanel::locations()
+{
+    if (!list_) {
+        list_ = window()->findChild<QListWidget*>(QString::fromLatin1(kLocationList));
+        if (list_)
+            connect(list_, &QListWidget::itemChanged, this,
+                    [this](QListWidgetItem* item) { guarded_call("encoder location", [&] { clickEncoderCO(item); }); });
+    }
+    return list_;
+}
+
+std::string EncoderPanel::location_string() const
+{
+    std::vector<std::string> ticked;
+    if (list_)
+        for (int i = 0; i < list_->count(); ++i)
+            if (list_->item(i)->checkState() == Qt::Checked)
+                ticked.push_back(to_latin1(list_->item(i)->text()));
+    return qdeck::location_string(ticked);
+}
+
+void EncoderPanel::show_encoder_header()
+{
+    locations();
+    mmoEncHdr->clear();
+    mmoEncHdr->appendPlainText(QString::fromLatin1(
+        encoder_header_line(to_latin1(cboEncode->currentText()), location_string(), spnDurHr->value(), spnDurMin->value())));
+}
+
+void EncoderPanel::clickEncoderCfg() { show_encoder_header(); }
+
+void EncoderPanel::clickEncoderCO(QListWidgetItem* item)
+{
+    QListWidget* list = locations();
+    if (!list)
+        return;
+    int ticked = 0;
+    for (int i = 0; i < list->count(); ++i)
+        ticked += list->item(i)->checkState() == Qt::Checked;
+    if (ticked > kMaxEncodeLocations) {
+        platform::inform(kMaxCountiesTitle, kMaxCountiesText);
+        // The tick just made goes; the other 31 stay in the header.
+        if (item && item->checkState() == Qt::Checked) {
+            const QSignalBlocker quiet(list);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    if (!state_.starting_up)
+        show_encoder_header();
+}
+
+} // namespace qdeck
