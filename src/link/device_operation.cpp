@@ -2,6 +2,7 @@
 
 #include "platform/prompts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -90,6 +91,7 @@ void DeviceOperation::show_progress(const std::string& text, int maximum)
 {
     progress_max_ = maximum;
     progress_ = 1;
+    progress_text_ = text;
     view_.set_abort_flag(0);
     view_.show_progress(text, maximum);
     progress_shown_ = true;
@@ -106,6 +108,24 @@ void DeviceOperation::restart_progress()
     if (!progress_shown_)
         return;
     progress_ = 1;
+    view_.set_progress(progress_);
+}
+
+void DeviceOperation::progress_to(int position)
+{
+    if (progress_shown_ && position > progress_ && position < progress_max_)
+        view_.set_progress(progress_ = position);
+}
+
+void DeviceOperation::set_progress_maximum(int maximum)
+{
+    if (!progress_shown_)
+        return;
+    const int flag = view_.abort_flag();
+    progress_max_ = maximum;
+    view_.show_progress(progress_text_, maximum);
+    view_.set_abort_flag(flag);
+    progress_ = std::min(progress_, maximum);
     view_.set_progress(progress_);
 }
 

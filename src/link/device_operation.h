@@ -66,6 +66,10 @@ public:
     void progress_to_maximum();
     // The bar back at 1, ABORT's flag kept: a looped stream starts over.
     void restart_progress();
+    // The bar to `position` when that lies above where it stands and below its maximum.
+    void progress_to(int position);
+    // A new maximum for the bar, keeping its position and ABORT's flag.
+    void set_progress_maximum(int maximum);
     int progress() const { return progress_; }
     bool aborted() const { return view_.abort_flag() != 0; }
     void abort() { view_.set_abort_flag(1); }
@@ -101,6 +105,7 @@ private:
     int32_t session_ = 0;
     int progress_ = 0;
     int progress_max_ = 0;
+    std::string progress_text_;
 };
 
 } // namespace qdeck

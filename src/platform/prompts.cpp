@@ -8,6 +8,12 @@
 
 namespace platform {
 
+bool Prompts::print_text(const PrintRequest& request)
+{
+    (void)request;
+    return false;
+}
+
 namespace {
 Prompts& real_prompts()
 {

@@ -62,6 +62,12 @@ struct DeviceSelectRequest {
     std::string current;
 };
 
+// A text to print: the print dialog comes first.
+struct PrintRequest {
+    std::string title; // the document's name in the print queue
+    std::string text;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -73,6 +79,9 @@ public:
     // empty list counts as cancel).
     virtual std::string select_com_port(const ComSelectRequest& request) = 0;
     virtual std::string select_device(const DeviceSelectRequest& request) = 0;
+    // True when the text went to the printer; false when the operator
+    // cancelled or nothing can print. Prompts that cannot print answer false.
+    virtual bool print_text(const PrintRequest& request);
 };
 
 Prompts& prompts();

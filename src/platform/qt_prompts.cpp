@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <cstdio>
 
 namespace platform {
@@ -116,6 +119,23 @@ std::string QtPrompts::select_device(const DeviceSelectRequest& request)
 {
     report_unanswered("device selection", "Device Selection", std::to_string(request.devices.size()) + " devices");
     return {};
+}
+
+bool QtPrompts::print_text(const PrintRequest& request)
+{
+    if (prompts_unanswerable()) {
+        report_unanswered("print dialog", request.title, {});
+        return false;
+    }
+    QPrinter printer;
+    printer.setDocName(q(request.title));
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QTextDocument document;
+    document.setPlainText(QString::fromLatin1(request.text.data(), qsizetype(request.text.size())));
+    document.print(&printer);
+    return printer.printerState() != QPrinter::Error;
 }
 
 } // namespace platform

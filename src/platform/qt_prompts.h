@@ -17,6 +17,7 @@ public:
     // these; here they answer as cancelled.
     std::string select_com_port(const ComSelectRequest& request) override;
     std::string select_device(const DeviceSelectRequest& request) override;
+    bool print_text(const PrintRequest& request) override;
 
 private:
     std::string program_title_;

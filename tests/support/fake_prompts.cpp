@@ -14,6 +14,7 @@ const char* to_string(FakePrompts::Kind kind)
     case FakePrompts::Kind::save_file: return "save dialog";
     case FakePrompts::Kind::select_com_port: return "port selection";
     case FakePrompts::Kind::select_device: return "device selection";
+    case FakePrompts::Kind::print: return "print";
     }
     return "?";
 }
@@ -37,6 +38,7 @@ std::string FakePrompts::Call::title() const
     case Kind::save_file: return file.title;
     case Kind::select_com_port: return "Select Port";
     case Kind::select_device: return "Device Selection";
+    case Kind::print: return print.title;
     }
     return {};
 }
@@ -78,6 +80,13 @@ FakePrompts& FakePrompts::expect_com_selection(std::string value)
 FakePrompts& FakePrompts::expect_device_selection(std::string value)
 {
     script_.push_back({Kind::select_device, {}, {}, PromptAnswer::ok, std::move(value)});
+    return *this;
+}
+
+FakePrompts& FakePrompts::expect_print(bool printed, std::optional<std::string> title_has)
+{
+    // The title carries the moment of printing: it is matched by a part of it.
+    script_.push_back({Kind::print, {}, std::move(title_has), printed ? PromptAnswer::ok : PromptAnswer::cancel, {}});
     return *this;
 }
 
@@ -145,6 +154,13 @@ std::string FakePrompts::select_device(const platform::DeviceSelectRequest& requ
     Call call{Kind::select_device, {}, {}, {}, request};
     const auto e = take(call, std::to_string(request.devices.size()) + " devices");
     return e ? e->path : std::string();
+}
+
+bool FakePrompts::print_text(const platform::PrintRequest& request)
+{
+    Call call{Kind::print, {}, {}, {}, {}, request};
+    const auto e = take(call, request.title);
+    return e && e->answer == PromptAnswer::ok;
 }
 
 } // namespace testsupport

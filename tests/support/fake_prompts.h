@@ -17,7 +17,7 @@ namespace testsupport {
 
 class FakePrompts final : public platform::Prompts {
 public:
-    enum class Kind { message_box, open_file, save_file, select_com_port, select_device };
+    enum class Kind { message_box, open_file, save_file, select_com_port, select_device, print };
 
     struct Call {
         Kind kind;
@@ -25,6 +25,7 @@ public:
         platform::FileRequest file;       // file dialogs
         platform::ComSelectRequest com;   // port selection
         platform::DeviceSelectRequest device; // device selection
+        platform::PrintRequest print = {};    // printing
         std::string title() const;
     };
 
@@ -42,12 +43,15 @@ public:
     // A selection's answer is the chosen value ("" = cancel).
     FakePrompts& expect_com_selection(std::string value);
     FakePrompts& expect_device_selection(std::string value);
+    // A print's answer: whether the text went to the printer.
+    FakePrompts& expect_print(bool printed, std::optional<std::string> title_has = {});
 
     platform::PromptAnswer message_box(const platform::MessageRequest& request) override;
     std::string open_file(const platform::FileRequest& request) override;
     std::string save_file(const platform::FileRequest& request) override;
     std::string select_com_port(const platform::ComSelectRequest& request) override;
     std::string select_device(const platform::DeviceSelectRequest& request) override;
+    bool print_text(const platform::PrintRequest& request) override;
 
     // Runs as each call arrives, before it is answered.
     std::function<void(const Call&)> on_call;

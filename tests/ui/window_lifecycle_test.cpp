@@ -81,7 +81,7 @@ TEST_F(Window, FirstShowClearsTheStartFlagsAndHidesTheDebugTools)
     EXPECT_EQ(w->status_link->text(), qdeck::kNotConnected);
     EXPECT_EQ(w->status_site->text(), QString("System: ") + qdeck::kDefaultSiteName);
     EXPECT_EQ(page_widget<QLabel>(*w, "tab_main", "label_curr_site").text(), qdeck::kDefaultSiteName);
-    EXPECT_EQ(page_widget<QLabel>(*w, "tab_main", "lblAbout").text(), qdeck::window_caption);
+    EXPECT_EQ(page_widget<QLabel>(*w, "tab_utilities", "lblAbout").text(), qdeck::window_caption);
     EXPECT_EQ(w->panel_config_changed->text(), qdeck::kChangedIndicatorCaption);
 
     const int debug = w->pgcMain->indexOf(&window_page(*w, "tab_debug"));

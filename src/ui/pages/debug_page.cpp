@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ DebugPage::DebugPage(const PageContext& context, QWidget* parent) : Page(context
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tab_ctl_debug);
     build_terminal_controls();
+    build_flash_tab();
 }
 
 void DebugPage::build_terminal_controls()
@@ -42,6 +44,7 @@ void DebugPage::build_terminal_controls()
     mmoRXtx->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmoRXtx->setMaximumBlockCount(kTerminalLines);
     layout->addWidget(mmoRXtx, 1);
+    build_terminal_commands(layout);
     auto* switches = new QHBoxLayout;
     cbENterm = check_box(page, "cbENterm", "Display Terminal", false);
     cbTXdsp = check_box(page, "cbTXdsp", "Display Transmit", true);
@@ -51,18 +54,31 @@ void DebugPage::build_terminal_controls()
     switches->addStretch(1);
     layout->addLayout(switches);
     tab_ctl_debug->addTab(page, QStringLiteral("Terminal"));
+    connect_terminal_commands();
 }
 
 bool DebugPage::display_transmit() const { return cbTXdsp->isChecked(); }
 bool DebugPage::display_receive() const { return cbRXdsp->isChecked(); }
 
-void DebugPage::terminal_line(const std::string& text) { mmoRXtx->appendPlainText(latin1(text)); }
+namespace {
+
+// New text keeps the start of the lines in sight.
+void show_line_starts(QPlainTextEdit& memo) { memo.horizontalScrollBar()->setValue(0); }
+
+} // namespace
+
+void DebugPage::terminal_line(const std::string& text)
+{
+    mmoRXtx->appendPlainText(latin1(text));
+    show_line_starts(*mmoRXtx);
+}
 
 void DebugPage::terminal_append(const std::string& text)
 {
     QTextCursor end(mmoRXtx->document());
     end.movePosition(QTextCursor::End);
     end.insertText(latin1(text));
+    show_line_starts(*mmoRXtx);
 }
 
 void DebugPage::show_terminal_enabled(bool enabled)

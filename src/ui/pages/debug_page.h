@@ -5,8 +5,14 @@
 
 #include <string>
 
+class QBoxLayout;
 class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace qdeck {
@@ -31,14 +37,59 @@ public:
     void repaint_terminal();
     void show_first_tab();
 
+    // The FLASH tab: its panels stand in two columns, each panel below the
+    // ones added before it in the same column.
+    enum class FlashColumn { left, right };
+    QWidget* flash_tab() const { return tab_flash; }
+    void add_flash_panel(QWidget* panel, FlashColumn column);
+
+    // The terminal tab's commands.
+    void btnQRYClick(QObject* sender);
+    void click_debug_command(QObject* sender);
+    void btnTermClick();
+    void btnClearTermClick();
+    void btnSaveTermClick();
+    void cbENtermClick();
+    void cbTXdspClick();
+    // The FLASH tab's network-board file put.
+    void Button5Click();
+
 private:
     void build_terminal_controls();
+    void build_terminal_commands(QBoxLayout* layout);
+    void connect_terminal_commands();
+    void build_flash_tab();
+    // Each section of the FLASH tab builds itself in a file of its own
+    // (debug_page_flash_<section>.cpp) and places its panel by add_flash_panel.
+    void build_flash_service();
+    void build_flash_srecord();
+    void build_flash_nic_audio();
 
     QTabWidget* tab_ctl_debug = nullptr;
+    QWidget* tab_flash = nullptr;
+    QGridLayout* flash_grid = nullptr;
     QPlainTextEdit* mmoRXtx = nullptr;
     QCheckBox* cbTXdsp = nullptr;
     QCheckBox* cbRXdsp = nullptr;
     QCheckBox* cbENterm = nullptr;
+    bool en_term_busy_ = false; // the echo switches' handlers, not calling each other in a loop
+    bool tx_dsp_busy_ = false;
+    QLineEdit* edTerm = nullptr;
+    QSpinBox* spnStartCode = nullptr;
+    QSpinBox* spnEndCode = nullptr;
+    QSpinBox* spnTest = nullptr;
+    QComboBox* cboQRY = nullptr;
+    QPushButton* btnQRY = nullptr;
+    QComboBox* cboTest = nullptr;
+    QPushButton* btnTesting = nullptr;
+    QPushButton* btnEPreset = nullptr;
+    QPushButton* btnBLdr = nullptr;
+    QPushButton* btnTerm = nullptr;
+    QPushButton* btnClearTerm = nullptr;
+    QPushButton* btnSaveTerm = nullptr;
+    QPushButton* btnEraseAmap = nullptr;
+    QCheckBox* cbAFLASHraw = nullptr;
+    QPushButton* Button5 = nullptr;
 };
 
 } // namespace qdeck

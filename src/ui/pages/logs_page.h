@@ -1,11 +1,14 @@
 #pragma once
 // The Logs tab: the end of the site's device log, or of its communication log
-// in debug mode, shown while the page is in front.
+// in debug mode, shown while the page is in front; the device log's download
+// and erase, and the shown file's word wrap, print, save and clear.
 
 #include "ui/pages/page.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace qdeck {
 
@@ -19,9 +22,28 @@ public:
     void page_changed(bool current) override;
     void show_log_file();
 
+    void click_get_log();
+    void btnEraseLogClick();
+    void cbShowRXLogClick();
+    // The file tools, told apart by the sender.
+    void btnLogTools(QObject* sender);
+
 private:
+    bool showing_receive_log() const;
+    const std::string& shown_file() const;
+    void print_log();
+    void save_log();
+    void clear_log();
+
     QCheckBox* cbShowRXLog = nullptr;
     QPlainTextEdit* memo_eas_log = nullptr;
+    QButtonGroup* radbtn_log_filter = nullptr;
+    QPushButton* btn_get_log = nullptr;
+    QPushButton* btnEraseLog = nullptr;
+    QPushButton* btnPrintLog = nullptr;
+    QPushButton* btnSaveLog = nullptr;
+    QPushButton* btnClearLog = nullptr;
+    QCheckBox* cbWordWrapEAS = nullptr;
 };
 
 } // namespace qdeck

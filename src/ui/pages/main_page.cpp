@@ -27,12 +27,6 @@ MainPage::MainPage(const PageContext& context, QWidget* parent)
     : Page(context, parent), site_panel_(std::make_unique<DialogSitePanel>(context.dialog))
 {
     auto* layout = new QVBoxLayout(this);
-    auto* about = make<QGroupBox>(this, "pnlAbout");
-    auto* about_layout = new QVBoxLayout(about);
-    lblAbout = make<QLabel>(about, "lblAbout", QString::fromLatin1(window_caption));
-    about_layout->addWidget(lblAbout);
-    layout->addWidget(about);
-
     build_site_controls(layout);
     build_device_controls(layout);
     build_comm_controls(layout);

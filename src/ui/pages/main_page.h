@@ -60,7 +60,6 @@ private:
 
     std::unique_ptr<DialogSitePanel> site_panel_;
 
-    QLabel* lblAbout = nullptr;
     QLabel* label_curr_site = nullptr;
     QPushButton* btn_select_site = nullptr;
     QPushButton* btn_delete_site = nullptr;

@@ -1,8 +1,11 @@
 #include "ui/pages/utilities_page.h"
 
 #include "ui/bind/widget_helpers.h"
+#include "ui/pages/utilities_page_alerts.h"
+#include "ui/pages/utilities_page_tests.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +16,11 @@ using binding::make;
 UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
     auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    auto* panels = new QVBoxLayout;
+    layout->addLayout(buttons);
+    layout->addLayout(panels);
+    tests_ = new UtilityTests(ctx_, this, buttons, panels);
     cbDebug = make<QCheckBox>(this, "cbDebug", QStringLiteral("Debug"));
     btn_flash_firmware = make<QPushButton>(this, "btn_flash_firmware", QStringLiteral("Advanced Firmware"));
     btn_flash_firmware->hide();
@@ -21,12 +29,17 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware);
     layout->addStretch(1);
+    alerts_ = new UtilityAlerts(ctx_, this, *pnlEncoder, buttons, layout);
     connect(cbDebug, &QCheckBox::clicked, this, &UtilitiesPage::debug_switched);
 }
 
 bool UtilitiesPage::debug_mode() const { return cbDebug->isChecked(); }
 void UtilitiesPage::set_debug_mode(bool on) { cbDebug->setChecked(on); }
 void UtilitiesPage::show_flash_firmware() { btn_flash_firmware->show(); }
-void UtilitiesPage::show_debug_widgets(bool shown) { btn_flash_firmware->setVisible(shown); }
+void UtilitiesPage::show_debug_widgets(bool shown)
+{
+    btn_flash_firmware->setVisible(shown);
+    alerts_->show_debug_widgets(shown);
+}
 
 } // namespace qdeck

@@ -1,6 +1,6 @@
 #pragma once
 // The Utilities tab: the debug switch, the firmware flash button, the encoder
-// panel and the audio calibration panel.
+// panel, the audio calibration panel and the device commands of its sections.
 
 #include "ui/pages/page.h"
 
@@ -12,6 +12,8 @@ class QPushButton;
 namespace qdeck {
 
 class EncoderPanel;
+class UtilityTests;
+class UtilityAlerts;
 
 class UtilitiesPage final : public Page {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
     void set_debug_mode(bool on);
     void show_flash_firmware();
     void show_debug_widgets(bool shown) override;
+    // Abort, reset, the test panels and the about panel.
+    UtilityTests& tests() { return *tests_; }
+    // The encoder panel's send buttons, the tones and the CAP debug panel.
+    UtilityAlerts& alerts() { return *alerts_; }
 
     // The encoder panel (`pnlEncoder`).
     EncoderPanel& encoder_panel() const { return *pnlEncoder; }
@@ -47,6 +53,8 @@ private:
     QPushButton* btn_close_audio_cal = nullptr;
     QCheckBox* cbDebug = nullptr;
     QPushButton* btn_flash_firmware = nullptr;
+    UtilityTests* tests_ = nullptr;
+    UtilityAlerts* alerts_ = nullptr;
 };
 
 } // namespace qdeck

@@ -28,6 +28,8 @@ DeviceModel::DeviceModel()
     add_boot_rows(*this);
     add_user_rows(*this);
     add_audio_rows(*this);
+    add_event_log_rows(*this);
+    add_service_rows(*this);
     add_older_rows(*this);
 }
 

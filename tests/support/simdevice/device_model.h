@@ -90,7 +90,12 @@ void add_store_rows(DeviceModel& m);
 void add_boot_rows(DeviceModel& m);
 void add_user_rows(DeviceModel& m);
 void add_audio_rows(DeviceModel& m);
+void add_event_log_rows(DeviceModel& m);
+void add_service_rows(DeviceModel& m);
 void add_older_rows(DeviceModel& m); // last: older firmware reads some query commands otherwise
+
+// A record's text of the event log (current firmware's reading of 0x50008).
+Reply read_log_text(DeviceState& s, const Request& r);
 
 // The reply of a block's query in its current form.
 Reply read_block(DeviceState& s, uint32_t set_command, const Request& r);

@@ -3,6 +3,7 @@
 // DeviceModel::with_state; handlers change it while answering.
 
 #include "support/simdevice/device_audio.h"
+#include "support/simdevice/device_event_log.h"
 #include "support/simdevice/sim_types.h"
 
 #include <array>
@@ -116,6 +117,7 @@ struct DeviceState {
     uint32_t baud_code = 0;
     bool ean_test_message = false; // shown with the next EAN, then off again
     AudioState audio;
+    EventLog event_log;
 
     // The application starts when the start window ran out.
     void settle();

@@ -180,8 +180,7 @@ void add_older_rows(DeviceModel& m)
         Reply (*answer)(DeviceState&, const Request&);
     };
     const OlderOnly older_only[] = {
-        {0x5000b, system_first}, {0x5000a, system_second},  {0x50008, event_entry},
-        {0x50009, county_entry}, {0x50013, telephone_user},
+        {0x5000b, system_first}, {0x5000a, system_second}, {0x50009, county_entry}, {0x50013, telephone_user},
     };
     for (const auto& o : older_only)
         m.add(CommandRow{o.command, Access::open, app,
@@ -203,6 +202,11 @@ void add_older_rows(DeviceModel& m)
                          [c](DeviceState& s, const Request& r) {
                              return older(s) ? c.older_answer(s, r) : c.current_answer(s, r);
                          }});
+
+    // Current firmware reads a record of its event log with this word.
+    m.add(CommandRow{0x50008, Access::open, app, [](DeviceState& s, const Request& r) {
+                         return older(s) ? event_entry(s, r) : read_log_text(s, r);
+                     }});
 
     // Older network boards answer this word with their settings, later ones with SNMP.
     m.add(CommandRow{0xe0004, Access::open, app, [](DeviceState& s, const Request& r) {
