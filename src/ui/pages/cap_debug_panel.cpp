@@ -57,6 +57,7 @@ CapDebugPanel::CapDebugPanel(const PageContext& context, QWidget* parent)
     }
     for (QPlainTextEdit* m : {memo_cap_text, memo_cap_spanish_text}) {
         m->setMinimumHeight(60);
+        m->setMaximumHeight(120);
         m->viewport()->installEventFilter(this);
     }
     for (QLineEdit* e : {edit_cap_header, edit_cap_audio, edit_cap_spanish_audio})

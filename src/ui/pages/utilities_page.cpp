@@ -4,6 +4,7 @@
 #include "ui/pages/utilities_page_alerts.h"
 #include "ui/pages/utilities_page_tests.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -29,7 +30,8 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware);
     layout->addStretch(1);
-    alerts_ = new UtilityAlerts(ctx_, this, *pnlEncoder, buttons, layout);
+    alerts_ = new UtilityAlerts(ctx_, this, *pnlEncoder, static_cast<QBoxLayout*>(tests_->button_panel(3)->layout()),
+                                layout);
     connect(cbDebug, &QCheckBox::clicked, this, &UtilitiesPage::debug_switched);
 }
 

@@ -69,10 +69,12 @@ UtilityAlerts::UtilityAlerts(const PageContext& context, QWidget* page, EncoderP
 
     panel_cap_debug = new CapDebugPanel(ctx_, page);
     panel_cap_debug->open_button()->hide();
+    // The buttons stand above the column's closing stretch; the tones and the CAP panel follow the encoder.
     buttons->insertWidget(buttons->count() - 1, btnEncoder);
     buttons->insertWidget(buttons->count() - 1, panel_cap_debug->open_button());
-    layout->insertWidget(layout->count() - 1, tones);
-    layout->insertWidget(layout->count() - 1, panel_cap_debug);
+    const int below_encoder = layout->indexOf(&encoder) + 1;
+    layout->insertWidget(below_encoder, tones);
+    layout->insertWidget(below_encoder + 1, panel_cap_debug);
 
     connect(btnEncoder, &QPushButton::clicked, this, [this] { pnlEncoder.show(); });
     connect(btnExitEncoder, &QPushButton::clicked, this, [this] { pnlEncoder.hide(); });
