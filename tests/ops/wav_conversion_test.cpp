@@ -38,7 +38,9 @@ TEST_F(WavConversion, DurationRulesAndTheirQuestions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s, item " << c.section_item);
-        const std::string wav = home.file("d" + std::to_string(int(c.seconds)) + ".wav");
+        std::string name = std::to_string(int(c.seconds));
+        name.append(" s.wav");
+        const std::string wav = home.file(name);
         write_wav(wav, c.seconds);
         prompts.expect_open_file(wav, audio_text::kWavDialogTitle);
         if (c.error_box)
