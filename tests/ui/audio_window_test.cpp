@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -168,6 +169,37 @@ TEST_F(AudioWindow, DebugSwitchShowsTheEomAndCapButtons)
     EXPECT_FALSE(encoder.isHidden());
     page_widget<QPushButton>(*w, "tab_utilities", "btnExitEncoder").click();
     EXPECT_TRUE(encoder.isHidden());
+}
+
+TEST_F(AudioWindow, CapPanelConvertsItsAudioAndSendsTheAlert)
+{
+    const std::string wav = home.file("english.wav");
+    write_wav(wav);
+    testsupport::FakePrompts prompts;
+    prompts.expect_open_file(wav, "Alert Audio File");
+    auto& page = window_page<qdeck::UtilitiesPage>(*w, "tab_utilities");
+    page.show_debug_widgets(true);
+    page_widget<QPushButton>(*w, "tab_utilities", "btn_open_cap_debug").click();
+    auto& audio = page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_audio");
+    QTest::mouseDClick(&audio, Qt::LeftButton);
+    EXPECT_EQ(audio.text().toStdString(), wav);
+    EXPECT_EQ(fs::file_size(home.file("cap_eng_audio.raw")), 48000u);
+
+    auto& header = page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_header");
+    QTest::mouseDClick(&header, Qt::LeftButton);
+    EXPECT_TRUE(header.text().startsWith("ZCZC-EAS-RMT-018000+0015-"));
+    EXPECT_TRUE(header.text().endsWith("-CAP SOFT-"));
+    EXPECT_EQ(header.text().size(), 42);
+
+    device.listen_audio();
+    w->link().state.tcp_link = true;
+    auto& send = page_widget<QPushButton>(*w, "tab_utilities", "btn_send_cap_msg");
+    config::working_config().nic.rec.comm.audio_port = device.audio_port()->port();
+    send.click();
+    const auto state = device.model().with_state([](simdevice::DeviceState& s) { return s.audio; });
+    EXPECT_EQ(state.cap_started.size(), 1u);
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+    EXPECT_FALSE(w->wait_dialog().showing());
 }
 
 } // namespace
