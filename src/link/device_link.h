@@ -17,6 +17,7 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,6 +83,16 @@ public:
     // The same with the password the window holds.
     int32_t user_logon() { return user_logon(window_.comm_password()); }
     void user_logoff(int32_t session);
+
+    // ---- raw streams ----
+    // Writes `data` unframed to the open TCP link, waiting for output room at
+    // most `limit_ms` and no longer than `stop()` stays false; the idle close
+    // is held off meanwhile. False when not all of it was handed to the port.
+    bool write_tcp_raw(std::span<const uint8_t> data, uint32_t limit_ms, const std::function<bool()>& stop);
+    // Whether the TCP port is open and its connection made.
+    bool tcp_connected() const { return tcp_link_up(); }
+    // The window's terminal, for operations that report there.
+    LinkWindow& window() { return window_; }
 
     // ---- media ----
     bool open_com_tcp(const std::string& address, uint16_t port, int32_t timeout_ms);

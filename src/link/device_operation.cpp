@@ -80,6 +80,13 @@ bool DeviceOperation::log_on()
     return session_ != 0;
 }
 
+void DeviceOperation::log_off()
+{
+    if (session_ >= kFirstSession)
+        link_.user_logoff(session_);
+    session_ = 0;
+}
+
 void DeviceOperation::show_progress(const std::string& text, int maximum)
 {
     progress_max_ = maximum;
@@ -94,6 +101,14 @@ void DeviceOperation::step()
 {
     if (progress_shown_ && progress_ < progress_max_)
         view_.set_progress(++progress_);
+}
+
+void DeviceOperation::restart_progress()
+{
+    if (!progress_shown_)
+        return;
+    progress_ = 1;
+    view_.set_progress(progress_);
 }
 
 void DeviceOperation::progress_to(int position)

@@ -54,6 +54,8 @@ public:
     bool start();
     // Logs on now, for the operations that log on part-way; false when refused.
     bool log_on();
+    // Logs off now when a session is open; a later `log_on` opens another.
+    void log_off();
     // The session number, or 0 while none is open.
     int32_t session() const { return session_; }
 
@@ -62,6 +64,8 @@ public:
     // One step up the bar, never past its maximum; nothing without the panel.
     void step();
     void progress_to_maximum();
+    // The bar back at 1, ABORT's flag kept: a looped stream starts over.
+    void restart_progress();
     // The bar to `position` when that lies above where it stands and below its maximum.
     void progress_to(int position);
     // A new maximum for the bar, keeping its position and ABORT's flag.

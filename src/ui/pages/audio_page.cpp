@@ -11,6 +11,7 @@
 #include "ui/bind/read_back.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/guarded_call.h"
+#include "ui/pages/audio_operations_panel.h"
 #include "ui/pages/bound_groups.h"
 #include "ui/pages/level_bars.h"
 
@@ -120,6 +121,7 @@ AudioPage::AudioPage(const PageContext& context, QWidget* parent) : Page(context
     top->addStretch(1);
     column->addLayout(top);
     column->addWidget(levels);
+    column->addWidget(new AudioOperationsPanel(ctx_, this));
     column->addLayout(buttons);
     column->addStretch(1);
 

@@ -2,8 +2,10 @@
 
 #include "ui/bind/widget_helpers.h"
 #include "ui/pages/advanced_firmware_panel.h"
+#include "ui/pages/utilities_page_alerts.h"
 #include "ui/pages/utilities_page_tests.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -34,6 +36,8 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     layout->addWidget(btn_flash_firmware, 0, Qt::AlignLeft);
     layout->addWidget(panel_burn_firmware);
     layout->addStretch(1);
+    alerts_ = new UtilityAlerts(ctx_, this, *pnlEncoder, static_cast<QBoxLayout*>(tests_->button_panel(3)->layout()),
+                                layout);
     connect(cbDebug, &QCheckBox::clicked, this, &UtilitiesPage::debug_switched);
     connect(btn_flash_firmware, &QPushButton::clicked, panel_burn_firmware, &QWidget::show);
     connect(btnGOflash, &QPushButton::clicked, this, &UtilitiesPage::upgrade_clicked);
@@ -42,6 +46,10 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
 bool UtilitiesPage::debug_mode() const { return cbDebug->isChecked(); }
 void UtilitiesPage::set_debug_mode(bool on) { cbDebug->setChecked(on); }
 void UtilitiesPage::show_flash_firmware() { btn_flash_firmware->show(); }
-void UtilitiesPage::show_debug_widgets(bool shown) { btn_flash_firmware->setVisible(shown); }
+void UtilitiesPage::show_debug_widgets(bool shown)
+{
+    btn_flash_firmware->setVisible(shown);
+    alerts_->show_debug_widgets(shown);
+}
 
 } // namespace qdeck

@@ -14,6 +14,7 @@ namespace qdeck {
 
 class EncoderPanel;
 class UtilityTests;
+class UtilityAlerts;
 
 class UtilitiesPage final : public Page {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     void show_debug_widgets(bool shown) override;
     // Abort, reset, the test panels and the about panel.
     UtilityTests& tests() { return *tests_; }
+    // The encoder panel's send buttons, the tones and the CAP debug panel.
+    UtilityAlerts& alerts() { return *alerts_; }
 
     // The encoder panel (`pnlEncoder`).
     EncoderPanel& encoder_panel() const { return *pnlEncoder; }
@@ -56,6 +59,7 @@ private:
     QWidget* panel_burn_firmware = nullptr; // shown by btn_flash_firmware
     QPushButton* btnGOflash = nullptr;
     UtilityTests* tests_ = nullptr;
+    UtilityAlerts* alerts_ = nullptr;
 };
 
 } // namespace qdeck

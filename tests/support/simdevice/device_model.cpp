@@ -30,6 +30,7 @@ DeviceModel::DeviceModel()
     add_memory_dump_rows(*this);
     add_user_rows(*this);
     add_device_test_rows(*this);
+    add_audio_rows(*this);
     add_event_log_rows(*this);
     add_service_rows(*this);
     add_older_rows(*this);

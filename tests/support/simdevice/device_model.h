@@ -94,6 +94,7 @@ void add_user_rows(DeviceModel& m);
 void add_device_test_rows(DeviceModel& m);
 // The result both device tests answer with from now on.
 void set_device_test_result(DeviceModel& m, int32_t result);
+void add_audio_rows(DeviceModel& m);
 void add_event_log_rows(DeviceModel& m);
 void add_service_rows(DeviceModel& m);
 void add_older_rows(DeviceModel& m); // last: older firmware reads some query commands otherwise

@@ -2,6 +2,7 @@
 // Everything the simulated device holds. Tests change it through
 // DeviceModel::with_state; handlers change it while answering.
 
+#include "support/simdevice/device_audio.h"
 #include "support/simdevice/device_event_log.h"
 #include "support/simdevice/sim_types.h"
 
@@ -129,6 +130,7 @@ struct DeviceState {
     Memory memory;
     uint32_t baud_code = 0;
     bool ean_test_message = false; // shown with the next EAN, then off again
+    AudioState audio;
     EventLog event_log;
 
     // The application starts when the start window ran out.

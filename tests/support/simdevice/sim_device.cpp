@@ -120,6 +120,13 @@ uint16_t SimDevice::listen_tcp(uint16_t port)
     return port_;
 }
 
+uint16_t SimDevice::listen_audio()
+{
+    if (!audio_port_)
+        audio_port_ = std::make_unique<AudioPort>(model_);
+    return audio_port_->port();
+}
+
 std::string SimDevice::open_serial()
 {
     auto pair = std::make_unique<testsupport::PtyPair>();

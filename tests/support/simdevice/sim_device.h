@@ -5,6 +5,7 @@
 // it received.
 
 #include "support/pty_pair.h"
+#include "support/simdevice/audio_port.h"
 #include "support/simdevice/device_model.h"
 #include "support/simdevice/sim_wire.h"
 
@@ -29,6 +30,9 @@ public:
     // Listens on 127.0.0.1 at `port`, or at a port the system picks; returns the port.
     uint16_t listen_tcp(uint16_t port = 0);
     uint16_t tcp_port() const { return port_; }
+    // Opens the network board's audio port (once) and returns its number.
+    uint16_t listen_audio();
+    AudioPort* audio_port() { return audio_port_.get(); }
     // TCP connections accepted so far.
     int tcp_connections() const { return tcp_connections_.load(); }
     // Closes the TCP connection being served, as a device that lets go of its client.
@@ -93,6 +97,7 @@ private:
     std::atomic<bool> auto_baud_{false};
     std::atomic<size_t> serial_piece_{0};
     std::thread thread_;
+    std::unique_ptr<AudioPort> audio_port_;
 };
 
 } // namespace simdevice

@@ -1,0 +1,126 @@
+// The WAV conversion with the real sox: the duration rules and their questions,
+// the raw format, awkward paths, and a converter missing or failing.
+#include "ops_fixture.h"
+
+#include "ops/audio.h"
+#include "ops/audio_texts.h"
+
+#include <cstdlib>
+
+namespace opstest {
+namespace {
+
+using platform::PromptAnswer;
+
+class WavConversion : public OpsTest {};
+
+TEST_F(WavConversion, DurationRulesAndTheirQuestions)
+{
+    struct Case {
+        double seconds;
+        int section_item;
+        bool error_box;
+        bool asks;
+        PromptAnswer answer;
+        bool converted;
+    };
+    const Case cases[] = {
+        {2, 0, true, false, PromptAnswer::ok, false},
+        {3, 0, false, false, PromptAnswer::ok, true},
+        {599, 0, false, true, PromptAnswer::ok, true},
+        {600, 0, true, false, PromptAnswer::ok, false},
+        {61, 2, false, true, PromptAnswer::ok, true},
+        {61, 2, false, true, PromptAnswer::cancel, false},
+        {60, 3, false, false, PromptAnswer::ok, true},
+        {120, 0, false, false, PromptAnswer::ok, true},
+        {121, 0, false, true, PromptAnswer::ok, true},
+        {121, -1, false, true, PromptAnswer::cancel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, item " << c.section_item);
+        std::string name = std::to_string(int(c.seconds));
+        name.append(" s.wav");
+        const std::string wav = home.file(name);
+        write_wav(wav, c.seconds);
+        prompts.expect_open_file(wav, audio_text::kWavDialogTitle);
+        if (c.error_box)
+            prompts.expect_message(PromptAnswer::ok, audio_text::kWavErrorTitle, audio_text::kWavError);
+        if (c.asks)
+            prompts.expect_message(c.answer, audio_text::kTruncatedTitle,
+                                   c.section_item >= 1 ? "User Audio File" : "EAS Audio File");
+        const qdeck::ConvertedAudio out = qdeck::convert_wav_to_raw(c.section_item);
+        EXPECT_EQ(out.wav, wav);
+        EXPECT_EQ(!out.raw.empty(), c.converted);
+        if (c.converted) {
+            EXPECT_EQ(out.raw, home.file("sox/eas_audio.raw"));
+            EXPECT_EQ(std::filesystem::file_size(out.raw), uintmax_t(c.seconds * 16000));
+        }
+        EXPECT_EQ(prompts.pending(), 0u);
+    }
+}
+
+TEST_F(WavConversion, CancelledDialogConvertsNothing)
+{
+    prompts.expect_open_file("", audio_text::kWavDialogTitle);
+    EXPECT_TRUE(qdeck::convert_wav_to_raw(0).raw.empty());
+}
+
+TEST_F(WavConversion, WavWithoutByteRateIsRefused)
+{
+    const std::string wav = home.file("zero.wav");
+    write_wav(wav, 4);
+    Bytes b = read_bytes(wav);
+    std::fill(b.begin() + 28, b.begin() + 32, 0); // the byte rate
+    write_bytes(wav, b);
+    prompts.expect_open_file(wav);
+    prompts.expect_message(PromptAnswer::ok, audio_text::kWavErrorTitle, audio_text::kWavError);
+    EXPECT_TRUE(qdeck::convert_wav_to_raw(0).raw.empty());
+}
+
+TEST_F(WavConversion, StereoToneBecomesBigEndianMonoAt8k)
+{
+    const std::string wav = home.file("tone.wav");
+    write_wav(wav, 1, 44100, 2, 16, 0x1234);
+    const std::string raw = qdeck::run_converter(wav);
+    ASSERT_FALSE(raw.empty());
+    const Bytes b = read_bytes(raw);
+    ASSERT_EQ(b.size(), 16000u);
+    // A steady level survives the resampling; read big-endian it is the level written.
+    const int sample = int16_t(uint16_t(b[8000] << 8 | b[8001]));
+    EXPECT_NEAR(sample, 0x1234, 4);
+}
+
+TEST_F(WavConversion, PathWithBlanksAndQuote)
+{
+    std::filesystem::create_directories(home.file("my sounds"));
+    const std::string wav = home.file("my sounds/the \"alert\" tone.wav");
+    write_wav(wav, 3);
+    prompts.expect_open_file(wav);
+    EXPECT_EQ(qdeck::convert_wav_to_raw(0).raw, home.file("sox/eas_audio.raw"));
+}
+
+TEST_F(WavConversion, MissingAndFailingConverters)
+{
+    const std::string wav = home.file("ok.wav");
+    write_wav(wav, 3);
+    {
+        // Nothing in sox/ and nothing on PATH.
+        const std::string path = std::getenv("PATH");
+        std::filesystem::create_directories(home.file("empty"));
+        setenv("PATH", home.file("empty").c_str(), 1);
+        prompts.expect_open_file(wav);
+        prompts.expect_message(PromptAnswer::ok, audio_text::kConverterMissingTitle, audio_text::kConverterMissing);
+        const bool converted = !qdeck::convert_wav_to_raw(0).raw.empty();
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_FALSE(converted);
+    }
+    // A converter in sox/ comes first, and one that fails leaves no raw file.
+    write_bytes(home.file("sox/eas_audio.raw"), Bytes(40000, 1)); // from an earlier run: must not count
+    write_script("#!/bin/sh\nexit 3\n");
+    prompts.expect_open_file(wav);
+    prompts.expect_message(PromptAnswer::ok, audio_text::kConvertFailedTitle, audio_text::kConvertFailed);
+    EXPECT_TRUE(qdeck::convert_wav_to_raw(0).raw.empty());
+}
+
+} // namespace
+} // namespace opstest

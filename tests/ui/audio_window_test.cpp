@@ -1,0 +1,205 @@
+// The audio operations through the window: a WAV file converted by sox and
+// uploaded into a section over TCP, with its progress shown; the toggles and
+// the alert buttons where they stand.
+
+#include "ui_fixture.h"
+
+#include "support/simdevice/device_model.h"
+#include "support/simdevice/sim_device.h"
+#include "ui/dialogs/qdeck_dialog.h"
+#include "ui/pages/utilities_page.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace uitest;
+using QdeckDialog::Part;
+
+namespace {
+
+// A 3-second 8 kHz 8-bit mono WAV of silence.
+void write_wav(const std::string& path)
+{
+    const uint32_t rate = 8000, data = 3 * rate;
+    std::ofstream f(path, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + data);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate);
+    u16(1);
+    u16(8);
+    f.write("data", 4);
+    u32(data);
+    f << std::string(data, char(0x80));
+}
+
+class AudioWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        device.model().with_state([](simdevice::DeviceState& s) { return s.board.main_version = 0x70000; });
+        main_page().load_comm_device("Ethernet TCP Port");
+        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
+        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
+        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
+        main_page().store_comm_settings();
+    }
+    simdevice::SimDevice device;
+};
+
+TEST_F(AudioWindow, ConvertedWavUploadsWithItsProgress)
+{
+    const std::string wav = home.file("alert.wav");
+    write_wav(wav);
+    testsupport::FakePrompts prompts;
+    prompts.expect_open_file(wav, "Alert Audio File");
+    // Each block takes a while, so the panel can be seen while it runs.
+    simdevice::Fault slow;
+    slow.kind = simdevice::Fault::Kind::delay;
+    slow.command = coms::CMD_AUDIO_UPLOAD_DATA;
+    slow.delay_ms = 40;
+    slow.times = -1;
+    device.model().inject(slow);
+
+    auto& dlg = w->wait_dialog();
+    int highest = 0;
+    bool panel_seen = false, pages_off = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (dlg.showing() && dlg.shown(Part::upload_panel) && dlg.shown(Part::abort_button)) {
+            panel_seen = true;
+            highest = std::max(highest, dlg.barUload->value());
+            pages_off = pages_off || !w->pgcMain->isEnabled();
+        }
+    });
+    watch.start(20);
+    page_widget<QComboBox>(*w, "tab_audio_cfg", "cboAudioSection").setCurrentIndex(2); // "User 2"
+    page_widget<QPushButton>(*w, "tab_audio_cfg", "btn_upload_audio").click();
+    watch.stop();
+
+    EXPECT_TRUE(panel_seen);
+    EXPECT_TRUE(pages_off);
+    EXPECT_GT(highest, 5);
+    // 48000 bytes converted: 18 whole blocks of 2640 land in section 3.
+    const auto stored = device.model().with_state([](simdevice::DeviceState& s) { return s.audio.sections[3]; });
+    EXPECT_EQ(stored.size(), 18u * 2640);
+    EXPECT_FALSE(dlg.showing());
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+}
+
+TEST_F(AudioWindow, PlaybackToggleCarriesTheDeviceState)
+{
+    testsupport::FakePrompts prompts;
+    auto& play = page_widget<QToolButton>(*w, "tab_audio_cfg", "spdPlayAudio");
+    auto& record = page_widget<QToolButton>(*w, "tab_audio_cfg", "spdRecordAudio");
+    auto& tone = page_widget<QToolButton>(*w, "tab_utilities", "spdPlayTone");
+    play.click();
+    EXPECT_TRUE(play.isChecked());
+    EXPECT_EQ(play.text(), "STOP");
+    EXPECT_FALSE(record.isEnabled());
+    EXPECT_FALSE(tone.isEnabled());
+    EXPECT_EQ(device.model().with_state([](simdevice::DeviceState& s) { return s.audio.playing; }), 1);
+    play.click();
+    EXPECT_FALSE(play.isChecked());
+    EXPECT_EQ(play.text(), "Playback");
+    EXPECT_TRUE(record.isEnabled());
+    EXPECT_TRUE(tone.isEnabled());
+
+    // A refused play puts the toggle back up at once.
+    simdevice::Fault refuse;
+    refuse.kind = simdevice::Fault::Kind::nak;
+    refuse.command = coms::CMD_AUDIO_PLAY;
+    device.model().inject(refuse);
+    prompts.expect_message(platform::PromptAnswer::ok, "Audio Play/Record Failed");
+    play.click();
+    EXPECT_FALSE(play.isChecked());
+    EXPECT_TRUE(record.isEnabled());
+}
+
+TEST_F(AudioWindow, ToneLocksItsChoiceWhilePlaying)
+{
+    testsupport::FakePrompts prompts;
+    auto& tone = page_widget<QToolButton>(*w, "tab_utilities", "spdPlayTone");
+    auto& choice = page_widget<QComboBox>(*w, "tab_utilities", "cbxAudioTone");
+    choice.setCurrentIndex(3);
+    tone.click();
+    EXPECT_TRUE(tone.isChecked());
+    EXPECT_FALSE(choice.isEnabled());
+    EXPECT_EQ(device.model().with_state([](simdevice::DeviceState& s) { return s.audio.tone; }),
+              coms::CMD_TONE_FSK << 8 | 0xFF);
+    tone.click();
+    EXPECT_TRUE(choice.isEnabled());
+    EXPECT_EQ(tone.text(), "Play Tone");
+}
+
+TEST_F(AudioWindow, DebugSwitchShowsTheEomAndCapButtons)
+{
+    auto& page = window_page<qdeck::UtilitiesPage>(*w, "tab_utilities");
+    auto& eom = page_widget<QPushButton>(*w, "tab_utilities", "btnEOMencode");
+    auto& cap = page_widget<QPushButton>(*w, "tab_utilities", "btn_open_cap_debug");
+    auto& panel = page_widget<QWidget>(*w, "tab_utilities", "panel_cap_debug");
+    EXPECT_TRUE(eom.isHidden());
+    EXPECT_TRUE(cap.isHidden());
+    EXPECT_TRUE(panel.isHidden());
+    page.show_debug_widgets(true);
+    EXPECT_FALSE(eom.isHidden());
+    EXPECT_FALSE(cap.isHidden());
+    page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_audio").setText("old.wav");
+    cap.click();
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_TRUE(page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_audio").text().isEmpty());
+    page_widget<QPushButton>(*w, "tab_utilities", "btn_close_cap_debug").click();
+    EXPECT_TRUE(panel.isHidden());
+
+    auto& encoder = page_widget<QWidget>(*w, "tab_utilities", "pnlEncoder");
+    page_widget<QPushButton>(*w, "tab_utilities", "btnEncoder").click();
+    EXPECT_FALSE(encoder.isHidden());
+    page_widget<QPushButton>(*w, "tab_utilities", "btnExitEncoder").click();
+    EXPECT_TRUE(encoder.isHidden());
+}
+
+TEST_F(AudioWindow, CapPanelConvertsItsAudioAndSendsTheAlert)
+{
+    const std::string wav = home.file("english.wav");
+    write_wav(wav);
+    testsupport::FakePrompts prompts;
+    prompts.expect_open_file(wav, "Alert Audio File");
+    auto& page = window_page<qdeck::UtilitiesPage>(*w, "tab_utilities");
+    page.show_debug_widgets(true);
+    page_widget<QPushButton>(*w, "tab_utilities", "btn_open_cap_debug").click();
+    auto& audio = page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_audio");
+    QTest::mouseDClick(&audio, Qt::LeftButton);
+    EXPECT_EQ(audio.text().toStdString(), wav);
+    EXPECT_EQ(fs::file_size(home.file("cap_eng_audio.raw")), 48000u);
+
+    auto& header = page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_header");
+    QTest::mouseDClick(&header, Qt::LeftButton);
+    EXPECT_TRUE(header.text().startsWith("ZCZC-EAS-RMT-018000+0015-"));
+    EXPECT_TRUE(header.text().endsWith("-CAP SOFT-"));
+    EXPECT_EQ(header.text().size(), 42);
+
+    device.listen_audio();
+    w->link().state.tcp_link = true;
+    auto& send = page_widget<QPushButton>(*w, "tab_utilities", "btn_send_cap_msg");
+    config::working_config().nic.rec.comm.audio_port = device.audio_port()->port();
+    send.click();
+    const auto state = device.model().with_state([](simdevice::DeviceState& s) { return s.audio; });
+    EXPECT_EQ(state.cap_started.size(), 1u);
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+    EXPECT_FALSE(w->wait_dialog().showing());
+}
+
+} // namespace
