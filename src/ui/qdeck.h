@@ -91,6 +91,7 @@ public:
     void set_link_buttons_enabled(bool enabled) override;
     bool starting_up() const override;
     void device_info_changed() override;
+    void show_device_info() override;
     std::string comm_password() const override;
 
     // ---- ConfigHost ----
