@@ -53,7 +53,8 @@ static_assert(std::size(kRateItems) == kRate38400 + 1);
 constexpr binding::Row kCommRows[] = {
     binding::text("edit_comm_tel_num", "Telephone Number", QD_FIELD(tMainConfig, phone_number)),
     binding::ipv4("edit_comm_ip", "IP Address", QD_FIELD(tMainConfig, ip_address)),
-    binding::spin("spin_comm_tcp_port", "TCP Port", QD_FIELD(tMainConfig, tcp_port), 0, 65535),
+    // Port 0 would be stored as the default port: the box never shows it.
+    binding::spin("spin_comm_tcp_port", "TCP Port", QD_FIELD(tMainConfig, tcp_port), 1, 65535),
     binding::text("edit_comm_password", "Password", QD_FIELD(tMainConfig, password)),
     binding::check("cb_remember_password", "Remember Password", QD_FIELD(tMainConfig, flags),
                    main_config::kRememberPassword),
@@ -129,8 +130,11 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
 void MainPage::sync_link_settings()
 {
     LinkSettings& settings = ctx_.link.settings;
-    settings.ip_text = to_latin1(edit_comm_ip->text());
-    settings.tcp_port = uint16_t(spin_comm_tcp_port->value());
+    // The link goes where the site file says, never to an address the edit
+    // shows but the record refused.
+    const tMainConfig& rec = config::working_config().main.rec;
+    settings.ip_text = QuorUtils::ip_to_text(rec.ip_address);
+    settings.tcp_port = rec.tcp_port;
     settings.phone = to_latin1(edit_comm_tel_num->text());
     int rate = cbxCOM1->currentIndex();
     if (rate < kRateAuto || rate > kRate38400) {
