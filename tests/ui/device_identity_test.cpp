@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QCoreApplication>
 #include <QSpinBox>
 
 #include <cstring>
@@ -145,6 +147,24 @@ TEST_F(DeviceIdentity, DescribesTheDeviceInformation)
     EXPECT_TRUE(kind().isHidden());
     EXPECT_TRUE(kind_bevel().isHidden());
     EXPECT_EQ(memo_lines(*w).size(), 5);
+}
+
+// Every description shows whole, on a window of the smallest screen it is made for.
+TEST_F(DeviceIdentity, TheDescriptionNeverScrolls)
+{
+    w->resize(1280, 690);
+    w->show();
+    auto& memo = main_widget<QPlainTextEdit>("memo_about");
+    for (const InfoCase& c : kInfoCases) {
+        SCOPED_TRACE(c.name);
+        tBoardInfo info = base_info();
+        c.edit(info);
+        config::working_config().board_info.rec = info;
+        main_page().show_board_info(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(memo.verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 TEST_F(DeviceIdentity, VersionsShowTheMinorWithTwoDigits)

@@ -67,11 +67,11 @@ TEST_F(WindowLink, AnOperationBringsTheDebugPageForwardOnlyInDebugMode)
     auto& terminal = page_widget<QPlainTextEdit>(*w, "tab_debug", "mmoRXtx");
     terminal.appendPlainText("old lines");
     view.show_debug_page();
-    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_main"));
+    EXPECT_EQ(w->pgcMain->currentIndex(), w->tab_index(&window_page(*w, "tab_main")));
     page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").setChecked(true);
     w->cbDebugClick();
     view.show_debug_page();
-    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_debug"));
+    EXPECT_EQ(w->pgcMain->currentIndex(), w->tab_index(&window_page(*w, "tab_debug")));
     view.clear_terminal();
     EXPECT_TRUE(terminal.toPlainText().isEmpty());
     view.set_pages_enabled(false);

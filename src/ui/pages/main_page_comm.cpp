@@ -82,16 +82,22 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
     spin_comm_tcp_port = group->findChild<QSpinBox*>(QStringLiteral("spin_comm_tcp_port"));
     edit_comm_password = group->findChild<QLineEdit*>(QStringLiteral("edit_comm_password"));
     cb_remember_password = group->findChild<QCheckBox*>(QStringLiteral("cb_remember_password"));
-    edit_comm_ip->setMaximumWidth(edit_comm_ip->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")));
-    spin_comm_tcp_port->setMaximumWidth(spin_comm_tcp_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    // Each edit as wide as what it holds, not as the window.
+    const auto chars = [](QWidget* w, int n) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * n; };
+    edit_comm_ip->setMaximumWidth(chars(edit_comm_ip, 18));
+    spin_comm_tcp_port->setMaximumWidth(chars(spin_comm_tcp_port, 10));
+    edit_comm_tel_num->setMaximumWidth(chars(edit_comm_tel_num, 34));
+    edit_comm_password->setMaximumWidth(chars(edit_comm_password, 34));
     edit_comm_password->setEchoMode(QLineEdit::Password);
 
     edit_comm_device = make<QLineEdit>(group, "edit_comm_device");
     edit_comm_device->setReadOnly(true);
     btn_select_comm_dev = make<QPushButton>(group, "btn_select_comm_dev", QStringLiteral("Select"));
+    edit_comm_device->setMaximumWidth(chars(edit_comm_device, 60));
     auto* device_row = new QHBoxLayout;
     device_row->addWidget(edit_comm_device, 1);
     device_row->addWidget(btn_select_comm_dev);
+    device_row->addStretch(0);
     form->insertRow(0, QStringLiteral("Communications Port"), device_row);
 
     cbxCOM1 = make<QComboBox>(group, "cbxCOM1");
