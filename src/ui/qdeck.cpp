@@ -96,7 +96,7 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     build_pages();
     pgcMain->setCurrentIndex(0);
     column->addWidget(pgcMain, 1);
-    resize(980, 640); // room for every tab caption; within a 1280 x 720 screen with its frame
+    resize(980, 680); // room for every tab caption; within a 1280 x 720 screen with its frame
 
     panel_config_changed = make<QLabel>(central, "panel_config_changed", qdeck::kChangedIndicatorCaption);
     panel_config_changed->setAlignment(Qt::AlignCenter);
