@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 
 using namespace uitest;
 using QdeckDialog::Part;
@@ -28,6 +29,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        signals_.emplace([this](int) { w->close_from_signal(); });
         w->link_shutdown.close_serial = [this, close = w->link_shutdown.close_serial] {
             ended = true;
             close();
@@ -76,7 +78,7 @@ protected:
         EXPECT_EQ(correction, 77);
     }
 
-    platform::TerminationSignals signals_{[this](int) { w->close_from_signal(); }};
+    std::optional<platform::TerminationSignals> signals_; // once the application stands
     bool ended = false;
 };
 
