@@ -332,6 +332,8 @@ bool DeviceLink::read_board_info(bool show_messages)
     if (info.main_version >= kFirstInfoVersion && std::memcmp(&info, &before, sizeof info) != 0) {
         stored.modified = true;
         window_.device_info_changed();
+    } else {
+        window_.show_device_info();
     }
     // A firmware operation connects to change the firmware: its version is no reason for a warning.
     if (show_messages && !window_.starting_up() && !state.boot_link) {

@@ -34,6 +34,9 @@ public:
     // The device information record was replaced by a different one; the window
     // marks the configuration changed and redraws what shows it.
     virtual void device_info_changed() = 0;
+    // A device information record was read, the same as the site's or not kept
+    // in its file (older firmware): the window shows it all the same.
+    virtual void show_device_info() {}
 
     // edit_comm_password: what a logon sends.
     virtual std::string comm_password() const = 0;

@@ -3,6 +3,7 @@
 #include "platform/qt_prompts.h"
 
 #include <atomic>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -21,6 +22,32 @@ Prompts& real_prompts()
     return real;
 }
 std::atomic<Prompts*> installed{nullptr};
+std::atomic<bool> silenced{false};
+
+void note_unshown(const std::string& kind, const std::string& what)
+{
+    std::fprintf(stderr, "quordeck: %s not shown (the program is ending): %s\n", kind.c_str(), what.c_str());
+}
+
+class SilentPrompts final : public Prompts {
+public:
+    PromptAnswer message_box(const MessageRequest& r) override
+    {
+        note_unshown("message", r.title + ": " + r.text);
+        return safe_answer(r.buttons);
+    }
+    std::string open_file(const FileRequest& r) override { return unshown("open dialog", r.title); }
+    std::string save_file(const FileRequest& r) override { return unshown("save dialog", r.title); }
+    std::string select_com_port(const ComSelectRequest&) override { return unshown("port selection", {}); }
+    std::string select_device(const DeviceSelectRequest&) override { return unshown("device selection", {}); }
+
+private:
+    static std::string unshown(const char* kind, const std::string& title)
+    {
+        note_unshown(kind, title);
+        return {};
+    }
+};
 
 std::vector<std::string> split(const std::string& text, char sep)
 {
@@ -35,11 +62,17 @@ std::vector<std::string> split(const std::string& text, char sep)
 
 Prompts& prompts()
 {
+    static SilentPrompts silent;
+    if (silenced.load())
+        return silent;
     Prompts* p = installed.load();
     return p ? *p : real_prompts();
 }
 
 void set_prompts(Prompts* p) { installed.store(p); }
+
+void silence_prompts(bool silent) { silenced.store(silent); }
+bool prompts_silenced() { return silenced.load(); }
 
 ScopedPrompts::ScopedPrompts(Prompts& p) : previous_(installed.load()) { set_prompts(&p); }
 
@@ -72,6 +105,20 @@ PromptAnswer safe_answer(PromptButtons kind)
         if (offers(kind, a))
             return a;
     return PromptAnswer::ok;
+}
+
+PromptIcon icon_of(const MessageRequest& request)
+{
+    if (request.icon != PromptIcon::none)
+        return request.icon;
+    const auto titled = [&](const char* word) { return request.title.find(word) != std::string::npos; };
+    if (titled("Error") || titled("Failed") || titled("Failure"))
+        return PromptIcon::error;
+    if (titled("Warning"))
+        return PromptIcon::warning;
+    if (request.buttons != PromptButtons::ok)
+        return PromptIcon::question;
+    return PromptIcon::information;
 }
 
 void show_message(const std::string& text) { prompts().message_box({{}, text}); }

@@ -88,6 +88,12 @@ Prompts& prompts();
 // Installs `p` as the program's prompts; nullptr restores the real dialogs.
 void set_prompts(Prompts* p);
 
+// While the program ends on the session's request nobody may be there to
+// answer: every box and dialog answers safely without showing (and is noted
+// on stderr), whatever prompts are installed.
+void silence_prompts(bool silent);
+bool prompts_silenced();
+
 // Installs prompts for the lifetime of a scope and puts the previous ones back.
 class ScopedPrompts {
 public:
@@ -109,6 +115,9 @@ ButtonSet buttons_of(PromptButtons kind);
 bool offers(PromptButtons kind, PromptAnswer answer);
 // What a box answers when nobody can choose: Cancel, else No, else OK.
 PromptAnswer safe_answer(PromptButtons kind);
+// The icon a box shows: its own, else the one of its kind: an error or a failure
+// by its title, a warning by its title, a question by its buttons, else information.
+PromptIcon icon_of(const MessageRequest& request);
 
 // Short forms of the usual questions.
 void show_message(const std::string& text); // plain message under the program's title

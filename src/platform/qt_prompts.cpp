@@ -53,6 +53,18 @@ void report_unanswered(const char* kind, const std::string& title, const std::st
 
 } // namespace
 
+QWidget* dialog_parent()
+{
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (w && w->isVisible())
+            return w;
+    // No window has the focus (a panel just closed, say): the program's main window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QMainWindow"))
+            return w;
+    return nullptr;
+}
+
 bool prompts_unanswerable()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -68,8 +80,7 @@ PromptAnswer QtPrompts::message_box(const MessageRequest& request)
         report_unanswered("message", title, request.text);
         return safe_answer(request.buttons);
     }
-    QMessageBox box(to_qt(request.icon), q(title), q(request.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(to_qt(icon_of(request)), q(title), q(request.text), QMessageBox::NoButton, dialog_parent());
     const ButtonSet set = buttons_of(request.buttons);
     for (int i = 0; i < set.count; ++i)
         box.addButton(to_qt(set.buttons[i]));
@@ -93,7 +104,7 @@ std::string QtPrompts::open_file(const FileRequest& request)
         report_unanswered("open dialog", request.title, request.folder);
         return {};
     }
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), q(request.title), start_path(request),
+    return QFileDialog::getOpenFileName(dialog_parent(), q(request.title), start_path(request),
                                         q(dialog_filter_to_qt(request.filter)))
         .toStdString();
 }
@@ -104,7 +115,7 @@ std::string QtPrompts::save_file(const FileRequest& request)
         report_unanswered("save dialog", request.title, request.folder);
         return {};
     }
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), q(request.title), start_path(request),
+    return QFileDialog::getSaveFileName(dialog_parent(), q(request.title), start_path(request),
                                         q(dialog_filter_to_qt(request.filter)))
         .toStdString();
 }

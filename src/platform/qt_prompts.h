@@ -3,6 +3,8 @@
 
 #include "platform/prompts.h"
 
+class QWidget;
+
 namespace platform {
 
 class QtPrompts : public Prompts {
@@ -22,6 +24,10 @@ public:
 private:
     std::string program_title_;
 };
+
+// The window a box or dialog belongs to: the active modal one, else the active
+// window, else the program's main window; null only when none shows.
+QWidget* dialog_parent();
 
 // True when no operator can answer a modal window (no widget application, or a
 // display-less platform such as offscreen); the real prompts then answer safely.

@@ -13,6 +13,9 @@ bool DialogSitePanel::show_and_wait(Mode mode, const std::string& folder, const 
     folder_ = folder;
     delete_mode_ = mode == Mode::remove;
     dialog_.PrepareSitePanel(delete_mode_, mode == Mode::select, folder, current_name);
+    if (name_to_show_ && mode == Mode::name_entry)
+        dialog_.edit_site_name->setText(binding::latin1(*name_to_show_));
+    name_to_show_.reset();
     return TwndQDECKmsg::wait_while_tag(dialog_.btn_site_accept_tag, 0) > 0;
 }
 
@@ -32,6 +35,17 @@ std::vector<std::string> DialogSitePanel::selected_names()
 }
 
 std::string DialogSitePanel::edited_name() { return dialog_.GetEditedSiteName(); }
+
+bool DialogSitePanel::shows_name(const std::string& name)
+{
+    return dialog_.edit_site_name->text().trimmed() == binding::latin1(name);
+}
+
+void DialogSitePanel::show_name(const std::string& name)
+{
+    name_to_show_ = name;
+    dialog_.edit_site_name->setText(binding::latin1(name));
+}
 
 void DialogSitePanel::clear_name() { dialog_.edit_site_name->clear(); }
 

@@ -4,6 +4,8 @@
 
 #include "ui/site_panel_ops.h"
 
+#include <optional>
+
 class TwndQDECKmsg;
 
 namespace qdeck {
@@ -15,6 +17,8 @@ public:
     bool show_and_wait(Mode mode, const std::string& folder, const std::string& current_name) override;
     std::vector<std::string> selected_names() override;
     std::string edited_name() override;
+    bool shows_name(const std::string& name) override;
+    void show_name(const std::string& name) override;
     void clear_name() override;
     void hide() override;
 
@@ -22,6 +26,7 @@ private:
     TwndQDECKmsg& dialog_;
     std::string folder_;
     bool delete_mode_ = false;
+    std::optional<std::string> name_to_show_; // for the next show of the name entry
 };
 
 } // namespace qdeck

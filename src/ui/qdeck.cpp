@@ -20,10 +20,14 @@
 #include "ui/pages/users_page.h"
 #include "ui/pages/utilities_page.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -109,7 +113,7 @@ TQuorDeckWnd::TQuorDeckWnd(QWidget* parent) : QMainWindow(parent)
     pnlUpgradeFirmware->program_file = link_->filler_file;
     pages_area->addWidget(pnlUpgradeFirmware, 0, 0);
     column->addLayout(pages_area, 1);
-    resize(980, 680); // room for every tab caption
+    resize(980, 680); // room for every tab caption; within a 1280 x 720 screen with its frame
 
     panel_config_changed = make<QLabel>(central, "panel_config_changed", qdeck::kChangedIndicatorCaption);
     panel_config_changed->setAlignment(Qt::AlignCenter);
@@ -170,6 +174,8 @@ TQuorDeckWnd::~TQuorDeckWnd()
     delete std::exchange(wnd_endec_cfg_gui, nullptr);
     // The dialog's CANCEL reaches the link: it goes before the link.
     delete std::exchange(wndQDECKmsg, nullptr);
+    if (silenced_prompts_)
+        platform::silence_prompts(false);
 }
 
 void TQuorDeckWnd::build_pages()
@@ -185,9 +191,22 @@ void TQuorDeckWnd::build_pages()
                 made[i]->setObjectName(QString::fromLatin1(main_pages[i].object_name));
             }
     for (size_t i = 0; i < kPageCount; ++i) {
-        pgcMain->addTab(made[i], QString::fromLatin1(main_pages[i].caption));
+        // A window smaller than a page scrolls it, rather than growing past the screen.
+        auto* area = new QScrollArea(pgcMain);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(made[i]);
+        pgcMain->addTab(area, QString::fromLatin1(main_pages[i].caption));
         page_list_.push_back(made[i]);
     }
+}
+
+int TQuorDeckWnd::tab_index(const QWidget* page) const
+{
+    for (size_t i = 0; i < page_list_.size(); ++i)
+        if (page_list_[i] == page)
+            return int(i);
+    return -1;
 }
 
 void TQuorDeckWnd::FormCreate()
@@ -237,7 +256,7 @@ void TQuorDeckWnd::showEvent(QShowEvent* event)
 void TQuorDeckWnd::cbDebugClick()
 {
     const bool on = page<qdeck::UtilitiesPage>().debug_mode();
-    pgcMain->setTabVisible(pgcMain->indexOf(&page<qdeck::DebugPage>()), on);
+    pgcMain->setTabVisible(tab_index(&page<qdeck::DebugPage>()), on);
     for (qdeck::Page* p : page_list_)
         p->show_debug_widgets(on);
 }
@@ -245,9 +264,8 @@ void TQuorDeckWnd::cbDebugClick()
 void TQuorDeckWnd::pgcMainChange(int index)
 {
     qdeck::save_changed_config(*host_);
-    const QWidget* current = pgcMain->widget(index);
     for (qdeck::Page* p : page_list_)
-        p->page_changed(p == current);
+        p->page_changed(tab_index(p) == index);
 }
 
 void TQuorDeckWnd::prompt_upload_changes()
@@ -290,7 +308,35 @@ bool TQuorDeckWnd::shut_down()
 void TQuorDeckWnd::close_from_signal()
 {
     closing_from_signal_ = true;
+    // While firmware is being written the close is refused: nothing is cut short.
+    if (!state_.upgrade_panel_shown) {
+        // Nobody may be there to answer: no box from here on, and every wait ends
+        // as the operator's own cancel would end it.
+        platform::silence_prompts(true);
+        silenced_prompts_ = true;
+        end_waits();
+    }
     close();
+}
+
+void TQuorDeckWnd::end_waits()
+{
+    using QdeckDialog::Part;
+    TwndQDECKmsg& d = *wndQDECKmsg;
+    if (d.shown(Part::site_panel))
+        d.btnPromptClick(d.btn_site_cancel);
+    if (d.shown(Part::srecord_panel))
+        d.btnPromptClick(d.btnSRECcancel);
+    if (d.shown(Part::port_type_panel))
+        d.btnComSel_tag = QdeckDialog::kPortTypeDeclined;
+    if (d.shown(Part::upload_panel))
+        d.btnFAbortClick(); // the operation logs off on its way out
+    if (guard().busy())
+        link_->cancel_wait();
+    // Boxes, file dialogs and entry dialogs in their own waits.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog != wndQDECKmsg && dialog->isVisible())
+            dialog->reject();
 }
 
 void TQuorDeckWnd::closeEvent(QCloseEvent* event)
@@ -300,13 +346,18 @@ void TQuorDeckWnd::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
+    // A signal's close while a close already asks: that close goes on, silently now.
+    if (in_close_)
+        return;
     // A device operation or a dialog exchange ends first; its end closes again.
     if (guard().busy()) {
         guard().close_or_defer([this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return;
     }
     bool accepted = false;
+    in_close_ = true;
     qdeck::guarded_call("close", [&] { accepted = FormCloseQuery() && shut_down(); });
+    in_close_ = false;
     closing_from_signal_ = false;
     if (!accepted)
         return;

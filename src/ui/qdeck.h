@@ -56,7 +56,8 @@ public:
     void FormCreate(); // the start-up routine; the window is not shown
     void FormShow();
     bool FormCloseQuery();
-    // A close from SIGTERM or SIGHUP: the changed records are saved without asking.
+    // A close from SIGTERM or SIGHUP: whatever panel, box or wait is up ends, and
+    // the changed records are saved without asking.
     void close_from_signal();
 
     void init_main_display(bool first_time);
@@ -72,6 +73,8 @@ public:
     Twnd_ipdev_cfg_gui& ipdev_dialog() { return *wnd_ipdev_cfg_gui; }
     qdeck::OperationView& operation_view() { return *op_view_; }
     binding::PageRegistry& page_registry() { return registry_; }
+    // The tab of `pgcMain` that holds the page (each page scrolls in its tab), or -1.
+    int tab_index(const QWidget* page) const;
     qdeck::SiteHost& site_host() { return *host_; }
     qdeck::ConfigTransfer& transfer() { return *transfer_; }
     qdeck::DeviceClockButtons& clock() { return *clock_; }
@@ -99,6 +102,7 @@ public:
     void set_link_buttons_enabled(bool enabled) override;
     bool starting_up() const override;
     void device_info_changed() override;
+    void show_device_info() override;
     std::string comm_password() const override;
 
     // ---- ConfigHost ----
@@ -136,6 +140,8 @@ private:
     bool shut_down();
     void wire_operation_view();
     void wire_link();
+    // Ends every wait for the operator: panels, the link's waits, open dialogs.
+    void end_waits();
 
     qdeck::WindowState state_;
     // The view over the wait dialog, then the link that shows through it.
@@ -152,4 +158,6 @@ private:
     bool shown_once_ = false;
     bool closing_from_signal_ = false;
     bool close_accepted_ = false;
+    bool in_close_ = false;
+    bool silenced_prompts_ = false;
 };

@@ -46,8 +46,10 @@ void TQuorDeckWnd::device_info_changed()
     state_.config_changed = true;
     // Only what shows the device: a full refill would empty a password typed
     // but not remembered, in the middle of the operation that connected.
-    page<qdeck::MainPage>().show_board_info(false);
+    show_device_info();
 }
+
+void TQuorDeckWnd::show_device_info() { page<qdeck::MainPage>().show_board_info(false); }
 
 // ---- the wait dialog's CANCEL ----
 

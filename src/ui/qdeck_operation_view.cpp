@@ -15,9 +15,9 @@ void TQuorDeckWnd::wire_operation_view()
     hooks.set_pages_enabled = [this](bool enabled) { pgcMain->setEnabled(enabled); };
     hooks.debug_mode = [this] { return page<qdeck::UtilitiesPage>().debug_mode(); };
     hooks.show_debug_page = [this] {
-        auto& debug = page<qdeck::DebugPage>();
-        if (pgcMain->isTabVisible(pgcMain->indexOf(&debug)))
-            pgcMain->setCurrentWidget(&debug);
+        const int debug = tab_index(&page<qdeck::DebugPage>());
+        if (pgcMain->isTabVisible(debug))
+            pgcMain->setCurrentIndex(debug);
     };
     hooks.clear_terminal = [this] { page<qdeck::DebugPage>().clear_terminal(); };
     hooks.repaint_terminal = [this] { page<qdeck::DebugPage>().repaint_terminal(); };

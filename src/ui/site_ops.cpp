@@ -255,11 +255,19 @@ LoadResult switch_site(SiteHost& host, const std::string& name)
 
 bool site_name_acceptable(const WindowState& state, const std::string& name, bool rename)
 {
+    return site_name_refusal(state, name, rename).empty();
+}
+
+std::string site_name_refusal(const WindowState& state, const std::string& name, bool rename)
+{
     if (name.empty())
-        return false;
+        return "A System name needs at least 2 characters other than \" ' . / : \\ ` and those outside the "
+               "plain ASCII letters, digits and signs.";
     if (rename && name == state.site.name)
-        return true;
-    return !QuorUtils::file_exists(site_files_for(state, name).cfg_file);
+        return {};
+    if (QuorUtils::file_exists(site_files_for(state, name).cfg_file))
+        return "A System named \"" + name + "\" exists already.";
+    return {};
 }
 
 bool add_site(SiteHost& host, const std::string& name, bool rename)

@@ -48,6 +48,8 @@ qcall_config_file::LoadResult switch_site(SiteHost& host, const std::string& nam
 
 // The name entry's check: empty, or an existing file (but the current name when renaming).
 bool site_name_acceptable(const WindowState& state, const std::string& name, bool rename);
+// Which of those rules a refused name broke, for the operator; empty when it is acceptable.
+std::string site_name_refusal(const WindowState& state, const std::string& name, bool rename);
 // Makes `name` the current site, as a copy of the current configuration (add)
 // or under the new name (rename: new file first, the old files go only after).
 bool add_site(SiteHost& host, const std::string& name, bool rename);

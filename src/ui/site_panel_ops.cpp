@@ -1,6 +1,7 @@
 #include "ui/site_panel_ops.h"
 
 #include "platform/prompts.h"
+#include "ui/dialogs/qdeck_dialog_texts.h"
 #include "ui/site_names.h"
 #include "util/quor_utils_text.h"
 
@@ -84,13 +85,22 @@ void click_add_site(SitePanelHost& host, bool add_mode)
                 host.show_flash_firmware();
             return;
         }
-        if (site_name_acceptable(state, name, rename)) {
-            host.panel.hide();
-            add_site(host.site, name, rename);
-            return;
+        if (const std::string refusal = site_name_refusal(state, name, rename); !refusal.empty()) {
+            platform::inform(kAddErrorTitle, std::string(kAddErrorText) + "\n\n" + refusal,
+                             platform::PromptIcon::error);
+            host.panel.clear_name();
+            continue;
         }
-        platform::inform(kAddErrorTitle, kAddErrorText);
-        host.panel.clear_name();
+        // A name the rule changed is shown before it is used.
+        if (!host.panel.shows_name(name)) {
+            host.panel.show_name(name);
+            platform::inform(rename ? QdeckDialog::texts::title_modify : QdeckDialog::texts::title_add,
+                             site_name_changed_text(name), platform::PromptIcon::information);
+            continue;
+        }
+        host.panel.hide();
+        add_site(host.site, name, rename);
+        return;
     }
 }
 

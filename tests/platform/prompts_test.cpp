@@ -3,6 +3,9 @@
 #include "support/fake_prompts.h"
 #include "support/qt_app.h"
 
+#include <QApplication>
+#include <QMainWindow>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -130,4 +133,39 @@ TEST(QtPrompts, AnswerSafelyWhereNobodyCanSeeThem)
     EXPECT_EQ(real.message_box({"T", "text", PromptButtons::yes_no}), PromptAnswer::no);
     EXPECT_EQ(real.open_file({"Open", "Any|*.*", "", ""}), "");
     EXPECT_EQ(real.save_file({"Save", "Any|*.*", "", ""}), "");
+}
+
+TEST(PromptIcon, EveryBoxCarriesTheIconOfItsKind)
+{
+    using platform::PromptIcon;
+    const struct {
+        const char* title;
+        PromptButtons buttons;
+        PromptIcon given, shown;
+    } cases[] = {
+        {"Encoder/Decoder Communications Error", PromptButtons::ok, PromptIcon::none, PromptIcon::error},
+        {"Get SNTP Configuration Failed", PromptButtons::ok, PromptIcon::none, PromptIcon::error},
+        {"Warning - Import Multiple Configurations", PromptButtons::ok_cancel, PromptIcon::none, PromptIcon::warning},
+        {"Delete QuorDECK System", PromptButtons::ok_cancel, PromptIcon::none, PromptIcon::question},
+        {"", PromptButtons::ok, PromptIcon::none, PromptIcon::information},
+        {"QuorDECK Version Error", PromptButtons::ok, PromptIcon::warning, PromptIcon::warning},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::icon_of({c.title, "text", c.buttons, c.given}), c.shown) << c.title;
+}
+
+// With no window active (a panel just hidden, say) a dialog still belongs to the main window.
+TEST(QtPrompts, DialogsBelongToTheMainWindow)
+{
+    testsupport::qt_app();
+    QMainWindow main;
+    QWidget other;
+    main.show();
+    other.show();
+    QWidget* parent = platform::dialog_parent();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_TRUE(parent == &main || parent == QApplication::activeWindow());
+    if (QApplication::activeWindow() == nullptr) {
+        EXPECT_EQ(parent, &main);
+    }
 }

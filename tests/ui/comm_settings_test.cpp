@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QValidator>
 
 #include <cstring>
 
@@ -76,6 +77,37 @@ TEST_F(CommSettings, ReadBackMarksTheMainRecordButNotTheUploadIndicator)
     main_page().store_comm_settings();
     EXPECT_FALSE(main().modified);
     w->state().query_in_progress = false;
+}
+
+// The link goes where the record says: an address the record refused, or a
+// port it would store otherwise, is never what the page shows as valid.
+TEST_F(CommSettings, WhatTheAddressAndPortShowIsWhatIsStoredAndUsed)
+{
+    auto& ip = edit("edit_comm_ip");
+    auto& port = main_widget<QSpinBox>("spin_comm_tcp_port");
+    int at = 0;
+    for (const char* typed : {"localhost", "10.0.0.1.5", "1234", "10..1"}) {
+        QString text = typed;
+        EXPECT_EQ(ip.validator()->validate(text, at), QValidator::Invalid) << typed;
+    }
+    ip.setText("10.1.2.3");
+    port.setValue(4000);
+    main_page().store_comm_settings();
+
+    // A host name put there by other means than typing is refused and shown so.
+    ip.setText("localhost");
+    main_page().store_comm_settings();
+    EXPECT_EQ(QuorUtils::ip_to_text(main().rec.ip_address), "10.1.2.3");
+    EXPECT_TRUE(binding::shows_invalid(ip));
+    EXPECT_EQ(w->link().settings.ip_text, "10.1.2.3");
+    ip.setText("10.1.2");
+    main_page().store_comm_settings();
+    EXPECT_EQ(w->link().settings.ip_text, "10.1.2.3");
+
+    port.setValue(0);
+    EXPECT_EQ(port.value(), 1);
+    EXPECT_EQ(main().rec.tcp_port, 1);
+    EXPECT_EQ(w->link().settings.tcp_port, 1);
 }
 
 TEST_F(CommSettings, ForgettingThePasswordClearsAllOfIt)

@@ -10,11 +10,17 @@
 #include "util/quor_utils_text.h"
 #include "ui/qdeck.h"
 
+#include <gmock/gmock.h>
+
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QCoreApplication>
+#include <QSpinBox>
 
 #include <cstring>
 
@@ -143,6 +149,24 @@ TEST_F(DeviceIdentity, DescribesTheDeviceInformation)
     EXPECT_EQ(memo_lines(*w).size(), 5);
 }
 
+// Every description shows whole, on a window of the smallest screen it is made for.
+TEST_F(DeviceIdentity, TheDescriptionNeverScrolls)
+{
+    w->resize(1280, 690);
+    w->show();
+    auto& memo = main_widget<QPlainTextEdit>("memo_about");
+    for (const InfoCase& c : kInfoCases) {
+        SCOPED_TRACE(c.name);
+        tBoardInfo info = base_info();
+        c.edit(info);
+        config::working_config().board_info.rec = info;
+        main_page().show_board_info(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(memo.verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0);
+    }
+}
+
 TEST_F(DeviceIdentity, VersionsShowTheMinorWithTwoDigits)
 {
     const std::pair<uint32_t, const char*> cases[] = {
@@ -166,6 +190,33 @@ TEST_F(DeviceIdentity, PageFillsAndTheLinkRedrawIt)
     w->device_info_changed();
     EXPECT_EQ(kind().text(), qdeck::kFullEndec);
     EXPECT_TRUE(w->state().config_changed);
+}
+
+// The identity shown is the device just read, also when its firmware is too old
+// to keep its record in the site file.
+TEST_F(DeviceIdentity, EveryConnectShowsTheDeviceJustRead)
+{
+    simdevice::SimDevice first, older;
+    older.model().with_state([](simdevice::DeviceState& s) {
+        s.board.main_version = 0x6005A;
+        s.board.unique_id = 0x0BADF00D;
+    });
+    main_page().load_comm_device("Ethernet TCP Port");
+    main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
+    main_page().store_comm_settings();
+    const auto connect_to = [&](simdevice::SimDevice& device) {
+        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
+        main_widget<QPushButton>("btn_connect").click();
+        EXPECT_TRUE(w->link().state.connected);
+        return memo_lines(*w).front().toStdString();
+    };
+
+    testsupport::FakePrompts prompts;
+    EXPECT_THAT(connect_to(first), testing::EndsWith("Unique Identifier = 1DCD6500"));
+    w->link().click_disconnect();
+    prompts.expect_message(platform::PromptAnswer::ok, "QuorDECK Version Error");
+    EXPECT_THAT(connect_to(older), testing::EndsWith("Unique Identifier = 0BADF00D"));
+    w->link().click_disconnect();
 }
 
 TEST_F(DeviceIdentity, RateChoiceReachesTheLink)

@@ -56,7 +56,7 @@ TEST_F(DevicePages, DownloadedLogShowsInTheMemoAndTheSiteLogAndPrints)
     device.model().with_state([](simdevice::DeviceState& s) {
         s.event_log.records = {{51, 800000001, "first record", {}}, {52, 800000002, "second record", {}}};
     });
-    w->pgcMain->setCurrentWidget(&window_page(*w, "tab_logs"));
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_logs")));
     widget<QPushButton>("tab_logs", "btn_get_log").click();
 
     const QString memo = widget<QPlainTextEdit>("tab_logs", "memo_eas_log").toPlainText();

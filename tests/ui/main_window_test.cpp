@@ -4,7 +4,10 @@
 #include "ui/pages/page.h"
 #include "ui/qdeck.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -30,13 +33,35 @@ TEST(MainWindow, HasTheThirteenPagesInOrder)
     };
     ASSERT_EQ(pages->count(), int(std::size(expected)));
     for (int i = 0; i < pages->count(); ++i) {
-        EXPECT_EQ(pages->widget(i)->objectName(), expected[i].first) << i;
+        EXPECT_EQ(tab_page(wnd, i)->objectName(), expected[i].first) << i;
         EXPECT_EQ(pages->tabText(i), expected[i].second) << i;
-        EXPECT_EQ(wnd.findChild<QWidget*>(expected[i].first), pages->widget(i)) << i;
-        EXPECT_NE(dynamic_cast<qdeck::Page*>(pages->widget(i)), nullptr) << i;
+        EXPECT_EQ(wnd.findChild<QWidget*>(expected[i].first), tab_page(wnd, i)) << i;
+        EXPECT_NE(dynamic_cast<qdeck::Page*>(tab_page(wnd, i)), nullptr) << i;
+        EXPECT_EQ(wnd.tab_index(tab_page(wnd, i)), i);
     }
     EXPECT_EQ(pages->currentIndex(), 0);
-    EXPECT_EQ(&window_page(wnd, "tab_debug"), pages->widget(12));
+    EXPECT_EQ(&window_page(wnd, "tab_debug"), tab_page(wnd, 12));
+}
+
+// The window opens within a 1280 x 720 screen, room left for its frame, with the
+// Main page whole; a smaller window scrolls the page instead of cutting it.
+TEST(MainWindow, FitsASmallScreenAndScrollsWhenSmaller)
+{
+    testsupport::qt_app();
+    TQuorDeckWnd wnd;
+    wnd.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(wnd.width(), 1280);
+    EXPECT_LE(wnd.height(), 690);
+    EXPECT_LE(wnd.minimumSizeHint().height(), 690);
+    auto* main_tab = qobject_cast<QScrollArea*>(wnd.pgcMain->widget(0));
+    ASSERT_NE(main_tab, nullptr);
+    EXPECT_EQ(main_tab->verticalScrollBar()->maximum(), 0) << "the Main page does not fit the window it opens in";
+
+    wnd.resize(640, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GT(main_tab->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(tab_page(wnd, 0)->height(), main_tab->viewport()->height() + main_tab->verticalScrollBar()->maximum());
 }
 
 TEST(MainWindow, AMissingPageOrWidgetIsNamed)

@@ -9,6 +9,7 @@
 #include "util/quor_utils_file.h"
 
 #include <deque>
+#include <optional>
 
 using namespace uitest;
 using platform::PromptAnswer;
@@ -32,7 +33,8 @@ public:
     bool show_and_wait(Mode mode, const std::string&, const std::string& current) override
     {
         shown.push_back(mode);
-        typed_now = current;
+        typed_now = shown_name ? *shown_name : current;
+        shown_name.reset();
         if (script.empty()) {
             ADD_FAILURE() << "site panel shown without an answer";
             return false;
@@ -46,6 +48,9 @@ public:
     }
     std::vector<std::string> selected_names() override { return selected_now; }
     std::string edited_name() override { return typed_now; }
+    bool shows_name(const std::string& name) override { return typed_now == name; }
+    void show_name(const std::string& name) override { shown_name = name; }
+    std::optional<std::string> shown_name;
     void clear_name() override
     {
         ++clears;
@@ -239,11 +244,16 @@ TEST_F(Sites, AddRetriesAfterARefusedNameAndTheServiceWordAddsNothing)
 {
     auto h = panel_host();
     testsupport::FakePrompts prompts;
-    prompts.expect_message(PromptAnswer::ok, qdeck::kAddErrorTitle, "Duplicate Names");
+    // A refusal says which rule; a name the rule changed is shown and taken at the next accept.
+    prompts.expect_message(PromptAnswer::ok, qdeck::kAddErrorTitle, "A System named \"beta\" exists already.")
+        .expect_message(PromptAnswer::ok, qdeck::kAddErrorTitle, "at least 2 characters")
+        .expect_message(PromptAnswer::ok, "Add a New QuorDECK System", "The name is now\n\nnewone\n");
     panel.script.push_back({true, {}, "beta"});
+    panel.script.push_back({true, {}, "a."});
     panel.script.push_back({true, {}, "new.one"});
+    panel.script.push_back({true, {}, {}});
     qdeck::click_add_site(h, true);
-    EXPECT_EQ(panel.clears, 1);
+    EXPECT_EQ(panel.clears, 2);
     EXPECT_EQ(state.site.name, "newone");
     EXPECT_TRUE(fs::exists(cfg("newone")));
 

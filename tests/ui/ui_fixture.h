@@ -14,6 +14,7 @@
 #include "ui/site_names.h"
 #include "ui/site_ops.h"
 
+#include <QScrollArea>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -42,13 +43,21 @@ inline void write_text(const std::string& path, const std::string& text)
 inline std::string main_site_name() { return record_text::peek(config::working_config().main.rec.site_name); }
 inline std::string system_site_name() { return record_text::peek(config::working_config().system.rec.text144); }
 
+// The page in tab `index` (each page scrolls in its tab).
+inline QWidget* tab_page(const TQuorDeckWnd& w, int index)
+{
+    QWidget* tab = w.pgcMain->widget(index);
+    auto* area = qobject_cast<QScrollArea*>(tab);
+    return area ? area->widget() : tab;
+}
+
 // The page of the window's tab control named `page`, as its class. A page
 // that is missing or of another class fails the test, naming it.
 template <class P = QWidget>
 P& window_page(const TQuorDeckWnd& w, const char* page)
 {
     for (int i = 0; i < w.pgcMain->count(); ++i)
-        if (QWidget* tab = w.pgcMain->widget(i); tab->objectName() == QLatin1String(page)) {
+        if (QWidget* tab = tab_page(w, i); tab->objectName() == QLatin1String(page)) {
             if (auto* typed = dynamic_cast<P*>(tab))
                 return *typed;
             throw std::runtime_error(std::string("page ") + page + " is not of the class asked for");

@@ -334,6 +334,12 @@ TEST_F(WaitDialogTest, SiteListKeys)
         press(dlg_.list_sites, c.key);
         EXPECT_EQ(dlg_.btn_site_accept_tag, c.tag) << c.delete_mode << " key " << c.key;
     }
+    // In the name entry, Return accepts as ACCEPT does.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        dlg_.PrepareSitePanel(false, false, "/nonexistent-quordeck-folder", "north");
+        press(dlg_.edit_site_name, key);
+        EXPECT_EQ(dlg_.btn_site_accept_tag, 1) << "key " << key;
+    }
 }
 
 class SiteFolder : public WaitDialogTest {

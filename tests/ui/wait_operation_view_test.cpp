@@ -45,10 +45,13 @@ TEST_F(WaitView, TheWaitTextShowsWithCancelAndHidesBackToItsDefault)
     view->show_wait("... Wait a Moment ...\nConnecting");
     EXPECT_TRUE(view->wait_dialog_showing());
     EXPECT_TRUE(dialog.shown(Part::cancel_button));
+    EXPECT_TRUE(dialog.shown(Part::wait_text));
+    EXPECT_TRUE(dialog.lblWait->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.lblWait->text(), "... Wait a Moment ...\nConnecting");
     view->hide_wait();
     EXPECT_FALSE(view->wait_dialog_showing());
     EXPECT_FALSE(dialog.shown(Part::cancel_button));
+    EXPECT_FALSE(dialog.shown(Part::wait_text));
     EXPECT_EQ(dialog.lblWait->text().toStdString(), qdeck::kDefaultWaitText);
 }
 

@@ -8,6 +8,7 @@
 #include "support/simdevice/sim_device.h"
 #include "ui/qdeck.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -53,12 +54,16 @@ TEST_F(WindowConnect, CancelOnTheWaitDialogEndsTheConnectWithoutABox)
     ping_answer_after(-1);
     auto& dlg = w->wait_dialog();
     bool cancel_shown = false;
+    QString wait_text;
     QTimer::singleShot(100, &dlg, [&] {
         cancel_shown = dlg.showing() && dlg.shown(Part::cancel_button);
+        if (dlg.shown(Part::wait_text) && dlg.lblWait->isVisibleTo(&dlg))
+            wait_text = dlg.lblWait->text();
         dlg.btnEXT->click();
     });
     main_widget<QPushButton>("btn_connect").click();
     EXPECT_TRUE(cancel_shown);
+    EXPECT_EQ(wait_text, QString("... Wait a Moment ...\nConnecting to IP 127.0.0.1\nTCP Port %1").arg(device.tcp_port()));
     EXPECT_FALSE(w->link().state.connected);
     EXPECT_EQ(w->state().status_text(0), "Ethernet TCP Port Not Connected");
     EXPECT_TRUE(main_widget<QPushButton>("btn_connect").isEnabled());

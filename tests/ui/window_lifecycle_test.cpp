@@ -84,7 +84,7 @@ TEST_F(Window, FirstShowClearsTheStartFlagsAndHidesTheDebugTools)
     EXPECT_EQ(page_widget<QLabel>(*w, "tab_utilities", "lblAbout").text(), qdeck::window_caption);
     EXPECT_EQ(w->panel_config_changed->text(), qdeck::kChangedIndicatorCaption);
 
-    const int debug = w->pgcMain->indexOf(&window_page(*w, "tab_debug"));
+    const int debug = w->tab_index(&window_page(*w, "tab_debug"));
     auto& debug_switch = page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug");
     auto& flash_firmware = page_widget<QPushButton>(*w, "tab_utilities", "btn_flash_firmware");
     auto& show_rx_log = page_widget<QCheckBox>(*w, "tab_logs", "cbShowRXLog");
@@ -103,7 +103,7 @@ TEST_F(Window, PageChangeSavesAndTheLogsPageShowsTheTailOfItsFile)
 {
     auto w = open_window();
     pending_edit(*w);
-    const auto show = [&](const char* page) { w->pgcMain->setCurrentWidget(&window_page(*w, page)); };
+    const auto show = [&](const char* page) { w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, page))); };
     auto& memo = page_widget<QPlainTextEdit>(*w, "tab_logs", "memo_eas_log");
     show("tab_general");
     EXPECT_FALSE(w->state().config_changed);

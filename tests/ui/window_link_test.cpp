@@ -9,8 +9,10 @@
 #include "ui/qdeck.h"
 #include "ui/site_panel_ops.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,11 +69,11 @@ TEST_F(WindowLink, AnOperationBringsTheDebugPageForwardOnlyInDebugMode)
     auto& terminal = page_widget<QPlainTextEdit>(*w, "tab_debug", "mmoRXtx");
     terminal.appendPlainText("old lines");
     view.show_debug_page();
-    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_main"));
+    EXPECT_EQ(w->pgcMain->currentIndex(), w->tab_index(&window_page(*w, "tab_main")));
     page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").setChecked(true);
     w->cbDebugClick();
     view.show_debug_page();
-    EXPECT_EQ(w->pgcMain->currentWidget(), &window_page(*w, "tab_debug"));
+    EXPECT_EQ(w->pgcMain->currentIndex(), w->tab_index(&window_page(*w, "tab_debug")));
     view.clear_terminal();
     EXPECT_TRUE(terminal.toPlainText().isEmpty());
     view.set_pages_enabled(false);
@@ -102,8 +104,18 @@ TEST_F(WindowLink, SitesAreAddedRenamedSelectedAndDeletedThroughTheDialog)
             d.btn_site_accept->click();
         });
     };
+    // The name the rule changed shows in the entry first; Return then takes it.
+    prompts.expect_message(PromptAnswer::ok, "Add a New QuorDECK System", "northtower");
+    prompts.on_call = [&](const testsupport::FakePrompts::Call&) {
+        later([&d] {
+            EXPECT_EQ(d.edit_site_name->text(), "northtower");
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(d.edit_site_name, &enter);
+        });
+    };
     type_and_accept("  north.tower ");
     main_widget<QPushButton>("btn_add_site").click();
+    prompts.on_call = nullptr;
     EXPECT_EQ(w->state().site.name, "northtower");
     EXPECT_TRUE(site_exists("northtower"));
     EXPECT_FALSE(d.showing());

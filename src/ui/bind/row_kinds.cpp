@@ -442,7 +442,10 @@ QWidget* build_ipv4(const Row&, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
     e->setMaxLength(kAddressLength);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+    // Up to four groups of up to three digits: a host name cannot be typed,
+    // since the record holds the address itself.
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("(?:[0-9]{1,3}\\.){0,3}[0-9]{0,3}")), e));
     return e;
 }
 

@@ -192,6 +192,8 @@ void TwndQDECKmsg::build()
     for (QPushButton* b : {btnSCompile, btnSRECcancel, btn_site_accept, btn_site_cancel, btnComSel})
         connect(b, &QPushButton::clicked, this, [this, b] { btnPromptClick(b); });
     connect(list_sites, &QListWidget::itemDoubleClicked, this, [this] { btnPromptClick(list_sites); });
+    // Return in the name entry accepts, as ACCEPT does.
+    connect(edit_site_name, &QLineEdit::returnPressed, this, [this] { btnPromptClick(btn_site_accept); });
     connect(cblSCompile, &QListWidget::itemChanged, this, [this] { cblSCompileClickCheck(); });
 }
 

@@ -3,13 +3,12 @@
 #include "ui/dialogs/com_select_form.h"
 #include "ui/dialogs/device_selection_form.h"
 
-#include <QApplication>
 
 std::string QtDialogPrompts::select_com_port(const platform::ComSelectRequest& request)
 {
     if (platform::prompts_unanswerable())
         return QtPrompts::select_com_port(request);
-    TComSelectForm form(request, QApplication::activeWindow());
+    TComSelectForm form(request, platform::dialog_parent());
     return form.exec() == QDialog::Accepted ? form.SelectedValue() : std::string();
 }
 
@@ -17,6 +16,6 @@ std::string QtDialogPrompts::select_device(const platform::DeviceSelectRequest& 
 {
     if (platform::prompts_unanswerable())
         return QtPrompts::select_device(request);
-    TDeviceSelectionForm form(request, QApplication::activeWindow());
+    TDeviceSelectionForm form(request, platform::dialog_parent());
     return form.exec() == QDialog::Accepted ? form.DeviceName : std::string();
 }

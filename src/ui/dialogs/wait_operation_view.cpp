@@ -36,6 +36,7 @@ bool WaitOperationView::wait_dialog_showing() const { return dialog_.showing(); 
 void WaitOperationView::show_wait(const std::string& text)
 {
     dialog_.lblWait->setText(latin1(text));
+    dialog_.set_shown(Part::wait_text, true);
     dialog_.set_shown(Part::cancel_button, true);
     dialog_.show_dialog();
 }
@@ -43,6 +44,7 @@ void WaitOperationView::show_wait(const std::string& text)
 void WaitOperationView::hide_wait()
 {
     dialog_.hide_dialog();
+    dialog_.set_shown(Part::wait_text, false);
     dialog_.set_shown(Part::cancel_button, false);
     dialog_.reset_wait_text();
 }

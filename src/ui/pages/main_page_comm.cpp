@@ -53,7 +53,8 @@ static_assert(std::size(kRateItems) == kRate38400 + 1);
 constexpr binding::Row kCommRows[] = {
     binding::text("edit_comm_tel_num", "Telephone Number", QD_FIELD(tMainConfig, phone_number)),
     binding::ipv4("edit_comm_ip", "IP Address", QD_FIELD(tMainConfig, ip_address)),
-    binding::spin("spin_comm_tcp_port", "TCP Port", QD_FIELD(tMainConfig, tcp_port), 0, 65535),
+    // Port 0 would be stored as the default port: the box never shows it.
+    binding::spin("spin_comm_tcp_port", "TCP Port", QD_FIELD(tMainConfig, tcp_port), 1, 65535),
     binding::text("edit_comm_password", "Password", QD_FIELD(tMainConfig, password)),
     binding::check("cb_remember_password", "Remember Password", QD_FIELD(tMainConfig, flags),
                    main_config::kRememberPassword),
@@ -81,16 +82,22 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
     spin_comm_tcp_port = group->findChild<QSpinBox*>(QStringLiteral("spin_comm_tcp_port"));
     edit_comm_password = group->findChild<QLineEdit*>(QStringLiteral("edit_comm_password"));
     cb_remember_password = group->findChild<QCheckBox*>(QStringLiteral("cb_remember_password"));
-    edit_comm_ip->setMaximumWidth(edit_comm_ip->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.0000")));
-    spin_comm_tcp_port->setMaximumWidth(spin_comm_tcp_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    // Each edit as wide as what it holds, not as the window.
+    const auto chars = [](QWidget* w, int n) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * n; };
+    edit_comm_ip->setMaximumWidth(chars(edit_comm_ip, 18));
+    spin_comm_tcp_port->setMaximumWidth(chars(spin_comm_tcp_port, 10));
+    edit_comm_tel_num->setMaximumWidth(chars(edit_comm_tel_num, 34));
+    edit_comm_password->setMaximumWidth(chars(edit_comm_password, 34));
     edit_comm_password->setEchoMode(QLineEdit::Password);
 
     edit_comm_device = make<QLineEdit>(group, "edit_comm_device");
     edit_comm_device->setReadOnly(true);
     btn_select_comm_dev = make<QPushButton>(group, "btn_select_comm_dev", QStringLiteral("Select"));
+    edit_comm_device->setMaximumWidth(chars(edit_comm_device, 60));
     auto* device_row = new QHBoxLayout;
     device_row->addWidget(edit_comm_device, 1);
     device_row->addWidget(btn_select_comm_dev);
+    device_row->addStretch(0);
     form->insertRow(0, QStringLiteral("Communications Port"), device_row);
 
     cbxCOM1 = make<QComboBox>(group, "cbxCOM1");
@@ -129,8 +136,11 @@ void MainPage::build_comm_controls(QBoxLayout* layout)
 void MainPage::sync_link_settings()
 {
     LinkSettings& settings = ctx_.link.settings;
-    settings.ip_text = to_latin1(edit_comm_ip->text());
-    settings.tcp_port = uint16_t(spin_comm_tcp_port->value());
+    // The link goes where the site file says, never to an address the edit
+    // shows but the record refused.
+    const tMainConfig& rec = config::working_config().main.rec;
+    settings.ip_text = QuorUtils::ip_to_text(rec.ip_address);
+    settings.tcp_port = rec.tcp_port;
     settings.phone = to_latin1(edit_comm_tel_num->text());
     int rate = cbxCOM1->currentIndex();
     if (rate < kRateAuto || rate > kRate38400) {

@@ -12,7 +12,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qdeck {
 
@@ -20,7 +23,22 @@ using binding::latin1;
 using binding::make;
 
 namespace {
-constexpr int kAboutLines = 6; // the memo's height in text lines
+
+constexpr int kAboutLines = 6; // the most a description has
+
+// The memo takes the room its lines need, so that it never scrolls.
+void fit_to_lines(QPlainTextEdit& memo, const QStringList& lines)
+{
+    const QFontMetrics metrics(memo.font());
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int margins = 2 * (memo.frameWidth() + int(memo.document()->documentMargin())) + 4;
+    const int rows = std::max(kAboutLines, int(lines.size()));
+    memo.setMinimumWidth(widest + margins + metrics.averageCharWidth());
+    memo.setFixedHeight(rows * metrics.lineSpacing() + margins);
+}
+
 } // namespace
 
 void MainPage::build_device_controls(QBoxLayout* layout)
@@ -46,8 +64,9 @@ void MainPage::build_device_controls(QBoxLayout* layout)
     memo_about = make<QPlainTextEdit>(group, "memo_about");
     memo_about->setReadOnly(true);
     memo_about->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo_about->setFixedHeight(memo_about->fontMetrics().lineSpacing() * kAboutLines +
-                               2 * memo_about->frameWidth() + 8);
+    memo_about->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_about->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fit_to_lines(*memo_about, {});
     column->addWidget(memo_about);
     layout->addWidget(group);
 
@@ -67,6 +86,7 @@ void MainPage::show_board_info(bool hide_kind)
         lines << latin1(line);
     memo_about->clear();
     memo_about->setPlainText(lines.join(QLatin1Char('\n')));
+    fit_to_lines(*memo_about, lines);
 
     bevel_endec_type->setVisible(!hide_kind);
     label_endec_type->setVisible(!hide_kind);

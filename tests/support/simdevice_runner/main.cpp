@@ -2,19 +2,26 @@
 // program can be tried by hand without hardware. Stops on Ctrl-C.
 //
 //   quordeck_simdevice_runner [--port N] [--serial] [--profile current|older|ascii] [--password TEXT]
+//                             [--data-folder DIR [--com N]]
+//
+// With --data-folder the pseudo-terminal becomes COM N (1 unless given) of the
+// program that keeps its data in DIR, through the link DIR/ports/COMn.
 
 #include "support/simdevice/sim_device.h"
+#include "support/simdevice_runner/com_link.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
 
 const char* usage =
-    "usage: quordeck_simdevice_runner [--port N] [--serial] [--profile current|older|ascii] [--password TEXT]\n";
+    "usage: quordeck_simdevice_runner [--port N] [--serial] [--profile current|older|ascii] [--password TEXT]\n"
+    "                                 [--data-folder DIR [--com N]]\n";
 
 bool parse_profile(const std::string& s, simdevice::Profile& p)
 {
@@ -55,6 +62,8 @@ int main(int argc, char** argv)
     int port = 59911;
     bool serial = false;
     std::string password;
+    std::string data_folder;
+    int com = 1;
     simdevice::Profile profile = simdevice::Profile::current;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -67,15 +76,20 @@ int main(int argc, char** argv)
             continue;
         else if (a == "--password" && has_value)
             password = argv[++i];
+        else if (a == "--data-folder" && has_value)
+            data_folder = argv[++i];
+        else if (a == "--com" && has_value)
+            com = std::atoi(argv[++i]);
         else {
             std::cerr << usage;
             return 2;
         }
     }
-    if (port < 0 || port > 65535) {
+    if (port < 0 || port > 65535 || com < 1 || com > 32) {
         std::cerr << usage;
         return 2;
     }
+    serial = serial || !data_folder.empty();
 
     // Block the stop signals before any thread starts, then wait for one.
     sigset_t stop;
@@ -92,8 +106,16 @@ int main(int argc, char** argv)
             std::cout << describe(r, a) << std::endl;
         });
         std::cout << "simulated device listening on 127.0.0.1:" << device.listen_tcp(uint16_t(port)) << std::endl;
-        if (serial)
-            std::cout << "serial link on " << device.open_serial() << std::endl;
+        std::optional<simdevice::ComLink> com_link;
+        if (serial) {
+            const std::string pty = device.open_serial();
+            std::cout << "serial link on " << pty << std::endl;
+            if (!data_folder.empty()) {
+                com_link.emplace(data_folder, com, pty);
+                std::cout << "COM" << com << " of the data folder " << data_folder << " leads there ("
+                          << com_link->path() << ")" << std::endl;
+            }
+        }
         std::cout << "logon password: Quartermaster" << (password.empty() ? "" : " or the one given")
                   << "; Ctrl-C stops" << std::endl;
         int sig = 0;
