@@ -2,9 +2,11 @@
 
 #include "firmware/boot_commands.h"
 #include "firmware/flash_upload.h"
+#include "link/device_operation.h"
 
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace qdeck {
 namespace {
@@ -35,12 +37,16 @@ private:
     const coms::LinkState kept_;
 };
 
+// A failed open lets the link go at once: the operation only closes what it opened.
 bool open_tcp(DeviceLink& link, int32_t timeout_ms)
 {
     link.state.tcp_link = true;
     link.state.modem_link = false;
     link.state.binary_protocol = true;
-    return link.open_com_tcp(link.settings.ip_text, link.settings.tcp_port, timeout_ms);
+    if (link.open_com_tcp(link.settings.ip_text, link.settings.tcp_port, timeout_ms))
+        return true;
+    link.click_disconnect();
+    return false;
 }
 
 Bytes command(DeviceLink& link, uint32_t word, const Bytes& payload, int retries, int32_t timeout_ms)
@@ -69,15 +75,18 @@ int hex_value(char c)
 
 } // namespace
 
-std::string run_service_button(DeviceLink& link, ServiceButton button, uint32_t address, uint32_t size,
-                               const std::string& address_text, const std::string& data)
+std::string run_service_button(DeviceLink& link, OperationView& view, ServiceButton button, uint32_t address,
+                               uint32_t size, const std::string& address_text, const std::string& data)
 {
-    const auto scope = link.guard.begin();
-    if (!scope)
+    MediumKept kept(link.state); // outlives the operation, which lets the TCP link go
+    OperationPlan plan;
+    plan.wait_text.clear();
+    plan.connect = [&link] { return open_tcp(link, kServiceConnectMs); };
+    DeviceOperation op(link, view, std::move(plan));
+    if (!op)
         return {};
-    MediumKept kept(link.state);
     Bytes reply;
-    if (open_tcp(link, kServiceConnectMs)) {
+    if (op.start()) {
         switch (button) {
         case ServiceButton::ping:
             reply = command(link, coms::CMD_BOOT_CONTROL, boot_commands::build_ping(), 1, 0);
@@ -102,7 +111,7 @@ std::string run_service_button(DeviceLink& link, ServiceButton button, uint32_t 
         }
         }
     }
-    link.click_disconnect();
+    op.end();
     const bool answered = !reply.empty();
     switch (button) {
     case ServiceButton::ping:
@@ -144,41 +153,28 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
 {
     if (route != DumpRoute::network_board && uint64_t(address) + size > kDumpReach)
         return -1;
-    const auto scope = link.guard.begin();
-    if (!scope)
-        return -1;
-    MediumKept kept(link.state);
-    struct Restore {
-        DeviceLink& link;
-        OperationView& view;
-        ~Restore()
-        {
-            if (link.state.tcp_link)
-                link.click_disconnect();
-            view.set_abort_flag(0);
-            view.hide_progress();
-            view.set_pages_enabled(true);
-        }
-    } restore{link, view};
-    view.set_pages_enabled(false);
-    view.show_debug_page();
-    view.set_abort_flag(0);
-    view.show_progress(kDefaultWaitText, int(std::min<uint32_t>(size, INT32_MAX)));
-    view.clear_terminal();
-
+    MediumKept kept(link.state); // outlives the operation, which lets a TCP link go
     const bool serial = route == DumpRoute::boot_serial;
-    bool up = false;
+    OperationPlan plan;
+    plan.wait_text.clear();
     if (route == DumpRoute::boot_ethernet) {
-        up = open_tcp(link, kDumpConnectMs);
-    } else if (!serial) {
-        link.ConnectClick();
-        up = link.state.connected;
-    } else if (!link.state.tcp_link && !link.state.modem_link) {
-        link.close_com232();
-        up = link.open_serial_link(false) && restart_to_serial_boot_loader(link, kRestartMs);
+        plan.connect = [&link] { return open_tcp(link, kDumpConnectMs); };
+    } else if (serial) {
+        plan.connect = [&link] {
+            if (link.state.tcp_link || link.state.modem_link)
+                return false;
+            link.close_com232();
+            return link.open_serial_link(false) && restart_to_serial_boot_loader(link, kRestartMs);
+        };
     }
-    if (!up)
+    DeviceOperation op(link, view, std::move(plan));
+    if (!op)
         return -1;
+    view.show_debug_page();
+    view.clear_terminal();
+    if (!op.start())
+        return -1;
+    op.show_progress(kDefaultWaitText, int(std::min<uint32_t>(size, INT32_MAX)));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         return -1;
@@ -186,7 +182,7 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
     int64_t written = 0;
     uint32_t position = 0;
     const uint32_t most = serial ? kSerialChunk : kEthernetChunk;
-    while (size > 0 && view.abort_flag() == 0) {
+    while (size > 0 && !op.aborted()) {
         const uint32_t chunk = std::min(size, most);
         std::vector<uint8_t> bytes;
         if (serial) {

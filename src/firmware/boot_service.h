@@ -14,11 +14,12 @@ namespace qdeck {
 enum class ServiceButton : int { ping = 1, version = 3, hold = 4, dump = 6, erase = 7, program = 8 };
 
 // Connects to the main page's address and port over TCP, sends the button's
-// command (one retry, minimum result 1) and lets the link go. The terminal
-// line the button adds, or "" for none. `address_text` is the address field
-// as typed; `data` the terminal's input line (Button8).
-std::string run_service_button(DeviceLink& link, ServiceButton button, uint32_t address, uint32_t size,
-                               const std::string& address_text, const std::string& data);
+// command (one retry, minimum result 1) and lets the link go, the pages off
+// meanwhile. The terminal line the button adds, or "" for none.
+// `address_text` is the address field as typed; `data` the terminal's input
+// line (Button8).
+std::string run_service_button(DeviceLink& link, OperationView& view, ServiceButton button, uint32_t address,
+                               uint32_t size, const std::string& address_text, const std::string& data);
 
 // The routes of a memory dump, as combo_mem_dump_interface offers them.
 enum class DumpRoute : int { application = 0, network_board = 1, boot_ethernet = 2, boot_serial = 3 };

@@ -52,9 +52,14 @@ bool DeviceOperation::start()
 {
     if (!guard_ || open_)
         return false;
-    link_.ConnectClick();
-    if (!link_.state.connected)
-        return false;
+    if (plan_.connect) {
+        if (!plan_.connect())
+            return false;
+    } else {
+        link_.ConnectClick();
+        if (!link_.state.connected)
+            return false;
+    }
     open_ = true;
     view_.set_pages_enabled(false);
     if (!plan_.wait_text.empty()) {

@@ -31,6 +31,9 @@ struct OperationPlan {
     std::string wait_text = kDefaultWaitText;
     // The failure report waits until the road is closed (the dialog hidden, the link let go).
     bool report_after_close = false;
+    // How a tool that goes its own way brings the link up (a boot loader over
+    // TCP, the serial line): true when connected. Empty: the main window's connect.
+    std::function<bool()> connect = {};
 };
 
 // A plan whose failure report is the link's own: a device that does not

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using firmwaretest::BootTest;
@@ -78,6 +80,30 @@ TEST_F(ServiceTools, SerialDumpStopsAtARefusedChunkKeepingTheEarlierOnes)
     EXPECT_EQ(testsupport::read_bytes(dump_file()), expected(0x40000, 2 * 2048));
 }
 
+TEST_F(ServiceTools, AFailedConnectOrAnExceptionGivesThePagesBack)
+{
+    select(Via::tcp);
+    in_boot_loader();
+    // The serial route refuses a TCP link before anything is asked.
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_serial, 0x30000, 0x100, dump_file()), -1);
+    EXPECT_TRUE(window.pages);
+    EXPECT_FALSE(window.panel);
+
+    std::vector<bool> pages_while_dumping;
+    window.on_progress = [&](int) {
+        pages_while_dumping.push_back(window.pages);
+        throw std::runtime_error("disk gone");
+    };
+    EXPECT_THROW(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x2000, dump_file()),
+                 std::runtime_error);
+    EXPECT_EQ(pages_while_dumping, std::vector<bool>{false});
+    EXPECT_TRUE(window.pages);
+    EXPECT_FALSE(window.panel);
+    EXPECT_FALSE(link.state.connected);
+    window.on_progress = nullptr;
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x100, dump_file()), 0x100);
+}
+
 TEST(SerialDumpReply, ChunkReadOrRefused)
 {
     std::vector<uint8_t> out;
@@ -96,17 +122,17 @@ TEST_F(ServiceTools, ButtonsOverEthernet)
     select(Via::tcp);
     in_boot_loader();
     link.state.tcp_link = false; // the main page's medium comes back afterwards
-    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::ping, 0, 0, "", ""), "PING RESULT = 1");
-    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::version, 0, 0, "", ""), "Boot Version = V02.10");
-    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::erase, 0x1000, 0x100, "1000", ""),
+    EXPECT_EQ(qdeck::run_service_button(link, window, ServiceButton::ping, 0, 0, "", ""), "PING RESULT = 1");
+    EXPECT_EQ(qdeck::run_service_button(link, window, ServiceButton::version, 0, 0, "", ""), "Boot Version = V02.10");
+    EXPECT_EQ(qdeck::run_service_button(link, window, ServiceButton::erase, 0x1000, 0x100, "1000", ""),
               "Erase FLASH Failed");
     EXPECT_EQ(requests_of(coms::CMD_BOOT_ERASE), 0u);
-    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::erase, 0x40000, 0x100, "40000", ""),
+    EXPECT_EQ(qdeck::run_service_button(link, window, ServiceButton::erase, 0x40000, 0x100, "40000", ""),
               "Erase FLASH address 40000");
-    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::program, 0x40000, 0, "40000", "AB"),
+    EXPECT_EQ(qdeck::run_service_button(link, window, ServiceButton::program, 0x40000, 0, "40000", "AB"),
               "Program FLASH address 40000");
     EXPECT_EQ(flash(0x40000, 2), (Bytes{'A', 'B'}));
-    EXPECT_EQ(qdeck::run_service_button(link, ServiceButton::hold, 0, 0, "", ""), "");
+    EXPECT_EQ(qdeck::run_service_button(link, window, ServiceButton::hold, 0, 0, "", ""), "");
     EXPECT_FALSE(link.state.tcp_link);
 }
 

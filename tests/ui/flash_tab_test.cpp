@@ -7,6 +7,7 @@
 #include "firmware/flash_programmer.h"
 #include "firmware/rom_image.h"
 #include "ui/dialogs/qdeck_dialog.h"
+#include "ui/pages/advanced_firmware_panel.h"
 #include "ui/pages/debug_page.h"
 
 #include <QCheckBox>
@@ -164,6 +165,13 @@ TEST_F(FlashTab, AdvancedPanelBehindItsButton)
     EXPECT_FALSE(file.isEnabled());
     page_widget<QPushButton>(*w, "tab_utilities", "btn_close_flash_firmware").click();
     EXPECT_TRUE(panel.isHidden());
+
+    // The package is the one the upgrade wizard would use.
+    auto& advanced = dynamic_cast<qdeck::AdvancedFirmwarePanel&>(panel);
+    EXPECT_EQ(advanced.choice().package_file, "");
+    write_text(home.file("quordeck_upgrade_app.dat"), "app");
+    write_text(home.file("quordeck_upgrade.dat"), "all");
+    EXPECT_EQ(advanced.choice().package_file, home.file("quordeck_upgrade.dat"));
 }
 
 } // namespace

@@ -427,6 +427,18 @@ TEST_F(SmallList, ADoubleClickOnEmptySpaceAdds)
     EXPECT_EQ(shown_slots, (std::vector<int>{-1, -1}));
 }
 
+TEST_F(SmallList, AListOutlivesItsGrid)
+{
+    open();
+    // The grid's own destruction still sends it events the list watches.
+    delete grid;
+    grid = nullptr;
+    EXPECT_EQ(list->selected_slot(), -1);
+    list->refill();
+    list->activate();
+    EXPECT_TRUE(shown_slots.empty());
+}
+
 TEST_F(SmallList, NothingHappensWhileStartingUpQueryingOrBusy)
 {
     open();

@@ -65,7 +65,10 @@ ListPageBase::ListPageBase(QWidget& page, ListContext context, ListNames names, 
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->installEventFilter(this);
-    grid_->viewport()->installEventFilter(this);
+    viewport_ = grid_->viewport();
+    viewport_->installEventFilter(this);
+    // The grid may go first: its destruction still sends events here.
+    QObject::connect(grid_, &QObject::destroyed, this, [this] { grid_gone(); });
 
     connect_button(page, names.add_button, &ListPageBase::add);
     connect_button(page, names.edit_button, &ListPageBase::edit);
@@ -73,6 +76,12 @@ ListPageBase::ListPageBase(QWidget& page, ListContext context, ListNames names, 
 }
 
 ListPageBase::~ListPageBase() = default;
+
+void ListPageBase::grid_gone()
+{
+    grid_ = nullptr;
+    viewport_ = nullptr;
+}
 
 void ListPageBase::connect_button(QWidget& page, const char* name, void (ListPageBase::*action)())
 {
@@ -83,6 +92,8 @@ void ListPageBase::connect_button(QWidget& page, const char* name, void (ListPag
 
 void ListPageBase::refill()
 {
+    if (!grid_)
+        return;
     const int previous = grid_->currentRow();
     std::vector<int> shown;
     for (int slot = 0; slot < slot_count(); ++slot)
@@ -112,7 +123,7 @@ void ListPageBase::refill()
 
 int ListPageBase::selected_slot() const
 {
-    const int row = grid_->currentRow();
+    const int row = grid_ ? grid_->currentRow() : -1;
     const QTableWidgetItem* item = row >= 0 ? grid_->item(row, 0) : nullptr;
     if (!item)
         return -1;
@@ -193,7 +204,9 @@ void ListPageBase::activate()
 
 bool ListPageBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+    // No call on the grid before the event is known to be ours: a grid being
+    // destroyed still sends events here and is no longer a whole grid.
+    if (event->type() == QEvent::KeyPress && grid_ && watched == grid_) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Delete) {
             qdeck::guarded_call("list delete key", [&] { remove(); });
@@ -204,7 +217,7 @@ bool ListPageBase::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && viewport_ && watched == viewport_) {
         const QModelIndex at = grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         // Empty space leaves nothing selected, so it adds.
         grid_->setCurrentCell(at.isValid() ? at.row() : -1, at.isValid() ? at.column() : -1);

@@ -106,7 +106,9 @@ protected:
 
 private:
     int used_count() const;
-    bool blocked() const { return context_.heeds_edit_block && context_.state.edits_blocked(); }
+    // A list whose grid is gone does nothing.
+    bool blocked() const { return !grid_ || (context_.heeds_edit_block && context_.state.edits_blocked()); }
+    void grid_gone();
     void connect_button(QWidget& page, const char* name, void (ListPageBase::*action)());
 
     ListContext context_;
@@ -114,6 +116,7 @@ private:
     ListMessages messages_;
     bool* modified_;
     QTableWidget* grid_ = nullptr;
+    QObject* viewport_ = nullptr; // compared only: it may be half destroyed
 };
 
 template <class Entry>

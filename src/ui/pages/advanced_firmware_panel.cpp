@@ -1,16 +1,15 @@
 #include "ui/pages/advanced_firmware_panel.h"
 
-#include "firmware/mi_se_file_support.h"
+#include "firmware/upgrade_package_search.h"
 #include "link/device_link.h"
 #include "platform/data_folder.h"
 #include "platform/prompts.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/guarded_call.h"
-#include "ui/startup.h"
+#include "ui/qdeck_state.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,17 +32,6 @@ constexpr const char* kFileChoices[] = {"Use the firmware files included with th
                                         "Select a file for the firmware"};
 
 } // namespace
-
-std::string upgrade_package_file()
-{
-    for (const char* name : kUpgradeFiles) {
-        const std::string found = platform::find_case_insensitive(platform::data_folder(), name);
-        if (!found.empty() && miSeFileSupport::has_package_trailer(found))
-            return found;
-    }
-    const std::string program = to_latin1(QCoreApplication::applicationFilePath());
-    return miSeFileSupport::has_package_trailer(program) ? program : std::string();
-}
 
 AdvancedFirmwarePanel::AdvancedFirmwarePanel(const PageContext& context, QWidget* parent)
     : QGroupBox(QStringLiteral("Advanced Firmware Upgrade"), parent), ctx_(context)
@@ -106,7 +94,12 @@ FirmwareChoice AdvancedFirmwarePanel::choice() const
     c.type = std::max(0, combo_firmware_type->currentIndex());
     c.own_file = file_choice_->checkedId() == 1;
     c.file = to_latin1(edit_firmware_file->text());
-    c.package_file = c.own_file ? std::string() : upgrade_package_file();
+    if (!c.own_file) {
+        // Found as the upgrade wizard finds it; a corrupt package is refused later.
+        UpgradeState found;
+        if (find_upgrade_package(found, ctx_.state.program_dir, ctx_.link.filler_file) >= 0)
+            c.package_file = found.package.file;
+    }
     return c;
 }
 

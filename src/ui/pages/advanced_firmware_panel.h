@@ -39,8 +39,4 @@ private:
     QLabel* label_cur_firmware = nullptr;
 };
 
-// The upgrade package in use: a package file in the data folder, else the
-// program file when a package is appended to it; "" when there is none.
-std::string upgrade_package_file();
-
 } // namespace qdeck

@@ -87,7 +87,7 @@ void FlashServicePanel::service_click(int button)
 {
     const std::string address_text = to_latin1(editMemDumpAddress->text());
     const std::string line = run_service_button(
-        ctx_.link, ServiceButton(button), QuorUtils::hex_to_int(address_text),
+        ctx_.link, ctx_.view, ServiceButton(button), QuorUtils::hex_to_int(address_text),
         QuorUtils::hex_to_int(to_latin1(editMemDumpSize->text())), address_text,
         terminal_input ? terminal_input() : std::string());
     if (!line.empty() && host_.terminal_line)
