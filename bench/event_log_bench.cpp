@@ -3,11 +3,13 @@
 // a pseudo-terminal paced at 38400 baud, against the wire time of the bytes
 // moved. A timed runner: each case runs once and prints its figures.
 #include "config/working_config.h"
+#include "device_line.h"
 #include "ops/event_log.h"
 #include "process_cost.h"
 #include "quiet_window.h"
 #include "support/simdevice/sim_device.h"
 #include "support/temp_data_folder.h"
+#include "timed_runner.h"
 
 #include <QApplication>
 #include <atomic>
@@ -42,25 +44,11 @@ void run_case(const Run& run)
             s.event_log.records.push_back({51, 800000000u + uint32_t(i),
                                            "System status record " + std::to_string(i) + ": all inputs normal", {}});
     });
-    std::atomic<uint64_t> bytes{0};
-    device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply& reply) {
-        bytes += r.raw.size();
-        if (!reply.silent)
-            bytes += 32 + (reply.payload.size() + 3) / 4 * 4;
-    });
+    benchsupport::LineCount line;
+    line.watch(device);
     benchsupport::QuietWindow window;
     qdeck::DeviceLink link(window, window);
-    if (run.baud == 0) {
-        link.state.tcp_link = true;
-        link.settings.ip_text = "127.0.0.1";
-        link.settings.tcp_port = device.listen_tcp();
-    } else {
-        const auto com = home.file("ports/COM5");
-        std::filesystem::create_symlink(device.open_serial(), com);
-        link.com232.SetComNumber(5);
-        device.set_serial_rate(run.baud, false);
-        link.settings.rate_choice = qdeck::kRate38400;
-    }
+    benchsupport::reach_device(link, device, home, run.baud);
 
     event_log::DownloadRequest request;
     request.log_file = home.file("Logs/bench.log");
@@ -84,7 +72,7 @@ void run_case(const Run& run)
                     run.name, run.records, took, per_record_ms, pings, took / pings, 1000.0 * used,
                     outcome == event_log::Outcome::done ? "" : "  (the download did not finish)");
     } else {
-        const double wire = double(bytes.load()) * 10.0 / double(run.baud);
+        const double wire = double(line.bytes.load()) * 10.0 / double(run.baud);
         std::printf("%-14s %6d records %8.3f s  %6.3f ms a record  wire %8.3f s (%.3f ms a record)  ratio %.3f  "
                     "cpu %.1f ms%s\n",
                     run.name, run.records, took, per_record_ms, wire, 1000.0 * wire / run.records, took / wire,
@@ -98,17 +86,10 @@ void run_case(const Run& run)
 // Arguments pick cases by name ("tcp", "38400"); none runs both.
 int main(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qt_argc = 1;
-    QApplication app(qt_argc, argv);
+    const benchsupport::TimedRunner runner(argc, argv);
     const Run runs[] = {{"tcp", 0, 10920}, {"serial 38400", 38400, 1000}};
-    for (const Run& r : runs) {
-        bool chosen = argc < 2;
-        for (int i = 1; i < argc; ++i)
-            chosen = chosen || std::string(r.name).find(argv[i]) != std::string::npos;
-        if (chosen)
+    for (const Run& r : runs)
+        if (runner.chosen(r.name))
             run_case(r);
-    }
     return 0;
 }

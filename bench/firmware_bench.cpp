@@ -4,6 +4,7 @@
 // boot loader's answers), and a 512 KB image over loopback TCP per
 // transaction. A timed runner: each case runs once and prints its figures.
 #include "config/working_config.h"
+#include "device_line.h"
 #include "firmware/boot_programming.h"
 #include "quiet_window.h"
 #include "support/package_writer.h"
@@ -11,6 +12,7 @@
 #include "support/simdevice/sim_device.h"
 #include "support/simdevice/sim_wire.h"
 #include "support/temp_data_folder.h"
+#include "timed_runner.h"
 #include "util/quor_utils_text.h"
 
 #include <QApplication>
@@ -32,11 +34,6 @@ struct Run {
     size_t size;
 };
 
-// Counts what crosses the line, on the device's thread.
-struct LineCount {
-    std::atomic<uint64_t> requests{0}, bytes{0};
-};
-
 void run_case(const Run& run)
 {
     testsupport::TempDataFolder home;
@@ -47,17 +44,8 @@ void run_case(const Run& run)
 
     simdevice::SimDevice device;
     device.model().with_state([](simdevice::DeviceState& s) { s.hold_boot_loader(); });
-    LineCount line;
-    device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply& reply) {
-        line.requests += 1;
-        line.bytes += r.raw.size();
-        if (reply.silent)
-            return;
-        if (r.form == simdevice::Request::Form::binary)
-            line.bytes += simdevice::wire::header_size + (reply.payload.size() + 3) / 4 * 4;
-        else
-            line.bytes += simdevice::ascii_reply(reply).size();
-    });
+    benchsupport::LineCount line;
+    line.watch(device);
     benchsupport::QuietWindow window;
     qdeck::DeviceLink link(window, window);
     qdeck::NoUpgradeProgress progress;
@@ -102,20 +90,12 @@ void run_case(const Run& run)
 // Arguments pick cases by name ("tcp", "38400", "115200"); none runs all.
 int main(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Local, so that it goes before the program's own statics do.
-    int qt_argc = 1;
-    QApplication app(qt_argc, argv);
+    const benchsupport::TimedRunner runner(argc, argv);
     const Run runs[] = {{"tcp 512K", 0, 0x30000, 512 * 1024},
                         {"serial 115200", 115200, 0x10000, 64 * 1024},
                         {"serial 38400", 38400, 0x10000, 64 * 1024}};
-    for (const Run& r : runs) {
-        bool chosen = argc < 2;
-        for (int i = 1; i < argc; ++i)
-            chosen = chosen || std::string(r.name).find(argv[i]) != std::string::npos;
-        if (chosen)
+    for (const Run& r : runs)
+        if (runner.chosen(r.name))
             run_case(r);
-    }
     return 0;
 }

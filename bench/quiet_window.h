@@ -7,19 +7,23 @@
 #include "link/operation_view.h"
 #include "platform/prompts.h"
 
+#include <string>
+#include <utility>
+
 namespace benchsupport {
 
-// Counts the message boxes and answers each with its first button.
+// Counts the message boxes and answers each with its first button; a file
+// to open is the one given.
 class QuietPrompts final : public platform::Prompts {
 public:
-    QuietPrompts() : installed_(*this) {}
+    explicit QuietPrompts(std::string open_answer = {}) : open_answer_(std::move(open_answer)), installed_(*this) {}
 
     platform::PromptAnswer message_box(const platform::MessageRequest& request) override
     {
         ++messages;
         return platform::buttons_of(request.buttons).buttons[0];
     }
-    std::string open_file(const platform::FileRequest&) override { return {}; }
+    std::string open_file(const platform::FileRequest&) override { return open_answer_; }
     std::string save_file(const platform::FileRequest&) override { return {}; }
     std::string select_com_port(const platform::ComSelectRequest&) override { return {}; }
     std::string select_device(const platform::DeviceSelectRequest&) override { return {}; }
@@ -27,11 +31,15 @@ public:
     int messages = 0;
 
 private:
+    std::string open_answer_;
     platform::ScopedPrompts installed_;
 };
 
+// ABORT is a flag a benchmark may set, as a click on the real window would.
 class QuietWindow final : public qdeck::LinkWindow, public qdeck::OperationView, public qdeck::ConfigHost {
 public:
+    explicit QuietWindow(std::string open_answer = {}) : prompts_(std::move(open_answer)) {}
+
     // LinkWindow
     bool display_transmit() const override { return false; }
     bool display_receive() const override { return false; }
@@ -53,8 +61,8 @@ public:
     void show_progress(const std::string&, int) override {}
     void hide_progress() override {}
     void set_progress(int) override {}
-    int abort_flag() const override { return 0; }
-    void set_abort_flag(int) override {}
+    int abort_flag() const override { return abort; }
+    void set_abort_flag(int v) override { abort = v; }
     void show_debug_page() override {}
     void clear_terminal() override {}
 
@@ -68,6 +76,7 @@ public:
     void save_changed_config() override {}
 
     int messages() const { return prompts_.messages; }
+    int abort = 0;
 
 private:
     QuietPrompts prompts_;

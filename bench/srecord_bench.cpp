@@ -5,6 +5,7 @@
 // the wire time of its lines and answers. A timed runner: each case runs once
 // and prints its figures.
 #include "config/working_config.h"
+#include "device_line.h"
 #include "firmware/flash_programmer.h"
 #include "firmware/rom_image.h"
 #include "firmware/srecord.h"
@@ -14,6 +15,7 @@
 #include "support/simdevice/sim_device.h"
 #include "support/simdevice/sim_wire.h"
 #include "support/temp_data_folder.h"
+#include "timed_runner.h"
 
 #include <QApplication>
 #include <atomic>
@@ -80,10 +82,6 @@ void rom_case()
                 ours / theirs, ok ? "" : "  (NOT BUILT)", status == 0 ? "" : "  (srec_cat failed)");
 }
 
-struct LineCount {
-    std::atomic<uint64_t> requests{0}, bytes{0};
-};
-
 void serial_case()
 {
     constexpr uint32_t kBaud = 38400;
@@ -95,13 +93,8 @@ void serial_case()
 
     simdevice::SimDevice device;
     device.model().with_state([](simdevice::DeviceState& s) { s.hold_boot_loader(); });
-    LineCount line;
-    device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply& reply) {
-        line.requests += 1;
-        line.bytes += r.raw.size();
-        if (!reply.silent)
-            line.bytes += simdevice::ascii_reply(reply).size();
-    });
+    benchsupport::LineCount line; // every exchange in ASCII here
+    line.watch(device);
     benchsupport::QuietWindow window;
     qdeck::DeviceLink link(window, window);
     std::filesystem::create_symlink(device.open_serial(), home.file("ports/COM5"));
@@ -138,21 +131,10 @@ void serial_case()
 // Arguments pick cases by name ("rom", "serial"); none runs both.
 int main(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qt_argc = 1;
-    QApplication app(qt_argc, argv);
-    auto chosen = [&](const char* name) {
-        if (argc < 2)
-            return true;
-        for (int i = 1; i < argc; ++i)
-            if (std::string(name).find(argv[i]) != std::string::npos)
-                return true;
-        return false;
-    };
-    if (chosen("rom"))
+    const benchsupport::TimedRunner runner(argc, argv);
+    if (runner.chosen("rom"))
         rom_case();
-    if (chosen("serial"))
+    if (runner.chosen("serial"))
         serial_case();
     return 0;
 }

@@ -8,6 +8,7 @@
 // out. A timed runner: each case runs once and prints its figures.
 #include "config/record_text.h"
 #include "config/working_config.h"
+#include "device_line.h"
 #include "link/config_transfer.h"
 #include "platform/event_wait.h"
 #include "process_cost.h"
@@ -15,6 +16,7 @@
 #include "support/simdevice/device_model.h"
 #include "support/simdevice/sim_device.h"
 #include "support/temp_data_folder.h"
+#include "timed_runner.h"
 
 #include <QApplication>
 #include <atomic>
@@ -115,11 +117,6 @@ struct Figures {
     int messages = 0;
 };
 
-// Counts what crosses the line, on the device's thread.
-struct LineCount {
-    std::atomic<uint64_t> requests{0}, bytes{0};
-};
-
 struct Run {
     const char* name;
     uint32_t baud; // 0: loopback TCP
@@ -155,13 +152,8 @@ void run_case(const Run& run)
     maximal_config(config::working_config());
 
     simdevice::SimDevice device;
-    LineCount line;
-    device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply& reply) {
-        line.requests += 1;
-        line.bytes += r.raw.size();
-        if (!reply.silent)
-            line.bytes += 32 + (reply.payload.size() + 3) / 4 * 4;
-    });
+    benchsupport::LineCount line;
+    line.watch(device);
     benchsupport::QuietWindow window;
     qdeck::DeviceLink link(window, window);
     qdeck::ConfigTransfer transfer(link, window, window);
@@ -171,18 +163,9 @@ void run_case(const Run& run)
         platform::pause_with_events(ms);
     };
 
-    if (run.baud == 0) {
-        link.state.tcp_link = true;
-        link.settings.ip_text = "127.0.0.1";
-        link.settings.tcp_port = device.listen_tcp();
-    } else {
-        const auto com = home.file("ports/COM5");
-        std::filesystem::create_symlink(device.open_serial(), com);
-        link.com232.SetComNumber(5);
-        device.set_serial_rate(run.baud, false);
+    benchsupport::reach_device(link, device, home, run.baud);
+    if (run.baud != 0)
         device.set_serial_piece(run.piece);
-        link.settings.rate_choice = run.baud == 9600 ? qdeck::kRate9600 : qdeck::kRate38400;
-    }
 
     auto measure = [&](auto&& operation) {
         Figures f;
@@ -211,21 +194,13 @@ void run_case(const Run& run)
 // Arguments pick cases by name ("tcp", "38400", "bytewise", "9600"); none runs all.
 int main(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Local, so that it goes before the program's own statics do.
-    int qt_argc = 1;
-    QApplication app(qt_argc, argv);
+    const benchsupport::TimedRunner runner(argc, argv);
     const Run runs[] = {{"tcp", 0, 0},
                         {"serial 38400", 38400, 0},
                         {"serial 38400 bytewise", 38400, 1},
                         {"serial 9600", 9600, 0}};
-    for (const Run& r : runs) {
-        bool chosen = argc < 2;
-        for (int i = 1; i < argc; ++i)
-            chosen = chosen || std::string(r.name).find(argv[i]) != std::string::npos;
-        if (chosen)
+    for (const Run& r : runs)
+        if (runner.chosen(r.name))
             run_case(r);
-    }
     return 0;
 }

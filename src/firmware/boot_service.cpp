@@ -3,6 +3,7 @@
 #include "firmware/boot_commands.h"
 #include "firmware/flash_upload.h"
 #include "link/device_operation.h"
+#include "util/quor_utils_text.h"
 
 #include <cstdio>
 #include <fstream>
@@ -60,17 +61,6 @@ std::string text_of(const Bytes& reply)
 {
     std::string text(reply.begin(), reply.end());
     return text.substr(0, text.find('\0'));
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -138,13 +128,10 @@ bool serial_dump_bytes(std::string_view reply, uint32_t chunk, std::vector<uint8
         reply = reply.substr(0, ack);
     if (reply.size() < digits)
         return false;
-    out.assign(chunk, 0);
-    for (size_t i = 0; i < chunk; ++i) {
-        const int high = hex_value(reply[2 * i]), low = hex_value(reply[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        out[i] = uint8_t(high << 4 | low);
-    }
+    auto bytes = QuorUtils::hex_bytes(reply.substr(0, digits)); // what follows the chunk is not read
+    if (!bytes)
+        return false;
+    out = std::move(*bytes);
     return true;
 }
 

@@ -1,25 +1,9 @@
 #include "firmware/srecord.h"
 
+#include "util/quor_utils_text.h"
+
 namespace srecord {
 namespace {
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-void append_hex(std::string& out, uint32_t value, int digits)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i)
-        out += hex[(value >> (4 * i)) & 0xF];
-}
 
 constexpr size_t kMaxCount = 255;
 
@@ -46,14 +30,10 @@ std::optional<Record> parse(std::string_view line)
 {
     if (!looks_like_record(line) || line.size() % 2 != 0)
         return std::nullopt;
-    std::vector<uint8_t> pairs; // count, address, data, checksum
-    pairs.reserve((line.size() - 2) / 2);
-    for (size_t i = 2; i < line.size(); i += 2) {
-        const int high = hex_digit(line[i]), low = hex_digit(line[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        pairs.push_back(uint8_t(high << 4 | low));
-    }
+    const auto decoded = QuorUtils::hex_bytes(line.substr(2));
+    if (!decoded)
+        return std::nullopt;
+    const std::vector<uint8_t>& pairs = *decoded; // count, address, data, checksum
     Record r;
     r.type = line[1] - '0';
     const size_t address_bytes = size_t(address_digits(r.type)) / 2;
@@ -78,16 +58,16 @@ std::string make_line(int type, uint32_t address, std::span<const uint8_t> data)
         return {};
     std::string line = "S";
     line += char('0' + type);
-    append_hex(line, uint32_t(count), 2);
-    append_hex(line, address, digits);
+    line += QuorUtils::int_to_hex(uint32_t(count), 2);
+    line += QuorUtils::int_to_hex(address, digits);
     uint32_t sum = uint32_t(count);
     for (int i = 0; i < digits / 2; ++i)
         sum += address >> (8 * i) & 0xFF;
     for (uint8_t b : data) {
-        append_hex(line, b, 2);
+        line += QuorUtils::int_to_hex(b, 2);
         sum += b;
     }
-    append_hex(line, uint8_t(255 - sum), 2);
+    line += QuorUtils::int_to_hex(uint8_t(255 - sum), 2);
     return line;
 }
 

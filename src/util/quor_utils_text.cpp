@@ -26,6 +26,8 @@ std::string digits(uint32_t value, int width, Radix r)
     return out;
 }
 
+} // namespace
+
 int hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -37,7 +39,20 @@ int hex_digit(char c)
     return -1;
 }
 
-} // namespace
+std::optional<std::vector<uint8_t>> hex_bytes(std::string_view text)
+{
+    if (text.size() % 2)
+        return std::nullopt;
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = hex_digit(text[i]), low = hex_digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out.push_back(uint8_t(high << 4 | low));
+    }
+    return out;
+}
 
 std::string int_to_hex(uint32_t value, int width) { return digits(value, width, hex_radix); }
 

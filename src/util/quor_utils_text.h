@@ -3,8 +3,10 @@
 // swaps that turn PC integers into the device's big-endian fields.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace QuorUtils {
 
@@ -17,6 +19,11 @@ std::string int_to_dec(uint32_t value, int width);
 // Value of the first 8 characters as hex digits (either case); 0 when one of
 // them is no hex digit or the text is empty.
 uint32_t hex_to_int(std::string_view text);
+// Value of one hex digit (either case); -1 for any other character.
+int hex_digit(char c);
+// The bytes of a text of hex pairs (either case); nothing when the length is
+// odd or a character is no hex digit.
+std::optional<std::vector<uint8_t>> hex_bytes(std::string_view text);
 // Decimal value of the first 10 characters, optionally signed; 0 for anything
 // that is not a whole number in range.
 int32_t str_to_int(std::string_view text);

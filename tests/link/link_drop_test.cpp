@@ -40,7 +40,7 @@ class DropTest : public TransferTest {
 public:
     DropTest()
     {
-        minimal_config(config::working_config());
+        testsupport::make_uploadable(config::working_config());
         select(Via::tcp);
     }
 

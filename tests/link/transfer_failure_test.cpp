@@ -35,7 +35,7 @@ TEST_P(UploadChecks, StopBeforeTheLogonOrWarnAndGoOn)
     const CheckCase& c = GetParam();
     board(0x60061, 0x30010, c.expansion, c.model);
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     cfg.system.rec.rwt_mode = 1;
     c.change(cfg);
     window.indicator = true;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Upload, UploadChecks, ::testing::ValuesIn(kChecks),
 TEST_F(TransferTest, DecoderOnlyWarningSendsTheWeeklyTestOffAndRefreshesTheGeneralPage)
 {
     board(0x60061, 0x30010, 0, 5);
-    minimal_config(config::working_config());
+    testsupport::make_uploadable(config::working_config());
     config::working_config().system.rec.rwt_mode = 2;
     select(Via::tcp);
     expect_boxes({qdeck::transfer_text::kDecoderOnlyTitle});
@@ -110,7 +110,7 @@ TEST_F(TransferTest, OlderFirmwareTakesNoUploadPastTheLogon)
 {
     device.model().with_state([](simdevice::DeviceState& s) { s.profile = simdevice::Profile::older_binary; });
     board(0x6005F, 0x30010, 2);
-    minimal_config(config::working_config());
+    testsupport::make_uploadable(config::working_config());
     select(Via::tcp);
     expect_boxes({""}); // the refused logon
     transfer.click_program_config();
@@ -123,7 +123,7 @@ TEST_F(TransferTest, OlderFirmwareTakesNoUploadPastTheLogon)
 TEST_F(TransferTest, NoValidDeviceInformationStopsBeforeAnythingIsSentOrReset)
 {
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     cfg.nic.rec.comm.control_port = 61234;
     Fault refuse;
     refuse.kind = Fault::Kind::nak;
@@ -230,7 +230,7 @@ TEST_F(TransferTest, OperatorAbortStopsAfterTheCurrentBlock)
 
 TEST_F(TransferTest, SecondOperationDuringOneIsRefused)
 {
-    minimal_config(config::working_config());
+    testsupport::make_uploadable(config::working_config());
     int refused = 0;
     window.on_progress = [&](int position) {
         if (position != 3)
@@ -276,7 +276,7 @@ TEST_P(DownloadFailures, KeepWhatWasNotReadAndSaveWhatWas)
 
     // The site holds other values than the device, none of them marked changed.
     config::reset_working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     const auto site = std::make_unique<config::WorkingConfig>(cfg);
     Fault f;
     f.kind = Fault::Kind::nak;

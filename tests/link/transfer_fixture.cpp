@@ -501,16 +501,6 @@ uint32_t modified_records(const config::WorkingConfig& c)
     return out;
 }
 
-void TransferTest::minimal_config(config::WorkingConfig& cfg)
-{
-    county_config::clear(cfg.counties.rec);
-    cfg.counties.rec.entries[0].fips = 51059;
-    cfg.counties.rec.entries[0].state = 51;
-    cfg.counties.rec.entries[0].parts = county_config::kAllParts;
-    cfg.nic.rec.network.address = ip(192, 168, 1, 20);
-    cfg.nic.rec.network.mask = ip(255, 255, 255, 0);
-}
-
 std::string hex_words(const std::vector<uint32_t>& words)
 {
     std::string out;

@@ -6,6 +6,7 @@
 #include "link/config_transfer.h"
 #include "link/device_clock.h"
 #include "link_fixture.h"
+#include "support/uploadable_config.h"
 
 #include <memory>
 #include <string>
@@ -70,9 +71,6 @@ public:
             out.push_back(r.command);
         return out;
     }
-
-    // A valid county of licence and nothing else changed.
-    static void minimal_config(config::WorkingConfig& cfg);
 
     std::vector<uint32_t> pauses;
     // The consent to a download, then the download; `boxes` are the message

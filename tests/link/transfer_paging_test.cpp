@@ -81,7 +81,7 @@ TEST_P(UploadPages, FramesCoverTheListFromAPackedCopy)
 {
     const UploadPaging& c = GetParam();
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     c.fill(cfg, c.entries);
     select(Via::tcp);
     transfer.click_program_config();
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Upload, UploadPages, ::testing::ValuesIn(kUploadPaging)
 TEST_F(TransferTest, SixtyFourRecipientsGoInThirtyTwoFrames)
 {
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     recipients(cfg, 64);
     select(Via::tcp);
     transfer.click_program_config();
@@ -131,7 +131,7 @@ TEST_F(TransferTest, SixtyFourRecipientsGoInThirtyTwoFrames)
 TEST_F(TransferTest, CountyAtTheLastIndexTravelsBothWays)
 {
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     for (int i = 0; i < county_config::kEntries; ++i) {
         cfg.counties.rec.entries[i].fips = 24001u + uint32_t(2 * i);
         cfg.counties.rec.entries[i].state = 24;
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadPages, ::testing::ValuesIn(kDownloadP
 TEST_F(TransferTest, OverlayCountBeyondTheSlotsIsCutAndEmptySlotsFilled)
 {
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     overlays(cfg, 6);
     select(Via::tcp);
     transfer.click_program_config();
@@ -210,7 +210,7 @@ TEST_F(TransferTest, OverlayCountBeyondTheSlotsIsCutAndEmptySlotsFilled)
 TEST_F(TransferTest, SwitchesBeyondTheDevicesCountDoNotComeBack)
 {
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     switches(cfg, 30);
     select(Via::tcp);
     transfer.click_program_config();
@@ -226,7 +226,7 @@ TEST_F(TransferTest, SwitchesBeyondTheDevicesCountDoNotComeBack)
 TEST_F(TransferTest, ScteRecipientsBeyondTheCountAreClearedWithProgress)
 {
     auto& cfg = config::working_config();
-    minimal_config(cfg);
+    testsupport::make_uploadable(cfg);
     recipients(cfg, 60);
     select(Via::tcp);
     transfer.click_program_config();
@@ -246,7 +246,7 @@ public:
     void prepare(const std::vector<uint32_t>& counties, int users)
     {
         auto& cfg = config::working_config();
-        minimal_config(cfg);
+        testsupport::make_uploadable(cfg);
         for (size_t i = 0; i < counties.size(); ++i) {
             cfg.counties.rec.entries[i].fips = counties[i];
             cfg.counties.rec.entries[i].state = uint16_t(counties[i] / 1000);

@@ -126,7 +126,7 @@ TEST_P(FirmwareGates, DownloadAsksWhatTheFirmwareKnows)
 {
     const GateCase& c = GetParam();
     board(0x60061, 0x30010, 2);
-    minimal_config(config::working_config());
+    testsupport::make_uploadable(config::working_config());
     select(c.via);
     transfer.click_program_config();
     ASSERT_TRUE(messages().empty());

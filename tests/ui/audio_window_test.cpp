@@ -2,10 +2,11 @@
 // uploaded into a section over TCP, with its progress shown; the toggles and
 // the alert buttons where they stand.
 
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "support/simdevice/device_model.h"
 #include "support/simdevice/sim_device.h"
+#include "support/wav_file.h"
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/pages/utilities_page.h"
 
@@ -23,47 +24,20 @@ using QdeckDialog::Part;
 
 namespace {
 
-// A 3-second 8 kHz 8-bit mono WAV of silence.
-void write_wav(const std::string& path)
-{
-    const uint32_t rate = 8000, data = 3 * rate;
-    std::ofstream f(path, std::ios::binary);
-    const auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + data);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate);
-    u16(1);
-    u16(8);
-    f.write("data", 4);
-    u32(data);
-    f << std::string(data, char(0x80));
-}
-
-class AudioWindow : public WindowTest {
+class AudioWindow : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        DeviceWindowTest::SetUp();
         device.model().with_state([](simdevice::DeviceState& s) { return s.board.main_version = 0x70000; });
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
-        main_page().store_comm_settings();
+        reach_device();
     }
-    simdevice::SimDevice device;
 };
 
 TEST_F(AudioWindow, ConvertedWavUploadsWithItsProgress)
 {
     const std::string wav = home.file("alert.wav");
-    write_wav(wav);
+    testsupport::write_wav(wav, 3); // 8 kHz 8-bit mono silence
     testsupport::FakePrompts prompts;
     prompts.expect_open_file(wav, "Alert Audio File");
     // Each block takes a while, so the panel can be seen while it runs.
@@ -174,7 +148,7 @@ TEST_F(AudioWindow, DebugSwitchShowsTheEomAndCapButtons)
 TEST_F(AudioWindow, CapPanelConvertsItsAudioAndSendsTheAlert)
 {
     const std::string wav = home.file("english.wav");
-    write_wav(wav);
+    testsupport::write_wav(wav, 3); // 8 kHz 8-bit mono silence
     testsupport::FakePrompts prompts;
     prompts.expect_open_file(wav, "Alert Audio File");
     auto& page = window_page<qdeck::UtilitiesPage>(*w, "tab_utilities");

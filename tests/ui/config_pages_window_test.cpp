@@ -3,11 +3,12 @@
 // "Query Configuration" brings it back and the pages show what they showed;
 // the clock buttons set and read the device clock.
 
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "link/config_transfer.h"
 #include "link/device_clock.h"
 #include "support/simdevice/sim_device.h"
+#include "support/uploadable_config.h"
 #include "ui/bind/colour_box.h"
 
 #include <QAbstractSlider>
@@ -35,28 +36,19 @@ void choose(QComboBox& c, int item)
     emit c.activated(item);
 }
 
-class ConfigPagesWindow : public WindowTest {
+class ConfigPagesWindow : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        DeviceWindowTest::SetUp();
         auto& cfg = config::working_config();
-        county_config::clear(cfg.counties.rec);
-        cfg.counties.rec.entries[0].fips = 51059;
-        cfg.counties.rec.entries[0].state = 51;
-        cfg.counties.rec.entries[0].parts = county_config::kAllParts;
-        cfg.nic.rec.network.address = ip(192, 168, 1, 20);
-        cfg.nic.rec.network.mask = ip(255, 255, 255, 0);
+        testsupport::make_uploadable(cfg);
         // The display settings travel inside the overlay devices' entries.
         cfg.lumen.rec.devices[0].address = ip(10, 0, 0, 9);
         cfg.lumen.rec.devices[0].port = 5000;
         lumen_config::validate(cfg.lumen.rec);
         w->page_registry().fill_all();
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
-        main_page().store_comm_settings();
+        reach_device();
     }
     template <class W>
     W& on(const char* page, const char* name) const
@@ -110,8 +102,6 @@ protected:
         edge.set_colour(0x00FFFF);
         emit edge.activated(edge.currentIndex());
     }
-
-    simdevice::SimDevice device;
 };
 
 TEST_F(ConfigPagesWindow, UploadThenAFreshSitesQueryShowsTheSamePages)

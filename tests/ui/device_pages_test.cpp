@@ -1,7 +1,7 @@
 // The Logs, Utilities and Debug pages' device commands in the running window
 // against the simulated device over TCP.
 
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "ops/event_log.h"
 #include "support/fake_prompts.h"
@@ -24,16 +24,12 @@ using namespace uitest;
 
 namespace {
 
-class DevicePages : public WindowTest {
+class DevicePages : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
-        main_page().store_comm_settings();
+        DeviceWindowTest::SetUp();
+        reach_device();
     }
     template <class W>
     W& widget(const char* page, const char* name) const
@@ -47,8 +43,6 @@ protected:
             n += r.command == command;
         return n;
     }
-
-    simdevice::SimDevice device;
 };
 
 TEST_F(DevicePages, DownloadedLogShowsInTheMemoAndTheSiteLogAndPrints)

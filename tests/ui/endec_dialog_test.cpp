@@ -1,6 +1,7 @@
 // The entry dialog's panels: what each show routine puts into its widgets and
 // what each store routine takes back. Widgets are found inside the dialog.
 
+#include "config/endec_log.h"
 #include "config/record_text.h"
 #include "support/fake_prompts.h"
 #include "bind_test_page.h"
@@ -243,7 +244,7 @@ TEST_F(EndecDialog, AddCountyTakesTheChosenStatesCounties)
     EXPECT_TRUE(list.selectedItems().isEmpty());
     EXPECT_EQ(dialog.click_add_county(), -1) << "nothing new";
 
-    state.setCurrentText(QString::fromLatin1(endec_entries::marine_text(59000)));
+    state.setCurrentText(QString::fromLatin1(endec_log::marine_area_name(59000)));
     EXPECT_TRUE(shown("memo_long_fips_name"));
     ASSERT_EQ(list.count(), 1);
 }

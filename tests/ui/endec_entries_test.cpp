@@ -1,6 +1,7 @@
 // The entry dialog's rules without widgets: the state list, adding counties,
 // the event store and the user check and store.
 
+#include "config/endec_log.h"
 #include "config/record_text.h"
 #include "ui/dialogs/endec_entries.h"
 
@@ -96,7 +97,7 @@ TEST(EndecStates, ASingleAreaStateIsOneItemWithItsDescription)
     EXPECT_EQ(lake.items[0], std::string(eas_fips::counties()[size_t(lake.first_row)].name) + " (91000)");
     EXPECT_TRUE(lake.long_name.empty()) << "lakes have no description";
 
-    const std::string pacific(marine_text(57000));
+    const std::string pacific(endec_log::marine_area_name(57000));
     const StateChoice sea = select_state(pacific);
     ASSERT_EQ(sea.items.size(), 1u);
     EXPECT_EQ(sea.items[0],

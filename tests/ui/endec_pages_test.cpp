@@ -44,13 +44,8 @@ protected:
     template <class W>
     W& in_dialog(const char* name)
     {
-        auto* widget = w->endec_dialog().findChild<W*>(QString::fromLatin1(name));
-        if (!widget)
-            throw std::runtime_error(std::string("no dialog widget ") + name);
-        return *widget;
+        return dialog_widget<W>(w->endec_dialog(), name);
     }
-    // Runs `step` once the dialog waits for the operator.
-    static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
     void click(const char* page, const char* button) { on<QPushButton>(page, button).click(); }
     void key(QTableWidget& grid, int k)
     {

@@ -2,7 +2,7 @@
 // device in the upload and come back with the download, and the pages show
 // them again.
 
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "config/record_text.h"
 #include "support/fake_prompts.h"
@@ -25,11 +25,11 @@ using platform::PromptAnswer;
 
 namespace {
 
-class EndecRoundTrip : public WindowTest {
+class EndecRoundTrip : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        DeviceWindowTest::SetUp();
         w->endec_dialog().setAttribute(Qt::WA_DontShowOnScreen);
         auto& cfg = config::working_config();
         county_config::clear(cfg.counties.rec);
@@ -38,21 +38,13 @@ protected:
         cfg.device.rec.gpio.zone_routing_a = 1;
         cfg.device.rec.gpio.zone_routing_b = 1;
         w->refresh_page(qdeck::ConfigPage::counties);
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
-        main_page().store_comm_settings();
+        reach_device();
     }
     template <class W>
     W& in_dialog(const char* name)
     {
-        auto* widget = w->endec_dialog().findChild<W*>(QString::fromLatin1(name));
-        if (!widget)
-            throw std::runtime_error(std::string("no dialog widget ") + name);
-        return *widget;
+        return dialog_widget<W>(w->endec_dialog(), name);
     }
-    static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
     QTableWidget& grid(const char* page, const char* name) { return page_widget<QTableWidget>(*w, page, name); }
     int row_of(QTableWidget& g, int column, const QString& text)
     {
@@ -61,8 +53,6 @@ protected:
                 return r;
         return -1;
     }
-
-    simdevice::SimDevice device;
 };
 
 } // namespace

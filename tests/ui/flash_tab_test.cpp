@@ -23,21 +23,8 @@ using namespace uitest;
 
 namespace {
 
-class FlashTab : public ::testing::Test {
+class FlashTab : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::qt_app();
-        config::reset_working_config();
-        w = std::make_unique<TQuorDeckWnd>();
-        w->FormCreate();
-        w->FormShow();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        config::reset_working_config();
-    }
     template <class W>
     W& debug(const char* name)
     {
@@ -53,9 +40,7 @@ protected:
         return home.file(name);
     }
 
-    testsupport::TempDataFolder home;
     testsupport::FakePrompts prompts;
-    std::unique_ptr<TQuorDeckWnd> w;
 };
 
 TEST_F(FlashTab, PanelsAndTheirControls)

@@ -171,9 +171,7 @@ protected:
     template <class W>
     W& in_dialog(const char* name)
     {
-        if (auto* widget = dialog().findChild<W*>(QString::fromLatin1(name)))
-            return *widget;
-        throw std::runtime_error(std::string("no dialog widget ") + name);
+        return dialog_widget<W>(dialog(), name);
     }
     // Runs `step` once the dialog waits.
     void later(std::function<void()> step) { QTimer::singleShot(0, w.get(), std::move(step)); }

@@ -1,11 +1,12 @@
 // One entry of each device list, added through the entry dialog, travels to
 // the simulated device in the upload and comes back with the download into
 // emptied records; the grids show each again.
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "config/county_config.h"
 #include "support/fake_prompts.h"
 #include "support/simdevice/sim_device.h"
+#include "support/uploadable_config.h"
 #include "ui/dialogs/ipdev_cfg_gui.h"
 
 #include <QCheckBox>
@@ -25,31 +26,19 @@ using platform::PromptAnswer;
 
 namespace {
 
-class IpDeviceRoundTrip : public WindowTest {
+class IpDeviceRoundTrip : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        auto& cfg = config::working_config();
-        county_config::clear(cfg.counties.rec);
-        cfg.counties.rec.entries[0].fips = 51059;
-        cfg.counties.rec.entries[0].state = 51;
-        cfg.counties.rec.entries[0].parts = county_config::kAllParts;
-        cfg.nic.rec.network.address = 192u | 168u << 8 | 1u << 16 | 20u << 24;
-        cfg.nic.rec.network.mask = 0x00FFFFFFu;
+        DeviceWindowTest::SetUp();
+        testsupport::make_uploadable(config::working_config());
         w->refresh_page(qdeck::ConfigPage::counties);
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
-        main_page().store_comm_settings();
+        reach_device();
     }
     template <class W>
     W& in_dialog(const char* name)
     {
-        if (auto* widget = w->ipdev_dialog().findChild<W*>(QString::fromLatin1(name)))
-            return *widget;
-        throw std::runtime_error(std::string("no dialog widget ") + name);
+        return dialog_widget<W>(w->ipdev_dialog(), name);
     }
     template <class W>
     W& in_window(const char* name)
@@ -79,7 +68,6 @@ protected:
         });
         in_window<QPushButton>(button).click();
     }
-    simdevice::SimDevice device;
 };
 
 template <class R>

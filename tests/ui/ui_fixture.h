@@ -16,14 +16,17 @@
 
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace uitest {
 
@@ -73,6 +76,18 @@ W& page_widget(const TQuorDeckWnd& w, const char* page, const char* name)
         return *widget;
     throw std::runtime_error(std::string("no widget ") + name + " of that kind on page " + page);
 }
+
+// A widget of a dialog by its name; a missing widget fails the test, naming it.
+template <class W>
+W& dialog_widget(const QWidget& dialog, const char* name)
+{
+    if (auto* widget = dialog.findChild<W*>(QString::fromLatin1(name)))
+        return *widget;
+    throw std::runtime_error(std::string("no dialog widget ") + name);
+}
+
+// Runs `step` once the event loop turns again: when a modal dialog waits for the operator.
+inline void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 
 class SiteTest : public ::testing::Test {
 protected:

@@ -2,7 +2,7 @@
 // device over TCP: its stages, the advanced choice, the run and the window's
 // refusal to close while it shows.
 
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "firmware/upgrade_package_search.h"
 #include "firmware/upgrade_texts.h"
@@ -33,21 +33,18 @@ std::string lf(std::string text)
     return text;
 }
 
-class UpgradeWizardTest : public WindowTest {
+class UpgradeWizardTest : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        DeviceWindowTest::SetUp();
         device.model().with_state([](simdevice::DeviceState& s) {
             s.board.bootloader_version = 0x30009; // with the board from 2.00: Ethernet only
             s.board.nic_version = 0x30010;
             s.boot_version_text = "V3.09";
             s.memory.flash.assign(simdevice::Memory::flash_size, 0xFF);
         });
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_page().store_comm_settings();
+        reach_device(false);
         wizard().program_file = home.file("quordeck"); // carries no package
         wizard().pause = [](uint32_t) {};
     }
@@ -62,8 +59,6 @@ protected:
     }
     // The stage panels shown: the wizard's own flags, not the widgets' visibility.
     bool shown(const QWidget* stage) const { return !stage->isHidden(); }
-
-    simdevice::SimDevice device;
 };
 
 TEST_F(UpgradeWizardTest, StartUpHidesItAndTheVersionBoxesNameItsButton)

@@ -1,7 +1,7 @@
 // The connect button in the running window against the simulated device over
 // TCP: the wait dialog's CANCEL and a close of the window while it connects.
 
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "platform/event_wait.h"
 #include "support/fake_prompts.h"
@@ -19,15 +19,12 @@ using QdeckDialog::Part;
 
 namespace {
 
-class WindowConnect : public WindowTest {
+class WindowConnect : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_page().store_comm_settings();
+        DeviceWindowTest::SetUp();
+        reach_device(false);
     }
 
     // The device takes `ms` to answer the ping; -1: it never does.
@@ -44,8 +41,6 @@ protected:
         }
         device.model().inject(f);
     }
-
-    simdevice::SimDevice device;
 };
 
 TEST_F(WindowConnect, CancelOnTheWaitDialogEndsTheConnectWithoutABox)

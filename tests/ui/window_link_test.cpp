@@ -30,8 +30,6 @@ namespace {
 
 class WindowLink : public WindowTest {
 protected:
-    // Runs `step` once the window waits in the event loop.
-    static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
     bool site_exists(const std::string& name) const { return fs::exists(qdeck::site_files_for(w->state(), name).cfg_file); }
 };
 

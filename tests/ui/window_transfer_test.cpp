@@ -2,11 +2,12 @@
 // shows on the wait dialog's bar, and the dialog's ABORT is the flag the
 // transfer reads before every block.
 
-#include "ui_fixture.h"
+#include "device_window_fixture.h"
 
 #include "config/county_config.h"
 #include "support/fake_prompts.h"
 #include "support/simdevice/sim_device.h"
+#include "support/uploadable_config.h"
 #include "ui/qdeck.h"
 
 #include <QCheckBox>
@@ -23,27 +24,13 @@ using QdeckDialog::Part;
 
 namespace {
 
-class WindowTransfer : public WindowTest {
+class WindowTransfer : public DeviceWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        // A county of licence: the upload refuses a configuration without one.
-        auto& counties = config::working_config().counties.rec;
-        county_config::clear(counties);
-        counties.entries[0].fips = 51059;
-        counties.entries[0].state = 51;
-        counties.entries[0].parts = county_config::kAllParts;
-        // And a network address: the upload checks it first.
-        auto& network = config::working_config().nic.rec.network;
-        network.address = 192u | 168u << 8 | 1u << 16 | 20u << 24; // 192.168.1.20
-        network.mask = 0x00FFFFFFu;                              // 255.255.255.0
-        // The site reaches the simulated device over TCP with its password.
-        main_page().load_comm_device("Ethernet TCP Port");
-        main_widget<QLineEdit>("edit_comm_ip").setText("127.0.0.1");
-        main_widget<QSpinBox>("spin_comm_tcp_port").setValue(device.listen_tcp());
-        main_widget<QLineEdit>("edit_comm_password").setText("Quartermaster");
-        main_page().store_comm_settings();
+        DeviceWindowTest::SetUp();
+        testsupport::make_uploadable(config::working_config());
+        reach_device();
         w->state().show_changed_indicator(true);
     }
     std::vector<uint32_t> commands()
@@ -53,8 +40,6 @@ protected:
             out.push_back(r.command);
         return out;
     }
-
-    simdevice::SimDevice device;
 };
 
 TEST_F(WindowTransfer, UploadMovesTheDialogsBarToItsEnd)

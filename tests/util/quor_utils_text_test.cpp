@@ -54,6 +54,21 @@ TEST(QuorUtilsText, HexToInt)
         EXPECT_EQ(hex_to_int(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(QuorUtilsText, HexBytesRefuseOddLengthsAndBadDigits)
+{
+    using B = std::vector<uint8_t>;
+    const struct {
+        const char* text;
+        std::optional<B> bytes;
+    } cases[] = {
+        {"", B{}},           {"00fF7a", B{0x00, 0xFF, 0x7A}}, {"0", std::nullopt},
+        {"ABC", std::nullopt}, {"0G", std::nullopt},         {"G0", std::nullopt},
+        {" 1", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hex_bytes(c.text), c.bytes) << '"' << c.text << '"';
+}
+
 TEST(QuorUtilsText, StrToInt)
 {
     const struct {

@@ -1,5 +1,6 @@
 #include "ui/dialogs/endec_entries.h"
 
+#include "config/endec_log.h"
 #include "config/record_text.h"
 
 #include <algorithm>
@@ -9,20 +10,6 @@
 namespace endec_entries {
 
 namespace {
-
-constexpr MarineArea kMarineAreas[16] = {
-    {57000, "Eastern North Pacific Ocean and along US West Coast from Canadian border to Mexican border"},
-    {58000, "North Pacific Ocean near Alaska and along Alaska coastline including the Bering Sea and the Gulf of "
-            "Alaska"},
-    {59000, "Central Pacific Ocean including Hawaiian waters"},
-    {61000, "South Central Pacific Ocean including American Samoa waters"},
-    {65000, "Western Pacific Ocean including Mariana Island waters"},
-    {73000, "Western North Atlantic Ocean and along US East Coast, from Canadian border South to Currituck Beach "
-            "Light NC"},
-    {75000, "Western North Atlantic Ocean and along US East Coast, South of Currituck Beach Light NC following the "
-            "coastline into Gulf of Mexico to Bonita Beach FL, including the Caribbean"},
-    {77000, "Gulf of Mexico and along the US Gulf Coast from the Mexican border to Bonita Beach FL"},
-};
 
 constexpr int kSingleAreaStates[] = {0, 57, 58, 59, 61, 65, 73, 75, 77, 91, 92, 93, 94, 96, 97, 98};
 constexpr size_t kSingleAreaItem = 42; // name and " (" are cut to this
@@ -58,16 +45,6 @@ bool whole(std::string_view text, size_t (*check)(std::string_view))
 }
 
 } // namespace
-
-std::span<const MarineArea> marine_areas() { return kMarineAreas; }
-
-std::string_view marine_text(uint32_t code)
-{
-    for (const MarineArea& a : kMarineAreas)
-        if (a.code != 0 && a.code == code)
-            return a.text;
-    return {};
-}
 
 bool single_area_state(int number)
 {
@@ -139,7 +116,7 @@ StateChoice select_state(std::string_view state_name)
         choice.items.push_back((std::string(first.name) + " (").substr(0, kSingleAreaItem) + five_digits(first.fips) +
                                ")");
         if (state->number < kMarineBelow)
-            choice.long_name = std::string(marine_text(uint32_t(state->number) * 1000));
+            choice.long_name = std::string(endec_log::marine_area_name(uint32_t(state->number) * 1000));
         return choice;
     }
     // The row after the state's own "All of" row starts its counties.

@@ -1,6 +1,6 @@
 #pragma once
 // The rules of the encoder/decoder entry dialog that need no widget: the
-// marine areas and single-area states, the state and county lists, adding
+// single-area states, the state and county lists, adding
 // counties, the event store and the user check and store.
 
 #include "config/county_config.h"
@@ -20,15 +20,7 @@ inline constexpr char kMaxCounties[] = "A maximum of 64 counties is supported.";
 
 // ---- FIPS lists ----
 
-struct MarineArea {
-    uint32_t code; // area number x 1000
-    std::string_view text;
-};
-// The built-in descriptions (16 slots, the unused ones zero).
-std::span<const MarineArea> marine_areas();
-// Empty when the table has no text for the code.
-std::string_view marine_text(uint32_t code);
-// Marine and lake areas: no separate counties, no whole-state entry of their own.
+// Marine and lake areas (a marine area's description: endec_log::marine_area_name): no separate counties, no whole-state entry of their own.
 bool single_area_state(int number);
 
 // The names of the FIPS state rows in table order.

@@ -1,6 +1,7 @@
 #include "ui/dialogs/scte18_entry_lists.h"
 
 #include "config/scte18_descriptor_slot.h"
+#include "util/quor_utils_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,17 +20,6 @@ bool listed_kind(uint16_t kind) { return kind == kExceptionInBand || kind == kEx
 constexpr size_t kVendorIgmp2 = 4, kVendorIgmp3 = 8;
 // The NDS descriptor's six channel values.
 constexpr size_t kNdsValues = 6;
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -233,7 +223,7 @@ bool Descriptors::mark_bad_characters(std::string& text)
 {
     bool any = false;
     for (char& c : text)
-        if (hex_digit(c) < 0) {
+        if (QuorUtils::hex_digit(c) < 0) {
             c = '*';
             any = true;
         }
@@ -253,7 +243,7 @@ DescriptorRefusal Descriptors::accept(const DescriptorValues& v)
         if (text.size() > 2 * size_t(kMaxCustomBytes))
             return DescriptorRefusal::custom_too_long;
         if (text.size() > 3) {
-            const std::vector<uint8_t> data = *hex_bytes(text);
+            const std::vector<uint8_t> data = *QuorUtils::hex_bytes(text);
             s.identifier = kRawId;
             s.length = uint16_t(data.size());
             std::copy(data.begin(), data.end(), s.data);
@@ -400,28 +390,11 @@ std::vector<std::string> Descriptors::nds_lines() const
     return out;
 }
 
-std::optional<std::vector<uint8_t>> hex_bytes(const std::string& text)
-{
-    if (text.size() % 2)
-        return std::nullopt;
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hex_digit(text[i]), lo = hex_digit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out.push_back(uint8_t(hi << 4 | lo));
-    }
-    return out;
-}
-
 std::string hex_text(const uint8_t* data, size_t n)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
+    for (size_t i = 0; i < n; ++i)
+        out += QuorUtils::int_to_hex(data[i], 2);
     return out;
 }
 

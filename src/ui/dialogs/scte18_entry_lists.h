@@ -131,8 +131,6 @@ private:
     tScte18Descriptor draft_{};
 };
 
-// "0A0B0C" as bytes; none for an odd count or a character that is no digit.
-std::optional<std::vector<uint8_t>> hex_bytes(const std::string& text);
 std::string hex_text(const uint8_t* data, size_t n);
 
 } // namespace scte18_lists

@@ -1,9 +1,12 @@
 #include "ui/pages/bound_groups.h"
 
 #include "ui/bind/build_rows.h"
+#include "ui/bind/widget_helpers.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 #include <cstring>
 
@@ -33,5 +36,15 @@ QGroupBox* bound_group(QWidget* parent, const char* object_name, const QString& 
 }
 
 QFormLayout* form_of(QGroupBox* group) { return qobject_cast<QFormLayout*>(group->layout()); }
+
+QPushButton* group_button(QGroupBox* group, const char* object_name, const QString& caption)
+{
+    auto* button = binding::make<QPushButton>(group, object_name, caption);
+    auto* line = new QHBoxLayout;
+    line->addWidget(button);
+    line->addStretch(1);
+    form_of(group)->addRow(line);
+    return button;
+}
 
 } // namespace qdeck

@@ -15,6 +15,7 @@
 
 class QFormLayout;
 class QGroupBox;
+class QPushButton;
 
 namespace qdeck {
 
@@ -24,6 +25,9 @@ QGroupBox* bound_group(QWidget* parent, const char* object_name, const QString& 
 
 // The form inside a group that bound_group built, for extra lines.
 QFormLayout* form_of(QGroupBox* group);
+
+// A button on a last line of the group's form, at its own width on the left.
+QPushButton* group_button(QGroupBox* group, const char* object_name, const QString& caption);
 
 // A widget of a page by its name; a missing one is a fault of the page's build.
 template <class W>

@@ -137,11 +137,7 @@ GeneralPage::GeneralPage(const PageContext& context, QWidget* parent) : Page(con
     auto* ean = bound_group(this, "grp_ean", QStringLiteral("Emergency Action Notification"), sys,
                             {"combo_ean_chan", "cb_ean_text_usa", "cb_use_national_fips", "cb_use_ean_wildcards",
                              "cb_ean_activates_all"});
-    btn_ean_test = make<QPushButton>(ean, "btn_ean_test", QStringLiteral("Enable EAN Test Message"));
-    auto* ean_line = new QHBoxLayout;
-    ean_line->addWidget(btn_ean_test);
-    ean_line->addStretch(1);
-    form_of(ean)->addRow(ean_line);
+    btn_ean_test = group_button(ean, "btn_ean_test", QStringLiteral("Enable EAN Test Message"));
     auto* rwt = bound_group(this, "grp_rwt", QStringLiteral("Required Weekly Test"), sys,
                             {"combo_auto_rwt_mode", "combo_rwt_min_day", "combo_rwt_max_day", "spin_rwt_min_hour",
                              "spin_rwt_max_hour", "cb_short_rwt_text", "cb_rwt_menu_all_fips"});

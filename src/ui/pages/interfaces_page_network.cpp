@@ -78,11 +78,7 @@ QGroupBox* InterfacesPage::build_network_groups()
     auto* network = bound_group(box, "grp_network", QStringLiteral("Network"), kNetworkRows,
                                 {"edit_endec_ip", "edit_endec_ip_mask", "edit_endec_gateway", "edit_endec_dns1",
                                  "edit_endec_dns2"});
-    btnBurnIP = make<QPushButton>(network, "btnBurnIP", QStringLiteral("Upload IP Settings"));
-    auto* burn = new QHBoxLayout;
-    burn->addWidget(btnBurnIP);
-    burn->addStretch(1);
-    form_of(network)->addRow(burn);
+    btnBurnIP = group_button(network, "btnBurnIP", QStringLiteral("Upload IP Settings"));
     auto* comm = bound_group(box, "grp_nic_comm", QStringLiteral("Communications"), kNicCommRows,
                              {"spin_endec_tcp_port", "spin_audio_tcp_port", "spin_nwrx_port", "spin_tcp_timeout",
                               "spin_ip_ttl", "spin_igmp_ttl", "cb_disable_ftp", "cb_enable_cap_server",

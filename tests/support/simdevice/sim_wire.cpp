@@ -1,6 +1,7 @@
 #include "support/simdevice/sim_wire.h"
 
 #include "util/crypto_tables.h"
+#include "util/quor_utils_text.h"
 
 #include <algorithm>
 #include <array>
@@ -57,31 +58,6 @@ Bytes frame(const uint8_t (&kind)[4], uint32_t sequence, uint32_t command, uint3
 } // namespace wire
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-bool decode_hex(const std::string& s, Bytes& out)
-{
-    if (s.size() % 2)
-        return false;
-    out.clear();
-    for (size_t i = 0; i < s.size(); i += 2) {
-        const int hi = hex_value(s[i]), lo = hex_value(s[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out.push_back(uint8_t(hi << 4 | lo));
-    }
-    return true;
-}
 
 struct NameClass {
     uint32_t cls;
@@ -207,17 +183,17 @@ RequestReader::Cut RequestReader::try_ascii(Request& r)
     r.command = word.value_or(Fault::any_command);
     if (!word || tail.empty() || tail.size() % 2)
         return Cut::took; // no payload, or a literal value such as "SCFG|BAUD|7"
-    Bytes digits;
-    if (!decode_hex(tail, digits)) {
+    auto digits = QuorUtils::hex_bytes(tail);
+    if (!digits) {
         r.problem = "ascii digits";
-    } else if (digits.size() < 2) {
+    } else if (digits->size() < 2) {
         r.problem = "ascii checksum";
     } else {
-        const uint8_t check = digits.back();
-        digits.pop_back();
-        if (uint8_t(255 - sum(digits.data(), digits.size())) != check)
+        const uint8_t check = digits->back();
+        digits->pop_back();
+        if (uint8_t(255 - sum(digits->data(), digits->size())) != check)
             r.problem = "ascii checksum";
-        r.payload = std::move(digits);
+        r.payload = std::move(*digits);
     }
     return Cut::took;
 }
@@ -226,22 +202,21 @@ RequestReader::Cut RequestReader::try_srecord(Request& r)
 {
     if (buffer_.size() < 4)
         return Cut::wait;
-    Bytes len;
-    if (!decode_hex(std::string(buffer_.begin() + 2, buffer_.begin() + 4), len) || buffer_[1] < '0' ||
-        buffer_[1] > '9')
+    const auto len = QuorUtils::hex_bytes(std::string(buffer_.begin() + 2, buffer_.begin() + 4));
+    if (!len || buffer_[1] < '0' || buffer_[1] > '9')
         return Cut::skip;
-    const size_t total = 4 + 2 * size_t(len[0]);
+    const size_t total = 4 + 2 * size_t((*len)[0]);
     if (buffer_.size() < total)
         return Cut::wait;
     r.form = Request::Form::line;
     r.text.assign(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(total));
     r.raw.assign(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(total));
     buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(total));
-    Bytes body;
-    if (!decode_hex(r.text.substr(2), body) || body.empty() || uint8_t(sum(body.data(), body.size())) != 0xFF)
+    const auto body = QuorUtils::hex_bytes(std::string_view(r.text).substr(2));
+    if (!body || body->empty() || uint8_t(sum(body->data(), body->size())) != 0xFF)
         r.problem = "s-record checksum";
     else
-        r.payload = body; // length, address, data, checksum
+        r.payload = *body; // length, address, data, checksum
     return Cut::took;
 }
 
