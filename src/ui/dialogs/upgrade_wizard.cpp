@@ -164,12 +164,6 @@ QWidget* UpgradeWizard::build_advanced_panel()
     boxes->addWidget(cb_upgrade_boot, 1, 1);
     column->addLayout(boxes);
 
-    // Further tools of the advanced choice go here.
-    auto* tools = make<QWidget>(panel, "panel_advanced_upgrade_tools");
-    advanced_tools_ = new QVBoxLayout(tools);
-    advanced_tools_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(tools);
-
     auto* row = new QHBoxLayout;
     btn_advanced_upgrade_accept = make<QPushButton>(panel, "btn_advanced_upgrade_accept", QStringLiteral("Accept"));
     btn_advanced_upgrade_cancel = make<QPushButton>(panel, "btn_advanced_upgrade_cancel", QStringLiteral("Cancel"));

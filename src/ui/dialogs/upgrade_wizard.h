@@ -13,7 +13,6 @@
 #include <functional>
 #include <string>
 
-class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -62,9 +61,6 @@ public:
     std::string program_file;
     // The run's waits of whole seconds; tests shorten them.
     std::function<void(uint32_t ms)> pause;
-
-    // The advanced choice's own room for further tools, under its check boxes.
-    QBoxLayout* advanced_tools_layout() const { return advanced_tools_; }
 
     // The memo's text, newest line first.
     std::string memo_text() const;
@@ -131,7 +127,6 @@ public:
 
 private:
     QWidget* button_row_ = nullptr; // continue and cancel: the introduction and the connection panel
-    QBoxLayout* advanced_tools_ = nullptr;
 };
 
 } // namespace qdeck
