@@ -15,7 +15,17 @@ namespace {
 
 class Runner : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::qt_app(); }
+    void SetUp() override
+    {
+#if defined(__SANITIZE_THREAD__)
+        // A process started by Qt, which the thread sanitizer cannot see into,
+        // leaves the sanitizer's picture of this program's stack wrong, and
+        // every later test then reports false races there. These tests check
+        // files, not threads.
+        GTEST_SKIP() << "not under the thread sanitizer";
+#endif
+        testsupport::qt_app();
+    }
     void start(QProcess& p, const QStringList& more)
     {
         const QStringList args{"--port", "0", "--data-folder", QString::fromStdString(home.path())};
