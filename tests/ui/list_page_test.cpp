@@ -99,7 +99,7 @@ protected:
     // The controller over the table; `sorted`: rows by name, keyed by address.
     void open(bool sorted = false)
     {
-        binding::ListSpec<tSmallEntry> spec{
+        binding::ListDefinition<tSmallEntry> definition{
             .names = {"grid_small", "btn_add_small", "btn_change_small", "btn_delete_small"},
             .entries = table,
             .limit = kLimit,
@@ -119,12 +119,12 @@ protected:
                 },
         };
         if (sorted) {
-            spec.key = address_key;
-            spec.sort_text = name_text;
+            definition.key = address_key;
+            definition.sort_text = name_text;
         }
-        spec.may_edit = hooks.may_edit;
-        spec.may_store = hooks.may_store;
-        spec.add_action = hooks.add_action;
+        definition.may_edit = hooks.may_edit;
+        definition.may_store = hooks.may_store;
+        definition.add_action = hooks.add_action;
         binding::ListEditor<tSmallEntry> editor{
             .dialog = &dialog,
             .show =
@@ -145,8 +145,8 @@ protected:
             .hide = [this] { ++hides; },
         };
         list = std::make_unique<binding::ListPage<tSmallEntry>>(
-            page, binding::ListContext{state, guard, [this](bool on) { pages_on.push_back(on); }}, std::move(spec),
-            std::move(editor));
+            page, binding::ListContext{state, guard, [this](bool on) { pages_on.push_back(on); }},
+            std::move(definition), std::move(editor));
         page.show();
         QApplication::processEvents();
     }

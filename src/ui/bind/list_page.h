@@ -127,7 +127,7 @@ struct ListColumn {
 };
 
 template <class Entry>
-struct ListSpec {
+struct ListDefinition {
     ListNames names;
     std::span<Entry> entries; // the record's slots
     int limit; // adds are refused with this many used slots
@@ -171,10 +171,10 @@ class ListPage final : public ListPageBase {
     static_assert(std::is_trivially_copyable_v<Entry>, "entries are compared byte for byte");
 
 public:
-    ListPage(QWidget& page, ListContext context, ListSpec<Entry> spec, ListEditor<Entry> editor)
-        : ListPageBase(page, std::move(context), spec.names, heads(spec.columns), spec.limit, spec.messages,
-                       spec.modified),
-          spec_(std::move(spec)), editor_(std::move(editor))
+    ListPage(QWidget& page, ListContext context, ListDefinition<Entry> definition, ListEditor<Entry> editor)
+        : ListPageBase(page, std::move(context), definition.names, heads(definition.columns), definition.limit,
+                       definition.messages, definition.modified),
+          definition_(std::move(definition)), editor_(std::move(editor))
     {
         refill();
     }
@@ -191,7 +191,7 @@ public:
                 if (editor_.check && !editor_.check(slot))
                     return failed;
                 Entry entry = editor_.take();
-                if (spec_.duplicate && spec_.duplicate(entry, slot))
+                if (definition_.duplicate && definition_.duplicate(entry, slot))
                     return failed;
                 taken = entry;
                 return std::nullopt;
@@ -207,10 +207,10 @@ public:
     // when it was an add or the bytes differ, and refills the grid.
     void put(Entry entry, int slot)
     {
-        if (spec_.validate)
-            spec_.validate(entry, slot);
-        const bool differs = slot < 0 || std::memcmp(&spec_.entries[size_t(slot)], &entry, sizeof(Entry)) != 0;
-        const int at = spec_.store(entry, slot);
+        if (definition_.validate)
+            definition_.validate(entry, slot);
+        const bool differs = slot < 0 || std::memcmp(&definition_.entries[size_t(slot)], &entry, sizeof(Entry)) != 0;
+        const int at = definition_.store(entry, slot);
         if (at < 0 || at >= slot_count())
             tell(slot < 0 ? messages().store_failed_add : messages().store_failed_edit);
         else if (differs)
@@ -219,48 +219,51 @@ public:
     }
 
 protected:
-    int slot_count() const override { return int(spec_.entries.size()); }
-    bool used(int slot) const override { return spec_.used(spec_.entries[size_t(slot)]); }
-    int64_t key(int slot) const override { return spec_.key ? spec_.key(spec_.entries[size_t(slot)]) : slot; }
+    int slot_count() const override { return int(definition_.entries.size()); }
+    bool used(int slot) const override { return definition_.used(definition_.entries[size_t(slot)]); }
+    int64_t key(int slot) const override
+    {
+        return definition_.key ? definition_.key(definition_.entries[size_t(slot)]) : slot;
+    }
     std::vector<std::string> texts(int slot) const override
     {
         std::vector<std::string> out;
-        for (const ListColumn<Entry>& c : spec_.columns)
-            out.push_back(c.text(spec_.entries[size_t(slot)]));
+        for (const ListColumn<Entry>& c : definition_.columns)
+            out.push_back(c.text(definition_.entries[size_t(slot)]));
         return out;
     }
     std::string sort_text(int slot) const override
     {
-        return spec_.sort_text ? spec_.sort_text(spec_.entries[size_t(slot)]) : std::string();
+        return definition_.sort_text ? definition_.sort_text(definition_.entries[size_t(slot)]) : std::string();
     }
-    bool can_add() const override { return spec_.fresh || spec_.add_action; }
-    bool can_remove() const override { return bool(spec_.remove); }
+    bool can_add() const override { return definition_.fresh || definition_.add_action; }
+    bool can_remove() const override { return bool(definition_.remove); }
     void edit_slot(int slot) override
     {
-        if (slot < 0 && spec_.add_action) {
-            if (spec_.add_action())
+        if (slot < 0 && definition_.add_action) {
+            if (definition_.add_action())
                 mark_changed();
             refill();
             return;
         }
-        if (spec_.may_edit && !spec_.may_edit(slot))
+        if (definition_.may_edit && !definition_.may_edit(slot))
             return;
-        const Entry working = slot < 0 ? spec_.fresh() : spec_.entries[size_t(slot)];
+        const Entry working = slot < 0 ? definition_.fresh() : definition_.entries[size_t(slot)];
         std::optional<Entry> taken = run_editor(working, slot);
-        if (taken && (!spec_.may_store || spec_.may_store(*taken, slot)))
+        if (taken && (!definition_.may_store || definition_.may_store(*taken, slot)))
             put(*taken, slot);
     }
     bool remove_slot(int slot) override
     {
-        if (spec_.may_remove && !spec_.may_remove(slot))
+        if (definition_.may_remove && !definition_.may_remove(slot))
             return false;
-        spec_.remove(slot);
+        definition_.remove(slot);
         return true;
     }
     void refilled() override
     {
-        if (spec_.refilled)
-            spec_.refilled();
+        if (definition_.refilled)
+            definition_.refilled();
     }
 
 private:
@@ -272,7 +275,7 @@ private:
         return out;
     }
 
-    ListSpec<Entry> spec_;
+    ListDefinition<Entry> definition_;
     ListEditor<Entry> editor_;
 };
 

@@ -97,7 +97,7 @@ CountiesPage::CountiesPage(const PageContext& context, QWidget* parent) : Page(c
 
     auto& working = config::working_config().counties;
     Twnd_endec_cfg_gui& dialog = ctx_.endec_dialog;
-    binding::ListSpec<tCountyEntry> spec{
+    binding::ListDefinition<tCountyEntry> definition{
         .names = {"grid_fips", "btn_add_county", "btn_edit_county", "btn_delete_county"},
         .entries = working.rec.entries,
         // The add dialog itself refuses a 65th county with its own message.
@@ -152,7 +152,7 @@ CountiesPage::CountiesPage(const PageContext& context, QWidget* parent) : Page(c
     };
     list_ = std::make_unique<binding::ListPage<tCountyEntry>>(
         *this, binding::ListContext{ctx_.state, ctx_.guard, [this](bool on) { ctx_.view.set_pages_enabled(on); }},
-        std::move(spec), std::move(editor));
+        std::move(definition), std::move(editor));
 
     connect(btn_licensed_county, &QPushButton::clicked, this,
             [this] { guarded_call("county of license", [&] { click_set_county_license(); }); });

@@ -87,7 +87,7 @@ EventsPage::EventsPage(const PageContext& context, QWidget* parent) : Page(conte
 
     auto& working = config::working_config().events;
     Twnd_endec_cfg_gui& dialog = ctx_.endec_dialog;
-    binding::ListSpec<tEventEntry> spec{
+    binding::ListDefinition<tEventEntry> definition{
         .names = {"grid_events", nullptr, "btn_edit_event", nullptr},
         .entries = std::span(working.rec.entries).first(eas_config::kEventCount),
         .limit = eas_config::kEventCount,
@@ -129,7 +129,7 @@ EventsPage::EventsPage(const PageContext& context, QWidget* parent) : Page(conte
     };
     list_ = std::make_unique<binding::ListPage<tEventEntry>>(
         *this, binding::ListContext{ctx_.state, ctx_.guard, [this](bool on) { ctx_.view.set_pages_enabled(on); }},
-        std::move(spec), std::move(editor));
+        std::move(definition), std::move(editor));
 
     ctx_.registry.add({ConfigPage::events, "events grid", [this] { show_events_grid(); }, {}, {}});
 }

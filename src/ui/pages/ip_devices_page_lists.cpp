@@ -1,5 +1,5 @@
 // The device lists of the IP Devices tab: overlay devices, servers, SCTE-18
-// recipients and IP switches, each a spec of the list-page controller over
+// recipients and IP switches, each a list of the list-page controller over
 // its record, edited through the IP-device entry dialog, and the test of a
 // listed device through the network board.
 #include "ui/pages/ip_devices_page.h"
@@ -231,7 +231,7 @@ void IpDevicesPage::build_device_lists()
     // Overlay devices.
     l.overlay = std::make_unique<binding::ListPage<tLumenDevice>>(
         *overlay_, list_context(ctx),
-        binding::ListSpec<tLumenDevice>{
+        binding::ListDefinition<tLumenDevice>{
             .names = {"list_lumen_devices", "btn_add_lumenpane", "btn_change_lumenpane", "btn_delete_lumenpane"},
             .entries = std::span(overlays().devices, lumen_config::kDevices),
             .limit = lumen_config::kDevices,
@@ -270,7 +270,7 @@ void IpDevicesPage::build_device_lists()
     // Servers.
     l.servers = std::make_unique<binding::ListPage<tDvs168Entry>>(
         *servers_, list_context(ctx),
-        binding::ListSpec<tDvs168Entry>{
+        binding::ListDefinition<tDvs168Entry>{
             .names = {"list_dvs168", "btn_add_dvs168", "btn_change_dvs168", "btn_delete_dvs168"},
             .entries = servers().entries,
             .limit = dvs168_config::kSlots,
@@ -319,7 +319,7 @@ void IpDevicesPage::build_device_lists()
     // SCTE-18 recipients.
     l.scte18 = std::make_unique<binding::ListPage<tScte18Entry>>(
         *scte18_, list_context(ctx),
-        binding::ListSpec<tScte18Entry>{
+        binding::ListDefinition<tScte18Entry>{
             .names = {"list_scte18", "btn_add_scte18", "btn_change_scte18", "btn_delete_scte18"},
             .entries = recipients().entries,
             .limit = scte18_config::kEntries,
@@ -372,7 +372,7 @@ void IpDevicesPage::build_device_lists()
     // IP switches.
     l.switches = std::make_unique<binding::ListPage<tIpDevEntry>>(
         *switches_, list_context(ctx),
-        binding::ListSpec<tIpDevEntry>{
+        binding::ListDefinition<tIpDevEntry>{
             .names = {"list_ipgpo", "btn_add_ipgpo", "btn_change_ipgpo", "btn_delete_ipgpo"},
             .entries = switches().entries,
             .limit = ipdev_config::kEntries,

@@ -1,4 +1,4 @@
-// The SNMP trap destinations of the Management tab: a spec of the list-page
+// The SNMP trap destinations of the Management tab: a list of the list-page
 // controller over the SNMP record, edited through the IP-device entry dialog.
 #include "ui/pages/management_page.h"
 
@@ -41,7 +41,7 @@ void ManagementPage::build_snmp_destinations(QWidget& area)
                      {{"btn_add_snmp", "Add"}, {"btn_change_snmp", "Edit"}, {"btn_delete_snmp", "Delete"}});
     destinations_->list = std::make_unique<binding::ListPage<tSnmpDestination>>(
         area, list_context(ctx_),
-        binding::ListSpec<tSnmpDestination>{
+        binding::ListDefinition<tSnmpDestination>{
             .names = {"grid_snmp", "btn_add_snmp", "btn_change_snmp", "btn_delete_snmp"},
             .entries = snmp().destinations,
             .limit = snmp_config::kDestinations,

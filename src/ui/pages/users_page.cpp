@@ -114,7 +114,7 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : Page(context
 
     auto& working = config::working_config().users;
     Twnd_endec_cfg_gui& dialog = ctx_.endec_dialog;
-    binding::ListSpec<tUserEntry> spec{
+    binding::ListDefinition<tUserEntry> definition{
         .names = {"grid_users", "btn_add_user", "btn_change_user", "btn_delete_user"},
         .entries = working.rec.entries,
         .limit = user_config::kEntries,
@@ -177,7 +177,7 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : Page(context
     list_ = std::make_unique<binding::ListPage<tUserEntry>>(
         *this,
         binding::ListContext{ctx_.state, ctx_.guard, [this](bool on) { ctx_.view.set_pages_enabled(on); }, false},
-        std::move(spec), std::move(editor));
+        std::move(definition), std::move(editor));
 
     connect(btn_user_defaults, &QPushButton::clicked, this,
             [this] { guarded_call("user defaults", [&] { ctx_.transfer.click_program_user_defaults(); }); });

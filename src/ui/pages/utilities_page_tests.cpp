@@ -132,12 +132,12 @@ void UtilityTests::show_button_panels(bool shown)
 void UtilityTests::build_panels(QWidget* page, QBoxLayout* panels)
 {
     auto* second = static_cast<QBoxLayout*>(panel_utils[1]->layout());
-    struct Spec {
+    struct PanelRow {
         Panel* panel;
         TestPanel kind;
         const char* box, *open, *open_caption, *start, *start_caption, *running_caption, *close;
     };
-    const Spec specs[] = {
+    const PanelRow rows[] = {
         {&audio_, TestPanel::audio, "pnlUtilA", "btnUtilA", "Test Audio", "btnATest", "Test Audio", "Stop Test",
          "btnATestCancel"},
         {&cg_, TestPanel::cg, "pnlCGutil", "btnCGtests", "Test CGs", "btnTestCG", "Test CGs", "Stop Test", "btnEXTcgs"},
@@ -146,7 +146,7 @@ void UtilityTests::build_panels(QWidget* page, QBoxLayout* panels)
         {&calibration_, TestPanel::hub_calibration, "panel_ask_cal", "btn_ask_cal", "Calibrate\r\nHub Sites",
          "btn_start_ask_cal", "Start Calibration", "Stop Calibration", "btn_close_ask_cal"},
     };
-    for (const Spec& s : specs) {
+    for (const PanelRow& s : rows) {
         Panel& p = *s.panel;
         p.kind = s.kind;
         p.box = make<QGroupBox>(page, s.box);
