@@ -265,10 +265,7 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
         return false;
     };
     auto put = [&](const std::string& local, const std::string& remote) {
-        if (!link.send_ftp_file(local, remote, {}))
-            return false;
-        platform::wait_until([&] { return link.ftp_put != FtpPut::running; }, kFtpPutMs);
-        return link.ftp_put == FtpPut::confirmed;
+        return link.send_ftp_file(local, remote, {}) && link.ftp_put_confirmed(kFtpPutMs);
     };
     int maximum = 60;
     view.show_progress(kProgressText, maximum);

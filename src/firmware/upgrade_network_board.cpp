@@ -3,7 +3,6 @@
 #include "firmware/upgrade_texts.h"
 
 #include "config/working_config.h"
-#include "platform/event_wait.h"
 #include "util/quor_utils_text.h"
 
 #include <filesystem>
@@ -46,9 +45,7 @@ int send_image(DeviceLink& link, const std::string& package_file, const miSeFile
         code = no_image;
     else if (!link.open_com_ftp(address, upgrade_text::kFtpUser, upgrade_text::kFtpPassword, kLoginMs))
         code = no_login;
-    else if (!link.send_ftp_file(path, entry.name, "") ||
-             !platform::wait_until([&] { return link.ftp_put != FtpPut::running; }, kPutLimitMs) ||
-             link.ftp_put != FtpPut::confirmed)
+    else if (!link.send_ftp_file(path, entry.name, "") || !link.ftp_put_confirmed(kPutLimitMs))
         code = not_sent;
     link.close_com_ftp(kCloseMs);
     remove_file(path);

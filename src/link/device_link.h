@@ -102,6 +102,8 @@ public:
     // True when the session is logged in; `address` in the form ip_from_text gives.
     bool open_com_ftp(uint32_t address, const std::string& user, const std::string& password, int32_t timeout_ms);
     void close_com_ftp(int32_t timeout_ms);
+    // Waits up to `limit_ms` for a started put to end; true when the server took the whole file.
+    bool ftp_put_confirmed(uint32_t limit_ms);
     // True when the put was started on a logged-in session; ftp_put tells how it ends.
     bool send_ftp_file(const std::string& local_file, const std::string& remote_name,
                        const std::string& remote_folder);

@@ -109,4 +109,10 @@ bool DeviceLink::send_ftp_file(const std::string& local_file, const std::string&
     return true;
 }
 
+bool DeviceLink::ftp_put_confirmed(uint32_t limit_ms)
+{
+    platform::wait_until([&] { return ftp_put != FtpPut::running; }, limit_ms);
+    return ftp_put == FtpPut::confirmed;
+}
+
 } // namespace qdeck

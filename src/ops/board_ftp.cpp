@@ -1,6 +1,5 @@
 #include "ops/board_ftp.h"
 
-#include "platform/event_wait.h"
 #include "platform/prompts.h"
 #include "util/quor_utils_text.h"
 
@@ -48,12 +47,11 @@ bool regular_file(const std::string& name)
 // Waits for the put's end; the client ends a stalled one after its read time-out.
 bool put_confirmed(qdeck::DeviceLink& link)
 {
-    while (link.ftp_put == qdeck::FtpPut::running) {
-        platform::wait_until([&] { return link.ftp_put != qdeck::FtpPut::running; }, kReadTimeoutMs);
-        if (link.ftp_put == qdeck::FtpPut::running && !link.com_ftp.transfer_running())
-            break; // the end was never reported
-    }
-    return link.ftp_put == qdeck::FtpPut::confirmed;
+    // A put still running when the client has no transfer left never reports its end.
+    while (!link.ftp_put_confirmed(kReadTimeoutMs))
+        if (link.ftp_put != qdeck::FtpPut::running || !link.com_ftp.transfer_running())
+            return false;
+    return true;
 }
 
 } // namespace
