@@ -72,12 +72,28 @@ TEST_F(EncoderPanelTest, TheThirtySecondTickIsRefused)
         list->item(i)->setCheckState(Qt::Checked);
     prompts.expect_message(platform::PromptAnswer::ok, qdeck::kMaxCountiesTitle, qdeck::kMaxCountiesText);
     list->item(32)->setCheckState(Qt::Checked);
-    EXPECT_EQ(list->item(32)->checkState(), Qt::Unchecked) << "the tick just made goes";
+    EXPECT_EQ(list->item(32)->checkState(), Qt::Unchecked) << "the ticked item with the highest index goes";
     EXPECT_EQ(list->item(30)->checkState(), Qt::Checked);
     const std::string line = preview().toStdString();
     EXPECT_EQ(line.size(), 3 + 31 * 7 + 6u) << "the other 31 stay in the header";
     EXPECT_NE(line.find("-010031"), std::string::npos);
     EXPECT_EQ(line.find("-010033"), std::string::npos);
+}
+
+TEST_F(EncoderPanelTest, AboveThirtyOneTheLowestTickedItemGoes)
+{
+    fill_counties(33, 10001);
+    for (int i = 1; i <= 31; ++i)
+        list->item(i)->setCheckState(Qt::Checked);
+    prompts.expect_message(platform::PromptAnswer::ok, qdeck::kMaxCountiesTitle, qdeck::kMaxCountiesText);
+    list->item(0)->setCheckState(Qt::Checked); // above the others
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked) << "the tick just made stays";
+    EXPECT_EQ(list->item(31)->checkState(), Qt::Unchecked) << "the ticked item with the highest index goes";
+    EXPECT_EQ(list->item(30)->checkState(), Qt::Checked);
+    const std::string line = preview().toStdString();
+    EXPECT_EQ(line.size(), 3 + 31 * 7 + 6u);
+    EXPECT_NE(line.find("-010001"), std::string::npos);
+    EXPECT_EQ(line.find("-010032"), std::string::npos);
 }
 
 TEST_F(EncoderPanelTest, ARefilledListLeavesNoStaleCode)

@@ -108,21 +108,22 @@ void EncoderPanel::show_encoder_header()
 
 void EncoderPanel::clickEncoderCfg() { show_encoder_header(); }
 
-void EncoderPanel::clickEncoderCO(QListWidgetItem* item)
+void EncoderPanel::clickEncoderCO(QListWidgetItem*)
 {
     QListWidget* list = locations();
     if (!list)
         return;
-    int ticked = 0;
+    int ticked = 0, last_ticked = -1;
     for (int i = 0; i < list->count(); ++i)
-        ticked += list->item(i)->checkState() == Qt::Checked;
+        if (list->item(i)->checkState() == Qt::Checked) {
+            ++ticked;
+            last_ticked = i;
+        }
     if (ticked > kMaxEncodeLocations) {
         platform::inform(kMaxCountiesTitle, kMaxCountiesText);
-        // The tick just made goes; the other 31 stay in the header.
-        if (item && item->checkState() == Qt::Checked) {
-            const QSignalBlocker quiet(list);
-            item->setCheckState(Qt::Unchecked);
-        }
+        // The ticked item lowest in the list goes; the other 31 stay in the header.
+        const QSignalBlocker quiet(list);
+        list->item(last_ticked)->setCheckState(Qt::Unchecked);
     }
     if (!state_.starting_up)
         show_encoder_header();
