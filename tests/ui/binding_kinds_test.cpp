@@ -323,6 +323,65 @@ TEST(BindingFaults, AValueBetweenStepsSurvivesAnUnrelatedEdit)
     EXPECT_EQ(uint32_t(r.interval), 7200u);
 }
 
+TEST(BindingFaults, AfterAReadBackWidgetsShowWhatIsStoredButAKeptValueStaysKept)
+{
+    FaultPage page;
+    tFaultRecord r{0, 5400, 0, 4};
+    page.fill(r);
+    auto* other = page.findChild<QSpinBox*>("spin_other");
+    auto* hours = page.findChild<QSpinBox*>("spin_hours");
+    other->setValue(5);
+    page.store(r);
+    r.other = 9; // what a validation made of it
+    binding::show_stored(page, kFaultRows, {reinterpret_cast<uint8_t*>(&r), sizeof r});
+    EXPECT_EQ(other->value(), 9);
+    EXPECT_EQ(hours->value(), 1);
+    page.store(r);
+    EXPECT_EQ(uint32_t(r.interval), 5400u) << "a value kept as stored stays kept";
+}
+
+namespace {
+
+// A word that the read-back builds whole: a port in its low half and two flags.
+const binding::Row kWordRows[] = {
+    binding::rewritten(binding::spin("spin_port", "Port", {0, 2, false}, 22, 65535)),
+    binding::rewritten(binding::check("cb_on", "On", {0, 4, false}, 0x80000000u)),
+    binding::rewritten(binding::check("cb_local", "Local", {0, 4, false}, 0x20000000u)),
+    binding::rewritten(binding::check("cb_pair", "Pair", {4, 1, false}, 0x03, binding::Match::any)),
+    binding::spin("spin_kept", "Kept", {5, 1, false}, 1, 9),
+};
+
+class WordPage : private uitest::WithApp, public QWidget {
+public:
+    WordPage() { setLayout(binding::build_form(kWordRows, this)); }
+    void fill(uint8_t (&r)[6]) { binding::fill(*this, kWordRows, r); }
+    void store(uint8_t (&r)[6]) const { binding::store(*this, kWordRows, r); }
+};
+
+} // namespace
+
+TEST(BindingKinds, ARewrittenFieldIsBuiltWholeFromItsWidgets)
+{
+    WordPage page;
+    uint8_t r[6] = {0xFD, 0xE9, 0x10, 0x80, 0x01, 0x30}; // 0x8010E9FD; a lone bit of the pair; 48 above the range
+    page.fill(r);
+    EXPECT_TRUE(page.findChild<QCheckBox*>("cb_pair")->isChecked());
+    EXPECT_EQ(page.findChild<QSpinBox*>("spin_kept")->value(), 9);
+    page.findChild<QCheckBox*>("cb_local")->setChecked(true);
+    page.store(r);
+    const uint8_t built[6] = {0xFD, 0xE9, 0x00, 0xA0, 0x03, 0x30};
+    EXPECT_EQ(std::vector<uint8_t>(r, r + 6), std::vector<uint8_t>(built, built + 6))
+        << "the word cleared, the port and the bits written; the pair sets both bits; the other row keeps its value";
+
+    EXPECT_TRUE(binding::check_rows(page, kWordRows, 6).empty());
+    auto* address = new QLineEdit(&page);
+    address->setObjectName(QStringLiteral("edit_address"));
+    const binding::Row whole_address[] = {binding::rewritten(binding::ipv4("edit_address", "", {0, 4, false}))};
+    const std::vector<std::string> problems = binding::check_rows(page, whole_address, 6);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("never written whole"), std::string::npos);
+}
+
 TEST(BindingFaults, AnIncompleteAddressIsShownInvalidAndLeavesTheStoredOne)
 {
     FaultPage page;

@@ -89,10 +89,10 @@ TEST_F(ConfigPages, TimeZoneItemsAndTheValuesWritten)
     struct Case {
         uint16_t stored;
         int item;
-        uint16_t after_other_edit; // the value stays until the zone is chosen
+        uint16_t after_other_edit; // the read-back writes the zone shown
         uint16_t chosen;
     };
-    const Case cases[] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 1, 2, 2}, {16, 15, 16, 16}};
+    const Case cases[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 2, 2}, {16, 15, 16, 16}};
     auto& zone = on<QComboBox>("tab_general", "combo_time_zone");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -107,15 +107,15 @@ TEST_F(ConfigPages, TimeZoneItemsAndTheValuesWritten)
     }
 }
 
-TEST_F(ConfigPages, PrinterLinesShowTheirBandAndStayUntilChosen)
+TEST_F(ConfigPages, PrinterLinesShowTheirBandAndTheReadBackWritesIt)
 {
     struct Case {
         uint8_t stored;
         int item;
-        uint8_t kept;   // after another edit (validated)
+        uint8_t kept;   // after another edit
         uint8_t chosen; // after choosing the item shown
     };
-    const Case cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {55, 1, 1, 1}, {75, 3, 75, 80}, {130, 1, 1, 1}};
+    const Case cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {55, 1, 1, 1}, {75, 3, 80, 80}, {130, 1, 1, 1}};
     auto& lpt = on<QComboBox>("tab_general", "combo_lpt_mode");
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.stored));
@@ -129,7 +129,7 @@ TEST_F(ConfigPages, PrinterLinesShowTheirBandAndStayUntilChosen)
     }
 }
 
-TEST_F(ConfigPages, SystemEditKeepsWhatThePageDoesNotShow)
+TEST_F(ConfigPages, SystemEditTakesTheDefaultsOfWhatThePageDoesNotShow)
 {
     auto& sys = cfg().system.rec;
     record_text::set(sys.text144, "Station Site");
@@ -141,8 +141,8 @@ TEST_F(ConfigPages, SystemEditKeepsWhatThePageDoesNotShow)
     EXPECT_EQ(id.maxLength(), 8);
     type(id, "AB-C");
     EXPECT_EQ(record_text::peek(sys.station_id), "AB C    ") << "the record's rule for call letters";
-    EXPECT_EQ(record_text::peek(sys.text144), "Station Site");
-    EXPECT_EQ(+sys.older_firmware_value, 7);
+    EXPECT_EQ(record_text::peek(sys.text144), main_site_name());
+    EXPECT_EQ(+sys.older_firmware_value, 0);
     EXPECT_EQ(record_text::peek(sys.originator), "EAS");
     EXPECT_TRUE(cfg().system.modified);
     EXPECT_TRUE(w->state().changed_indicator_shown());
@@ -261,8 +261,8 @@ TEST_F(ConfigPages, ReceiversShowAndWriteTheirTuning)
     auto& r = cfg().audio.rec.receivers;
     r[0] = {2, 1, 0, 4, {}};   // FM 87.5
     r[1] = {2, 0, 120, 4, {}}; // AM 1720
-    r[2] = {2, 2, 6, 4, {}};   // board 2 radio, weather item 6
-    r[3] = {0, 1, 5, 4, {}};   // board 2's type is read at its first entry
+    r[2] = {0, 2, 6, 4, {}};   // weather item 6
+    r[3] = {2, 1, 5, 4, {}};   // board 2's type is read at its second entry
     refill();
     clear_marks();
     EXPECT_EQ(on<QSpinBox>("tab_radio_cfg", "spnAM1").value(), 87);
@@ -282,7 +282,7 @@ TEST_F(ConfigPages, ReceiversShowAndWriteTheirTuning)
     on<QToolButton>("tab_radio_cfg", "spdAM2").click(); // already AM: nothing moves
     EXPECT_EQ(+r[1].channel, 120);
     w->page_registry().read_back(qdeck::ConfigPage::audio);
-    EXPECT_EQ(+r[3].installed, 2) << "receiver 4 follows its board";
+    EXPECT_EQ(+r[2].installed, 2) << "receiver 3 follows its board";
 
     // A baseband board keeps its receivers' default band and code, greyed.
     auto* baseband = on<QGroupBox>("tab_radio_cfg", "radAudio2").findChildren<QRadioButton*>().at(1);
@@ -342,10 +342,10 @@ TEST_F(ConfigPages, NetworkBoardParts)
     EXPECT_FALSE(on<QLabel>("tab_network", "label_cap_server").isEnabled());
 
     EXPECT_EQ(on<QSpinBox>("tab_network", "spin_ntp_sync").value(), 2);
-    nic.sntp.interval = 9000; // not whole hours: stays until the box changes
+    nic.sntp.interval = 9000; // not whole hours: written as the hours shown
     refill();
     type(on<QLineEdit>("tab_network", "edit_ntp_ip1"), "10.0.0.5");
-    EXPECT_EQ(+nic.sntp.interval, 9000u);
+    EXPECT_EQ(+nic.sntp.interval, 7200u);
     EXPECT_EQ(+nic.sntp.primary, 10u | 5u << 24);
     on<QSpinBox>("tab_network", "spin_ntp_sync").setValue(3);
     EXPECT_EQ(+nic.sntp.interval, 10800u);
@@ -368,13 +368,13 @@ TEST_F(ConfigPages, DigitalAudioSampleChoices)
 {
     auto& wav = cfg().nic.rec.wav;
     wav.sample_size = 2;
-    wav.sample_rate = 7000; // another rate stays until chosen
+    wav.sample_rate = 7000; // another rate shows and is written as 8000 Hz
     refill();
     EXPECT_EQ(on<QComboBox>("tab_audio_cfg", "cbxWavSampleSize").currentText(), "16 bits");
     EXPECT_EQ(on<QComboBox>("tab_audio_cfg", "cbxWavSampleRate").currentText(), "8000 Hz");
     on<QAbstractSlider>("tab_audio_cfg", "volDIG").setValue(-300);
     EXPECT_EQ(+wav.volume, 300u);
-    EXPECT_EQ(+wav.sample_rate, 7000u);
+    EXPECT_EQ(+wav.sample_rate, 8000u);
     choose(on<QComboBox>("tab_audio_cfg", "cbxWavSampleSize"), 0);
     EXPECT_EQ(+wav.sample_size, 1u);
     EXPECT_TRUE(cfg().nic.modified);

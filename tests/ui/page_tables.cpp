@@ -43,6 +43,14 @@ bool fits(const binding::Field& f, int64_t v)
     return v >= 0 && (bits >= 63 || v < (int64_t(1) << bits));
 }
 
+// Whether byte i lies in a field the read-back writes whole.
+bool rewritten_byte(std::span<const Row> rows, size_t i)
+{
+    return std::any_of(rows.begin(), rows.end(), [i](const Row& r) {
+        return r.rewrites && i >= r.field.offset && i < r.field.offset + r.field.size;
+    });
+}
+
 bool overlaps(const binding::Field& a, const binding::Field& b)
 {
     return a.offset < b.offset + b.size && b.offset < a.offset + a.size;
@@ -176,15 +184,29 @@ void scramble(std::span<uint8_t> record)
         record[i] = uint8_t(32 + (i * 37 + 11) % 95);
 }
 
-// Every record of the working configuration, byte for byte, and the changed flags.
-Bytes working_bytes()
+// Every record of the working configuration, byte for byte, and the changed
+// flags, with where each byte lives.
+struct Snapshot {
+    Bytes bytes;
+    std::vector<const uint8_t*> where;
+    std::vector<bool> flag;
+    bool operator==(const Snapshot& o) const { return bytes == o.bytes; }
+};
+
+Snapshot working_bytes()
 {
-    Bytes out;
+    Snapshot out;
     config::WorkingConfig& c = config::working_config();
     const auto add = [&](auto& rec) {
         const auto* p = reinterpret_cast<const uint8_t*>(&rec.rec);
-        out.insert(out.end(), p, p + sizeof rec.rec);
-        out.push_back(rec.modified);
+        for (size_t i = 0; i < sizeof rec.rec; ++i) {
+            out.bytes.push_back(p[i]);
+            out.where.push_back(p + i);
+            out.flag.push_back(false);
+        }
+        out.bytes.push_back(rec.modified);
+        out.where.push_back(nullptr);
+        out.flag.push_back(true);
     };
     add(c.main);
     add(c.board_info);
@@ -202,6 +224,18 @@ Bytes working_bytes()
     add(c.lumen);
     add(c.scte18);
     return out;
+}
+
+// Whether the byte at `p` lies in a field that one of the section's tables writes whole.
+bool rewritten_by(const binding::PageSection& section, const uint8_t* p)
+{
+    for (const binding::BoundTable& t : section.tables) {
+        const std::span<uint8_t> record = t.record();
+        if (p >= record.data() && p < record.data() + record.size() &&
+            rewritten_byte(t.rows, size_t(p - record.data())))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -230,10 +264,19 @@ void expect_sound_table(const binding::BoundTable& table, const std::string& whe
         binding::store(*table.page, table.rows, record);
         std::vector<bool> may_change(record.size());
         for (const Row& row : table.rows) {
-            // A written fallback is meant to rewrite what no item names.
-            const bool normalises = odd && row.fallback == binding::Fallback::written;
+            // A written fallback is meant to rewrite what no item names, and
+            // a field the read-back writes whole takes what its widgets show.
+            const bool normalises = (odd && row.fallback == binding::Fallback::written) || row.rewrites;
             for (size_t i = row.field.offset; i < row.field.offset + row.field.size; ++i)
                 may_change[i] = may_change[i] || normalises;
+        }
+        {
+            // What one store wrote, the next fill shows and the store after it keeps.
+            const Bytes settled(record.begin(), record.end());
+            binding::fill(*table.page, table.rows, record);
+            binding::store(*table.page, table.rows, record);
+            EXPECT_TRUE(std::equal(settled.begin(), settled.end(), record.begin()))
+                << "a second fill then store changed the record";
         }
         for (size_t i = 0; i < record.size(); ++i)
             if (!may_change[i] && record[i] != before[i]) {
@@ -258,8 +301,9 @@ void expect_sound_table(const binding::BoundTable& table, const std::string& whe
         for (size_t i = 0; i < record.size(); ++i) {
             if (record[i] == original[i])
                 continue;
-            changed = true;
-            EXPECT_TRUE(i >= row.field.offset && i < row.field.offset + row.field.size)
+            const bool own = i >= row.field.offset && i < row.field.offset + row.field.size;
+            changed = changed || own;
+            EXPECT_TRUE(own || rewritten_byte(table.rows, i))
                 << "byte " << i << " is outside the field at " << row.field.offset << " (" << row.field.size
                 << " bytes)";
         }
@@ -278,8 +322,12 @@ void expect_sound_table(const binding::BoundTable& table, const std::string& whe
                 break;
             }
         binding::store(*table.page, table.rows, record);
-        EXPECT_TRUE(std::equal(unshown.begin(), unshown.end(), record.begin() + long(row.field.offset)))
-            << "a value the widget cannot show was overwritten";
+        const bool kept = std::equal(unshown.begin(), unshown.end(), record.begin() + long(row.field.offset));
+        if (row.rewrites) {
+            EXPECT_FALSE(kept) << "a field the read-back writes whole kept a value its widget cannot show";
+        } else {
+            EXPECT_TRUE(kept) << "a value the widget cannot show was overwritten";
+        }
     }
     restore();
     binding::fill(*table.page, table.rows, record);
@@ -295,9 +343,24 @@ void expect_sound_pages(const binding::PageRegistry& registry, bool sections_too
             continue;
         testsupport::FakePrompts prompts; // neither may ask
         section.fill();
-        const Bytes filled = working_bytes();
+        const Snapshot filled = working_bytes();
         section.read_back();
-        EXPECT_TRUE(working_bytes() == filled) << "the section's fill then read-back changed the configuration";
+        // Only a field the read-back writes whole may change, and a changed flag with it.
+        const Snapshot once = working_bytes();
+        bool rewrote = false;
+        for (size_t i = 0; i < once.bytes.size(); ++i)
+            if (!once.flag[i] && once.bytes[i] != filled.bytes[i]) {
+                rewrote = true;
+                EXPECT_TRUE(rewritten_by(section, once.where[i]))
+                    << "the section's fill then read-back changed a byte no row writes whole";
+            }
+        for (size_t i = 0; i < once.bytes.size(); ++i)
+            if (once.flag[i] && once.bytes[i] != filled.bytes[i]) {
+                EXPECT_TRUE(rewrote) << "the section's fill then read-back marked an unchanged record";
+            }
+        section.fill();
+        section.read_back();
+        EXPECT_TRUE(working_bytes() == once) << "a second fill then read-back changed the configuration";
     }
 }
 

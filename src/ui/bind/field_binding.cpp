@@ -2,6 +2,7 @@
 
 #include "ui/bind/row_kinds.h"
 
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -43,24 +44,31 @@ bool writes_back_unchanged(QWidget& w, const Row& row, std::span<const uint8_t> 
     return std::equal(trial.begin(), trial.end(), stored.begin());
 }
 
+// Shows one row's field; marks a widget that could not show it.
+void fill_row(QWidget& w, const Row& row, std::span<const uint8_t> record)
+{
+    const QSignalBlocker quiet(&w);
+    const detail::KindOps& kind = detail::ops(row.kind);
+    const bool written_anyway = kind.show(w, row, record);
+    const bool shown = row.rewrites || written_anyway || writes_back_unchanged(w, row, record);
+    w.setProperty(kUnshown, shown ? QVariant() : kind.state(w));
+}
+
 } // namespace
 
 void fill(QWidget& page, std::span<const Row> rows, std::span<const uint8_t> record)
 {
-    for (const Row& row : rows) {
-        QWidget* w = bound_widget(page, row, record.size());
-        if (!w)
-            continue;
-        const QSignalBlocker quiet(w);
-        const detail::KindOps& kind = detail::ops(row.kind);
-        const bool written_anyway = kind.show(*w, row, record);
-        const bool shown = written_anyway || writes_back_unchanged(*w, row, record);
-        w->setProperty(kUnshown, shown ? QVariant() : kind.state(*w));
-    }
+    for (const Row& row : rows)
+        if (QWidget* w = bound_widget(page, row, record.size()))
+            fill_row(*w, row, record);
 }
 
 void store(const QWidget& page, std::span<const Row> rows, std::span<uint8_t> record)
 {
+    // Fields written whole start empty, so rows that share one build it together.
+    for (const Row& row : rows)
+        if (row.rewrites && bound_widget(page, row, record.size()))
+            std::fill_n(record.begin() + long(row.field.offset), row.field.size, uint8_t(0));
     for (const Row& row : rows) {
         QWidget* w = bound_widget(page, row, record.size());
         if (!w)
@@ -72,6 +80,25 @@ void store(const QWidget& page, std::span<const Row> rows, std::span<uint8_t> re
             w->setProperty(kUnshown, QVariant());
         }
         kind.write(*w, row, record, true);
+    }
+}
+
+void show_stored_row(QWidget& w, const Row& row, std::span<const uint8_t> record)
+{
+    if (!field_inside(row.field, record.size()) || !detail::ops(row.kind).matches(w) || shows_invalid(w))
+        return;
+    if (const QVariant unshown = w.property(kUnshown); unshown.isValid() && unshown == detail::ops(row.kind).state(w))
+        return; // kept as stored on purpose
+    if (!writes_back_unchanged(w, row, record))
+        fill_row(w, row, record);
+}
+
+void show_stored(QWidget& page, std::span<const Row> rows, std::span<const uint8_t> record)
+{
+    for (const Row& row : rows) {
+        QWidget* w = bound_widget(page, row, record.size());
+        if (w && !(qobject_cast<QLineEdit*>(w) && w->hasFocus())) // the edit typed in: when it is left
+            show_stored_row(*w, row, record);
     }
 }
 
@@ -99,6 +126,10 @@ std::vector<std::string> check_rows(const QWidget& page, std::span<const Row> ro
         }
         if (!is_text_field(row.kind) && !is_number_width(row.field.size)) {
             problems.push_back(name + ": field of no number width");
+            continue;
+        }
+        if (row.rewrites && (row.kind == Kind::check_list || row.kind == Kind::ipv4)) {
+            problems.push_back(name + ": a check list or an address is never written whole");
             continue;
         }
         if (std::string p = kind.problem(*w, row); !p.empty())

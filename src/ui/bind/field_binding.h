@@ -6,7 +6,8 @@
 //
 // A value that its widget cannot show (between steps, outside the range,
 // between items or bands, a partial mask, a text longer than the edit) stays
-// as stored until the operator changes that widget.
+// as stored until the operator changes that widget, unless the row says the
+// read-back writes its field whole (Row::rewrites).
 
 #include "ui/bind/field_row.h"
 
@@ -24,6 +25,12 @@ void fill(QWidget& page, std::span<const Row> rows, std::span<const uint8_t> rec
 // could not show and the operator has not changed since, and an address edit
 // whose text is no address (shown as invalid; an empty edit stores 0).
 void store(const QWidget& page, std::span<const Row> rows, std::span<uint8_t> record);
+// After a read-back: each widget whose value the record's validation changed
+// shows what is stored. A value kept as stored, an address edit showing an
+// invalid address and the edit the operator is typing in are left alone.
+void show_stored(QWidget& page, std::span<const Row> rows, std::span<const uint8_t> record);
+// The same for one row's widget, also while it has the focus.
+void show_stored_row(QWidget& w, const Row& row, std::span<const uint8_t> record);
 
 // What is wrong with a table against its page and record: a widget missing or
 // of the wrong kind, a field outside the record, a range, step, length or item

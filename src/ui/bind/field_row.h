@@ -3,6 +3,7 @@
 // record field it shows and how. The row states the widget's range, length
 // and items once; the widget is built from it and checked against it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -83,6 +84,10 @@ struct Row {
     int fallback_item = -1;                  // combo_table, combo_text
     Fallback fallback = Fallback::none;
     int max_length = 0; // text: 0 is the field's capacity
+    // The read-back writes the field whole from its widgets, as the record's
+    // page rules word it: the field is cleared before the rows over it write,
+    // and a value the widget could not show does not stay.
+    bool rewrites = false;
 };
 
 // Row builders, so that a table reads as a list of names, labels and fields.
@@ -160,6 +165,21 @@ constexpr Row slider_negated(const char* w, const char* label, Field f, int64_t 
 constexpr Row colour(const char* w, const char* label, Field f)
 {
     return {.widget = w, .label = label, .field = f, .kind = Kind::colour};
+}
+
+// A row whose field the read-back writes whole (see Row::rewrites).
+constexpr Row rewritten(Row row)
+{
+    row.rewrites = true;
+    return row;
+}
+// Every row of a table that the read-back writes whole.
+template <size_t N>
+constexpr std::array<Row, N> all_rewritten(std::array<Row, N> rows)
+{
+    for (Row& row : rows)
+        row.rewrites = true;
+    return rows;
 }
 
 // Numbers as the record stores them (little-endian, sign by the field).

@@ -94,6 +94,7 @@ void ListPageBase::refill()
 {
     if (!grid_)
         return;
+    validate_for_fill();
     const int previous = grid_->currentRow();
     std::vector<int> shown;
     for (int slot = 0; slot < slot_count(); ++slot)

@@ -5,8 +5,8 @@
 // holes in the slots never confuse a row with another entry. Add and edit run
 // the entry dialog through the entry exchange, with the list's own check and
 // messages; Delete deletes the selected entry and Enter or a double click
-// edits it (a double click on empty space adds). Nothing happens while the
-// window starts up or a query runs.
+// edits it (a double click on empty space adds). Unless the list's context
+// says otherwise, nothing happens while the window starts up or a query runs.
 
 #include "link/operation_guard.h"
 #include "platform/prompts.h"
@@ -95,6 +95,8 @@ protected:
     virtual void edit_slot(int slot) = 0;
     // False when the list's own rule kept the entry.
     virtual bool remove_slot(int slot) = 0;
+    // Before every refill: the record's validation, where the list asks for it.
+    virtual void validate_for_fill() {}
     // After every refill: what the page shows beside the grid.
     virtual void refilled() {}
 
@@ -142,6 +144,9 @@ struct ListDefinition {
     // Another used slot already holds this entry (a failed check); may be empty.
     std::function<bool(const Entry&, int slot)> duplicate = {};
     std::function<void(Entry&, int slot)> validate = {}; // before the compare and the put; may be empty
+    // The record's validation, run before every refill (the record may change
+    // without being marked); may be empty.
+    std::function<void()> validate_record = {};
     int64_t (*key)(const Entry&) = nullptr;              // rows carry the slot when empty
     std::string (*sort_text)(const Entry&) = nullptr;    // slot order when empty
     // An add that is not one entry through the editor (a dialog that adds
@@ -259,6 +264,11 @@ protected:
             return false;
         definition_.remove(slot);
         return true;
+    }
+    void validate_for_fill() override
+    {
+        if (definition_.validate_record)
+            definition_.validate_record();
     }
     void refilled() override
     {

@@ -1,6 +1,10 @@
 #include "ui/bind/page_registry.h"
 
 #include "platform/prompts.h"
+#include "ui/bind/field_binding.h"
+#include "ui/guarded_call.h"
+
+#include <QLineEdit>
 
 #include <cstdio>
 #include <iterator>
@@ -71,6 +75,18 @@ void PageRegistry::add(PageSection section)
     for (const PageSection& s : sections_)
         if (std::string_view(s.title) == section.title)
             throw std::logic_error(std::string("page section registered twice: ") + section.title);
+    // An edit the operator leaves shows what its read-back stored.
+    for (const BoundTable& table : section.tables)
+        for (const Row& row : table.rows) {
+            if (row.kind != Kind::text && row.kind != Kind::ipv4)
+                continue;
+            auto* edit = table.page ? table.page->findChild<QLineEdit*>(QString::fromLatin1(row.widget)) : nullptr;
+            if (edit)
+                QObject::connect(edit, &QLineEdit::editingFinished, edit,
+                                 [edit, &row, record = table.record] {
+                                     qdeck::guarded_call("edit left", [&] { show_stored_row(*edit, row, record()); });
+                                 });
+        }
     sections_.push_back(std::move(section));
 }
 

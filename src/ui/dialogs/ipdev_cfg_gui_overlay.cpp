@@ -67,7 +67,7 @@ QWidget* Twnd_ipdev_cfg_gui::build_overlay_panel()
     resolution->addItems({QStringLiteral("525"), QStringLiteral("720"), QStringLiteral("1080")});
     form->addRow(QStringLiteral("Resolution"), resolution);
     form->addRow(make<QCheckBox>(panel, "cb_lumen_stream_audio",
-                                 QStringLiteral("Streaming audio for open-ended messages")));
+                                 QStringLiteral("Use streaming audio for open ended audio")));
     for (const WordBox& b : kWordBoxes)
         if (b.field == &tLumenBlock::input_trigger || b.field == &tLumenBlock::holdoff_input)
             form->addRow(make<QCheckBox>(panel, b.name, QString::fromLatin1(b.caption)));

@@ -74,9 +74,9 @@ QWidget* Twnd_ipdev_cfg_gui::build_server_panel()
     password->setEchoMode(QLineEdit::Password);
     form->addRow(make<QLabel>(panel, "lbl_sa_password", QStringLiteral("FTP Password")), password);
     form->addRow(QStringLiteral("Message Token"), spin(panel, "spin_msg_token", 1, kMaxToken, 1));
-    form->addRow(make<QCheckBox>(panel, "cb_use_dur", QStringLiteral("Use the EAS message duration")));
+    form->addRow(make<QCheckBox>(panel, "cb_use_dur", QStringLiteral("Use the EAS Duration")));
     form->addRow(make<QCheckBox>(panel, "cb_use_ean_text", QStringLiteral("Include text file with an EAN")));
-    form->addRow(make<QCheckBox>(panel, "cb_disable_eom_abort", QStringLiteral("Disable EOM abort messages")));
+    form->addRow(make<QCheckBox>(panel, "cb_disable_eom_abort", QStringLiteral("Disable EOM Abort messages")));
 
     auto* buttons = new QHBoxLayout;
     auto* locations = make<QPushButton>(panel, "btn_sa_fips", QStringLiteral("Locations"));

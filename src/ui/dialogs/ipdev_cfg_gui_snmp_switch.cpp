@@ -28,10 +28,10 @@ struct TrapBox {
     uint16_t bits;
 };
 const TrapBox kTrapBoxes[] = {
-    {"cb_snmp_heartbeat", "Heartbeat", 0x2100},
-    {"cb_snmp_faults", "Faults and Status", 0x4200},
-    {"cb_eas_traps", "EAS Activation", 0x0400},
-    {"cb_log_traps", "Logging", 0x0800},
+    {"cb_snmp_heartbeat", "Enable Heartbeat Trap Messages", 0x2100},
+    {"cb_snmp_faults", "Enable Fault && Status Trap Messages", 0x4200},
+    {"cb_eas_traps", "Enable EAS Activation Trap Messages", 0x0400},
+    {"cb_log_traps", "Enable EAS Logging Trap Messages", 0x0800},
 };
 
 QHBoxLayout* prompt_row(QWidget* panel, const char* accept, const char* cancel)
@@ -51,7 +51,7 @@ QWidget* Twnd_ipdev_cfg_gui::build_snmp_panel()
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("IP Address"), address_edit(panel, "edit_snmp_ip"));
     form->addRow(QStringLiteral("Port"), spin(panel, "spin_snmp_port", 1, 65535, kSnmpPort));
-    auto* ready = make<QCheckBox>(panel, "cb_eas_ready_traps", QStringLiteral("Alert Ready"));
+    auto* ready = make<QCheckBox>(panel, "cb_eas_ready_traps", QStringLiteral("Send Traps when an EAS Alert is Ready"));
     ready->hide();
     for (const TrapBox& b : kTrapBoxes)
         form->addRow(make<QCheckBox>(panel, b.name, QString::fromLatin1(b.caption)));

@@ -57,7 +57,7 @@ constexpr binding::Row kWavRows[] = {
     binding::combo_table("cbxWavSampleSize", "Sample Size", QD_FIELD(tNicWav, sample_size), kSampleSizes, 0,
                          Fallback::written),
     binding::combo_table("cbxWavSampleRate", "Sample Rate", QD_FIELD(tNicWav, sample_rate), kSampleRates, 1,
-                         Fallback::shown),
+                         Fallback::written),
 };
 
 tAudioConfig& audio_rec() { return config::working_config().audio.rec; }
@@ -161,6 +161,7 @@ void AudioPage::get_audio_cfg_gui()
         audio.rec.level = defaults.level;
         audio_config::validate(audio.rec);
     });
+    binding::show_stored(*this, kAudioRows, record_bytes(audio.rec));
 }
 
 void AudioPage::click_audio_cfg_gui()
@@ -195,6 +196,7 @@ void AudioPage::get_wav_cfg_gui()
         binding::store(*this, kWavRows, record_bytes(nic.rec.wav));
         nic_config::validate_wav(nic.rec.wav);
     });
+    binding::show_stored(*this, kWavRows, record_bytes(nic.rec.wav));
 }
 
 } // namespace qdeck

@@ -109,6 +109,12 @@ EventsPage::EventsPage(const PageContext& context, QWidget* parent) : Page(conte
             },
         .remove = {},
         .validate = validate_event,
+        // Each row shows its entry validated.
+        .validate_record =
+            [] {
+                for (int i = 0; i < eas_config::kEventCount; ++i)
+                    eas_config::validate(events(), i);
+            },
         .refilled = [this] { fit_grid_columns(*grid_events); },
     };
     binding::ListEditor<tEventEntry> editor{

@@ -1,6 +1,7 @@
 // The General tab's system settings, with the rules of the weekly test window.
 #include "ui/pages/general_page.h"
 
+#include "config/record_text.h"
 #include "config/working_config.h"
 #include "link/config_transfer.h"
 #include "ui/bind/build_rows.h"
@@ -32,8 +33,7 @@ using binding::make;
 
 namespace {
 
-// Zones 0 and 1 share the first item; the value 1 shows there and stays
-// until the operator chooses a zone.
+// Zones 0 and 1 share the first item; the read-back writes 0 for it.
 constexpr Item kTimeZones[] = {
     {"Eastern, Std/Day", 0},  {"Central, Std/Day", 2},  {"Mountain, Std/Day", 3}, {"Mountain, Arizona", 4},
     {"Pacific, Std/Day", 5},  {"Alaskan, Std/Day", 6},  {"Hawaiian Time", 7},     {"Samoa Time", 8},
@@ -47,7 +47,7 @@ constexpr Item kPrinterModes[] = {
     {"On, 60 lines", 60}, {"On, 80 Lines", 80},
     {"On, 100 Lines", 100}, {"On, 120 Lines", 120},
 };
-// Line counts between the items show the nearest band and stay until chosen.
+// Line counts between the items show the nearest band, which the read-back writes.
 constexpr Band kPrinterBands[] = {{1, 2, 49}, {2, 50, 69}, {3, 70, 89}, {4, 90, 109}, {5, 110, 120}, {0, 121, 255}};
 
 constexpr const char* kRwtModes[] = {"Disabled", "Enabled using County of License", "Enabled using Selected Counties"};
@@ -57,13 +57,14 @@ constexpr const char* kLanguages[] = {"English", "Spanish", "English and Spanish
 constexpr const char* kEanChannels[] = {"CH 1", "CH 2", "CH 3", "CH 4", "CH 5", "CH 6"};
 constexpr const char* kOriginators[] = {"CIV", "EAS", "WXR"};
 
-constexpr binding::Row kSystemRows[] = {
+// The read-back starts from the record's defaults, so every row writes what it shows.
+constexpr auto kSystemRows = binding::all_rewritten(std::to_array<binding::Row>({
     binding::combo_table("combo_time_zone", "Time Zone", QD_FIELD(tSystemConfig, time_zone), kTimeZones, -1,
                          Fallback::none, kTimeZoneBands),
     binding::spin("spin_clock_correction", "Clock Correction (sec/week)", QD_FIELD(tSystemConfig, clock_correction),
                   -900, 900),
-    binding::check("cb_log_user_activity", "Log User Activity", QD_FIELD(tSystemConfig, log_flags), 1u << 0),
-    binding::check("cb_enable_eac_logs", "Log Network Device Activity", QD_FIELD(tSystemConfig, log_flags), 1u << 1),
+    binding::check("cb_log_user_activity", "Enable Logs for User Activity", QD_FIELD(tSystemConfig, log_flags), 1u << 0),
+    binding::check("cb_enable_eac_logs", "Enable Logs for Network Devices", QD_FIELD(tSystemConfig, log_flags), 1u << 1),
     binding::combo_table("combo_lpt_mode", "Printer", QD_FIELD(tSystemConfig, printer_mode), kPrinterModes, -1,
                          Fallback::none, kPrinterBands),
     binding::check("cb_short_rwt_text", "Short RWT Text", QD_FIELD(tSystemConfig, short_rwt_text), 1),
@@ -94,7 +95,7 @@ constexpr binding::Row kSystemRows[] = {
     binding::combo_text("combo_originator", "Originator", QD_FIELD(tSystemConfig, originator), kOriginators, 1,
                         Fallback::written),
     binding::text("edit_station_id", "Station ID", QD_FIELD(tSystemConfig, station_id)),
-};
+}));
 
 constexpr binding::Row kGpioRows[] = {
     binding::check("cb_enable_ask", "Send AFSK Data to Hub-Site Virtual Controllers",
@@ -107,8 +108,11 @@ constexpr const char* kCgColours[] = {"White Text, No Background", "Black Text, 
                                       "White Text, Gray Background"};
 
 constexpr binding::Row kScgRows[] = {
-    binding::check("cb_enable_cg", "Enable the Internal Character Generator", QD_FIELD(tScgConfig, enable), 1u << 0),
-    binding::check("cb_enable_ext_cg", "Enable External Character Generators", QD_FIELD(tScgConfig, enable), 1u << 1),
+    // The flags are rebuilt from the two boxes.
+    binding::rewritten(binding::check("cb_enable_cg", "Enable the Internal Character Generator",
+                                      QD_FIELD(tScgConfig, enable), 1u << 0)),
+    binding::rewritten(binding::check("cb_enable_ext_cg", "Enable External Character Generators",
+                                      QD_FIELD(tScgConfig, enable), 1u << 1)),
     binding::combo_index("combo_cg_mode", "Display Mode", QD_FIELD(tScgConfig, mode), kCgModes),
     binding::combo_index("combo_cg_color", "Color", QD_FIELD(tScgConfig, colour), kCgColours),
     binding::spin("spin_cg_line", "Crawl Position", QD_FIELD(tScgConfig, text_line), 1, 11),
@@ -202,9 +206,15 @@ void GeneralPage::get_system_cfg_gui()
 {
     auto& system = config::working_config().system;
     binding::read_back_record(ctx_.state, system.rec, system.modified, [&] {
+        // What the page does not show takes its default, except the copy of
+        // the site's name that the site management keeps in this record.
+        system_config::set_defaults(system.rec);
+        system.rec.reserved0 = 0;
+        record_text::set(system.rec.text144, record_text::peek(config::working_config().main.rec.site_name));
         binding::store(*this, kSystemRows, record_bytes(system.rec));
         system_config::validate(system.rec);
     });
+    binding::show_stored(*this, kSystemRows, record_bytes(system.rec));
 }
 
 RwtWindow GeneralPage::rwt_window() const
@@ -274,12 +284,11 @@ void GeneralPage::get_gpio_cfg_gui()
     binding::read_back(ctx_.state, record_bytes(rec), device.modified, [&] {
         binding::store(*this, kGpioRows, record_bytes(rec));
         // Both routing bytes follow the one box.
-        const uint8_t routing = cb_zone_routing->isChecked() ? 1 : 0;
-        const bool shown = (rec.zone_routing_a != 0 && rec.zone_routing_b != 0) == bool(routing);
-        if (!shown)
-            rec.zone_routing_a = rec.zone_routing_b = routing;
+        rec.zone_routing_a = rec.zone_routing_b = cb_zone_routing->isChecked() ? 1 : 0;
         device_config::gpio_validate(rec);
     });
+    binding::show_stored(*this, kGpioRows, record_bytes(rec));
+    cb_zone_routing->setChecked(rec.zone_routing_a != 0 && rec.zone_routing_b != 0);
 }
 
 // ---- character generators ----
@@ -302,6 +311,7 @@ void GeneralPage::get_scg_cfg_gui()
         rec.option = defaults.option;
         device_config::scg_validate(rec);
     });
+    binding::show_stored(*this, kScgRows, record_bytes(rec));
 }
 
 } // namespace qdeck

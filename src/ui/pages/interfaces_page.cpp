@@ -126,6 +126,7 @@ void InterfacesPage::get_com_cfg_gui()
         binding::store(*this, kComRows, record_bytes(rec));
         device_config::com_validate(rec);
     });
+    binding::show_stored(*this, kComRows, record_bytes(rec));
 }
 
 void InterfacesPage::click_com_cfg_gui(QWidget& sender)
@@ -158,6 +159,7 @@ void InterfacesPage::get_telco_cfg_gui()
         binding::store(*this, kTelcoRows, record_bytes(rec));
         device_config::telco_validate(rec);
     });
+    binding::show_stored(*this, kTelcoRows, record_bytes(rec));
 }
 
 } // namespace qdeck

@@ -33,12 +33,16 @@ constexpr uint32_t kCapNonEasMessages = 1u << 28;
 // The port is the low half of the CAP server word.
 constexpr binding::Field kCapServerPort{offsetof(tNicComm, cap_server), 2, false};
 
+// The read-back writes the CAP server word whole: the port, then the three bits.
 constexpr binding::Row kNicCommRows[] = {
-    binding::spin("spin_cap_server_tcp_port", "EAS-CAP Server TCP Port", kCapServerPort, 22, 65535),
-    binding::check("cb_enable_cap_server", "Enable the EAS-CAP Server", QD_FIELD(tNicComm, cap_server), kCapServerOn),
-    binding::check("cb_deliver_local_msg", "Deliver Local Messages", QD_FIELD(tNicComm, cap_server), kCapLocalMessages),
-    binding::check("cb_deliver_non_eas_msg", "Deliver Non-EAS Messages", QD_FIELD(tNicComm, cap_server),
-                   kCapNonEasMessages),
+    binding::rewritten(binding::spin("spin_cap_server_tcp_port", "EAS-CAP Server TCP Port", kCapServerPort, 22, 65535)),
+    binding::rewritten(binding::check("cb_enable_cap_server",
+                                      "Enable the EAS-CAP Server to deliver EAS messages to external clients",
+                                      QD_FIELD(tNicComm, cap_server), kCapServerOn)),
+    binding::rewritten(binding::check("cb_deliver_local_msg", "Deliver locally generated EAS messages",
+                                      QD_FIELD(tNicComm, cap_server), kCapLocalMessages)),
+    binding::rewritten(binding::check("cb_deliver_non_eas_msg", "Deliver Non-EAS messages",
+                                      QD_FIELD(tNicComm, cap_server), kCapNonEasMessages)),
     binding::spin("spin_endec_tcp_port", "Command TCP Port", QD_FIELD(tNicComm, control_port), 1, 65535),
     binding::spin("spin_audio_tcp_port", "Audio TCP Port", QD_FIELD(tNicComm, audio_port), 0, 65535),
     binding::spin("spin_nwrx_port", "Network Receiver UDP Port", QD_FIELD(tNicComm, receiver_port), 0, 65535),
@@ -61,8 +65,9 @@ constexpr binding::Row kSntpRows[] = {
     binding::check("cb_enable_ntp", "Enable SNTP", QD_FIELD(tNicSntp, enabled), 1),
     binding::ipv4("edit_ntp_ip1", "Primary NTP Server", QD_FIELD(tNicSntp, primary)),
     binding::ipv4("edit_ntp_ip2", "Secondary NTP Server", QD_FIELD(tNicSntp, secondary)),
-    binding::scaled_spin("spin_ntp_sync", "Synchronise Every (hours)", QD_FIELD(tNicSntp, interval), 1, 24,
-                         kSecondsPerHour),
+    // Whole hours: the read-back writes the hours shown.
+    binding::rewritten(binding::scaled_spin("spin_ntp_sync", "Synchronise Every (hours)", QD_FIELD(tNicSntp, interval),
+                                            1, 24, kSecondsPerHour)),
 };
 
 config::WorkingRecord<tNicConfig>& nic() { return config::working_config().nic; }
@@ -149,6 +154,8 @@ void InterfacesPage::get_nic_comm_cfg_gui()
         binding::store(*this, kNicCommRows, record_bytes(n.rec.comm));
         nic_config::validate_comm(n.rec.comm);
     });
+    binding::show_stored(*this, kNicCommRows, record_bytes(n.rec.comm));
+    enable_cap_server(cb_enable_cap_server->isChecked());
 }
 
 void InterfacesPage::click_nic_comm_cfg_gui(QWidget& sender)
@@ -176,6 +183,7 @@ void InterfacesPage::get_nic_cfg_gui()
         n.rec.network.reserved152 = 0;
         nic_config::validate_network(n.rec.network);
     });
+    binding::show_stored(*this, kNetworkRows, record_bytes(n.rec.network));
 }
 
 void InterfacesPage::show_ntp_cfg()
@@ -194,6 +202,7 @@ void InterfacesPage::get_ntp_cfg_gui()
         // The zone is the system record's, which the General page edits.
         nic_config::validate_sntp(n.rec.sntp, time_zone());
     });
+    binding::show_stored(*this, kSntpRows, record_bytes(n.rec.sntp));
 }
 
 } // namespace qdeck

@@ -30,7 +30,9 @@ QBoxLayout* add_list_widgets(QWidget& page, const char* grid, std::initializer_l
 binding::ListContext list_context(const PageContext& ctx)
 {
     OperationView* view = &ctx.view;
-    return {ctx.state, ctx.guard, [view](bool on) { view->set_pages_enabled(on); }};
+    // The device lists work while starting up or querying too; the entry
+    // exchange's one-operation guard keeps them out of a running transfer.
+    return {ctx.state, ctx.guard, [view](bool on) { view->set_pages_enabled(on); }, false};
 }
 
 QStringList item_texts(const QWidget& page, const char* name)

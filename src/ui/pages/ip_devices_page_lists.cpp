@@ -252,6 +252,7 @@ void IpDevicesPage::build_device_lists()
             .remove =
                 [](int slot) { lumen_config::delete_device(overlays(), overlays().devices[slot].address, slot); },
             .validate = [](tLumenDevice& d, int) { lumen_config::validate_device(d); },
+            .validate_record = [] { lumen_config::validate(overlays()); },
         },
         binding::ListEditor<tLumenDevice>{
             .dialog = &dialog,
@@ -291,6 +292,7 @@ void IpDevicesPage::build_device_lists()
                     dvs168_config::delete_entry(servers(), e.address, e.port, slot);
                 },
             .validate = [](tDvs168Entry& e, int) { dvs168_config::validate_entry(e); },
+            .validate_record = [] { dvs168_config::validate(servers()); },
             .may_edit =
                 [&l](int slot) {
                     l.server_kind_before = slot >= 0 ? servers().entries[slot].flags & kServerKindBits : 0;
@@ -354,6 +356,7 @@ void IpDevicesPage::build_device_lists()
                     ctx.view.hide_wait();
                 },
             .validate = [](tScte18Entry& e, int) { scte18_config::validate_entry(e); },
+            .validate_record = [] { scte18_config::validate(recipients()); },
         },
         binding::ListEditor<tScte18Entry>{
             .dialog = &dialog,
@@ -394,6 +397,7 @@ void IpDevicesPage::build_device_lists()
             .remove =
                 [](int slot) { ipdev_config::delete_entry(switches(), switches().entries[slot].address, slot); },
             .validate = [](tIpDevEntry& e, int) { ipdev_config::validate_entry(e); },
+            .validate_record = [] { ipdev_config::validate(switches()); },
         },
         binding::ListEditor<tIpDevEntry>{
             .dialog = &dialog,
@@ -407,8 +411,6 @@ void IpDevicesPage::build_device_lists()
     // Add to Group: a copy of the selected recipient's settings (or the
     // defaults) without address, name or locations, on port 5050.
     const auto add_to_group = [this, &l] {
-        if (ctx_.state.edits_blocked())
-            return;
         int used = 0;
         for (const tScte18Entry& e : recipients().entries)
             used += scte18_used(e);
@@ -438,8 +440,6 @@ void IpDevicesPage::build_device_lists()
     // Edit Group: the selected recipient's settings, unchecked, to every
     // recipient of its group; a recipient of no group is edited alone.
     const auto edit_group = [this, &l] {
-        if (ctx_.state.edits_blocked())
-            return;
         const int slot = l.scte18->selected_slot();
         if (slot < 0)
             return;

@@ -65,6 +65,7 @@ void ManagementPage::build_snmp_destinations(QWidget& area)
                     snmp_config::delete_destination(snmp(), d.address, d.port, slot);
                 },
             .validate = [](tSnmpDestination& d, int) { snmp_config::validate_destination(d); },
+            .validate_record = [] { snmp_config::validate(snmp()); },
         },
         binding::ListEditor<tSnmpDestination>{
             .dialog = &dialog,

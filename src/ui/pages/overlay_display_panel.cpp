@@ -26,8 +26,11 @@ namespace {
 constexpr const char* kFonts[] = {"EAS Font 1", "EAS Font 2", "EAS Font 3"};
 
 constexpr binding::Row kDisplayRows[] = {
-    binding::check("cbBoldText", "Bold Text", QD_FIELD(tLumenDisplay, flags), lumen_config::kFlagBoldText),
-    binding::check("cbImageOnTop", "Images on Top", QD_FIELD(tLumenDisplay, flags), lumen_config::kFlagImageOnTop),
+    // The read-back sets the flags from these two boxes alone.
+    binding::rewritten(
+        binding::check("cbBoldText", "Bold Text", QD_FIELD(tLumenDisplay, flags), lumen_config::kFlagBoldText)),
+    binding::rewritten(
+        binding::check("cbImageOnTop", "Images on Top", QD_FIELD(tLumenDisplay, flags), lumen_config::kFlagImageOnTop)),
     binding::check("cbShowEventText", "Show EAS Event Static Text", QD_FIELD(tLumenDisplay, show_static_text), 1),
     binding::spin("spinStaticTextPosition", "Static Text Position", QD_FIELD(tLumenDisplay, static_position), 1, 479),
     binding::spin("spinCrawlPosition", "Crawl Position", QD_FIELD(tLumenDisplay, crawl_position), 1, 478),
@@ -118,10 +121,12 @@ void OverlayDisplayPanel::get_lumen_display_gui()
         binding::store(*this, kDisplayRows, record_bytes(lumen.rec.display));
         lumen_config::validate_display(lumen.rec.display);
     });
+    binding::show_stored(*this, kDisplayRows, record_bytes(lumen.rec.display));
 }
 
 void OverlayDisplayPanel::show_lumen_color()
 {
+    lumen_config::validate_display(display());
     const int kind = std::max(cboLumenColorType->currentIndex(), 0);
     binding::fill(*colours_, kColourRows[kind], record_bytes(display()));
 }

@@ -35,8 +35,8 @@ constexpr const char* kBoardItems[] = {"Not Installed", "Baseband Audio Input Bo
 constexpr const char* kNoaaItems[] = {"162.400 MHz", "162.425 MHz", "162.450 MHz", "162.475 MHz",
                                       "162.500 MHz", "162.525 MHz", "162.550 MHz"};
 static_assert(std::size(kNoaaItems) == kNoaaChannels);
-// The entry that keeps each board's type: the first of its two receivers.
-constexpr int kBoardEntry[] = {0, 2};
+// The entry each board's type is read from: entry 1 for board 1, entry 4 for board 2.
+constexpr int kBoardEntry[] = {0, 3};
 
 std::string named(const char* stem, int n) { return stem + std::to_string(n); }
 
@@ -249,7 +249,8 @@ void RadiosPage::click_radio_cfg_mode(QWidget& sender)
     const int b = &sender == boards_[1].group ? 1 : 0;
     auto& audio = config::working_config().audio;
     const uint8_t item = uint8_t(board_item(b));
-    if (board_type(b) != item)
+    // Both entries take the item, so a change of either is a change.
+    if (audio.rec.receivers[2 * b].installed != item || audio.rec.receivers[2 * b + 1].installed != item)
         audio.modified = true;
     audio.rec.receivers[2 * b].installed = item;
     audio.rec.receivers[2 * b + 1].installed = item;

@@ -17,16 +17,21 @@ namespace {
 
 using binding::Match;
 
+// The read-back writes the enabled word and rebuilds the flags from the four boxes.
 constexpr binding::Row kSnmpRows[] = {
-    binding::check("cb_enable_snmp", "Enable SNMP", QD_FIELD(tSnmpConfig, enabled), 1),
-    binding::check("cb_snmp_config", "Allow SNMP Configuration", QD_FIELD(tSnmpConfig, permissions), 0x03, Match::any),
-    binding::check("cb_snmp_aborts", "Allow SNMP Alert Aborts", QD_FIELD(tSnmpConfig, permissions), 0x20),
-    binding::check("cb_snmp_encode", "Allow SNMP Alert Encoding", QD_FIELD(tSnmpConfig, permissions), 0x40),
-    binding::check("cb_snmp_tests", "Allow SNMP Tests", QD_FIELD(tSnmpConfig, permissions), 0x90, Match::any),
+    binding::rewritten(binding::check("cb_enable_snmp", "ENABLE SNMP", QD_FIELD(tSnmpConfig, enabled), 1)),
+    binding::rewritten(binding::check("cb_snmp_config", "Allow Configuration via SNMP",
+                                      QD_FIELD(tSnmpConfig, permissions), 0x03, Match::any)),
+    binding::rewritten(binding::check("cb_snmp_aborts", "Allow Alerts to be Aborted", QD_FIELD(tSnmpConfig, permissions),
+                                      0x20)),
+    binding::rewritten(binding::check("cb_snmp_encode", "Allow Alerts to be Encoded", QD_FIELD(tSnmpConfig, permissions),
+                                      0x40)),
+    binding::rewritten(binding::check("cb_snmp_tests", "Allow System Control && Tests",
+                                      QD_FIELD(tSnmpConfig, permissions), 0x90, Match::any)),
 };
 
 constexpr binding::Row kFtpRows[] = {
-    binding::check("cb_ftp_alert_files", "Keep Alert Files for FTP", QD_FIELD(tNicComm, ftp_alert_files), 1),
+    binding::check("cb_ftp_alert_files", "Ensure alert files are available via FTP", QD_FIELD(tNicComm, ftp_alert_files), 1),
 };
 
 config::WorkingRecord<tSnmpConfig>& snmp() { return config::working_config().snmp; }
@@ -99,6 +104,7 @@ void SnmpSettingsPanel::get_ftp_alert_files_gui()
         binding::store(*this, kFtpRows, record_bytes(nic.rec.comm));
         nic_config::validate_comm(nic.rec.comm);
     });
+    binding::show_stored(*this, kFtpRows, record_bytes(nic.rec.comm));
 }
 
 } // namespace qdeck
