@@ -446,6 +446,8 @@ QWidget* build_ipv4(const Row&, QWidget* parent)
     // since the record holds the address itself.
     e->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("(?:[0-9]{1,3}\\.){0,3}[0-9]{0,3}")), e));
+    // Wide enough for the longest address, whatever room the form leaves.
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 4 * e->fontMetrics().averageCharWidth());
     return e;
 }
 

@@ -91,13 +91,11 @@ QGroupBox* InterfacesPage::build_network_groups()
     auto* sntp = bound_group(box, "grp_sntp", QStringLiteral("SNTP"), kSntpRows,
                              {"cb_enable_ntp", "edit_ntp_ip1", "edit_ntp_ip2", "spin_ntp_sync"});
     auto* top = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(network);
-    left->addWidget(sntp);
-    left->addStretch(1);
-    top->addLayout(left);
-    top->addWidget(comm, 0, Qt::AlignTop);
+    top->addWidget(network, 0, Qt::AlignTop);
+    top->addWidget(sntp, 0, Qt::AlignTop);
+    top->addStretch(1);
     column->addLayout(top);
+    column->addWidget(comm); // its long captions take the width of both
     column->addStretch(1);
 
     cb_enable_cap_server = child<QCheckBox>(*box, "cb_enable_cap_server");
