@@ -4,10 +4,14 @@
 //  - check_rows finds nothing;
 //  - a fill then a store changes no byte (of the record as it is, and of a
 //    record whose every field holds odd values, where only a written
-//    fallback may rewrite its field);
-//  - changing a row's widget changes only its own field's bytes;
-//  - a value a row's widget cannot show survives an edit of another widget.
-// The sections' own fill then read-back must change no record byte either.
+//    fallback or a field the read-back writes whole may change), and a second
+//    fill then store changes nothing at all;
+//  - changing a row's widget changes only its own field's bytes (and fields
+//    written whole);
+//  - a value a row's widget cannot show survives an edit of another widget,
+//    unless its row is one the read-back writes whole, where it must not.
+// The sections' own fill then read-back may change only fields written whole
+// (and the record's changed flag with them), and a second round nothing.
 
 #include "ui/bind/page_registry.h"
 
