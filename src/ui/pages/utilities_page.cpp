@@ -17,7 +17,7 @@ using binding::make;
 
 UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     auto* buttons = new QHBoxLayout;
     auto* panels = new QVBoxLayout;
     layout->addLayout(buttons);

@@ -7,6 +7,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QFrame;
 class QGroupBox;
 class QPushButton;
 
@@ -39,6 +40,8 @@ public:
     void show_audio_cal();
     void get_audio_cal_gui();
     void click_volume_gui(QWidget& sender);
+    // Opens the calibration panel in its place over the button panels, or closes it.
+    void click_open_audio_cal(bool open);
 
 signals:
     // The operator clicked the debug switch.
@@ -52,6 +55,7 @@ private:
 
     EncoderPanel* pnlEncoder = nullptr;
     QGroupBox* panel_audio_cal = nullptr;
+    QFrame* bevel_audio_cal = nullptr;
     QPushButton* btn_open_audio_cal = nullptr;
     QPushButton* btn_close_audio_cal = nullptr;
     QCheckBox* cbDebug = nullptr;
