@@ -178,6 +178,38 @@ TEST_F(UpgradeWizardTest, FromTheIntroductionToTheResultOverTcp)
     EXPECT_FALSE(w->state().upgrade_panel_shown);
 }
 
+// Both buttons of the start stage stand there and run the listed plan.
+TEST_F(UpgradeWizardTest, EachStartButtonRunsTheListedFiles)
+{
+    write_package(qdeck::kUpgradeFile);
+    qdeck::UpgradeWizard& wz = wizard();
+    for (QPushButton* start : {wz.btnUpgradeOldFiles, wz.btnUpgradeAllFiles}) {
+        SCOPED_TRACE(start->objectName().toStdString());
+        {
+            testsupport::FakePrompts prompts;
+            prompts.expect_message(PromptAnswer::ok, std::string(upgrade_text::kConfigureTitle));
+            go_button().click();
+        }
+        wz.btnContinueUpgrade->click();
+        wz.btnContinueUpgrade->click();
+        ASSERT_TRUE(shown(wz.pnlStartUpgrade));
+        EXPECT_FALSE(start->isHidden());
+        EXPECT_TRUE(start->isEnabled());
+        // Nothing chosen: the run ends at once and says so.
+        wz.btn_advanced_upgrade->click();
+        for (QCheckBox* kind : {wz.cb_upgrade_endec, wz.cb_upgrade_qlan, wz.cb_upgrade_dsp, wz.cb_upgrade_fips,
+                                wz.cb_upgrade_boot})
+            kind->setChecked(false);
+        wz.btn_advanced_upgrade_accept->click();
+        start->click();
+        EXPECT_TRUE(shown(wz.pnlUpgradeComplete));
+        EXPECT_NE(memo().find("No QuorDECK Firmware Files were Upgraded"), std::string::npos) << memo();
+        wz.btnUpgradeComplete->click();
+        EXPECT_TRUE(wz.isHidden());
+    }
+    EXPECT_EQ(wz.btnUpgradeAllFiles->text(), "Upgrade Listed Files");
+}
+
 TEST_F(UpgradeWizardTest, CancelDisconnectsAndHides)
 {
     write_package(qdeck::kUpgradeFile);
