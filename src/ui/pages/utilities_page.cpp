@@ -31,7 +31,7 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     btnGOflash = make<QPushButton>(this, "btnGOflash", QStringLiteral("Upgrade Firmware"));
     layout->addWidget(btnGOflash, 0, Qt::AlignLeft);
     build_encoder(layout);
-    build_audio_cal(layout);
+    build_audio_cal(layout, panels);
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware, 0, Qt::AlignLeft);
     layout->addWidget(panel_burn_firmware);

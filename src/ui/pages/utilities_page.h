@@ -51,7 +51,8 @@ signals:
 
 private:
     void build_encoder(QBoxLayout* layout);
-    void build_audio_cal(QBoxLayout* layout);
+    // The open button goes into `layout`; the panel's bevel into `panels`, where the test panels open.
+    void build_audio_cal(QBoxLayout* layout, QBoxLayout* panels);
 
     EncoderPanel* pnlEncoder = nullptr;
     QGroupBox* panel_audio_cal = nullptr;

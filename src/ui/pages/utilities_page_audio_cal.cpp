@@ -42,7 +42,7 @@ tAudioConfig& audio_rec() { return config::working_config().audio.rec; }
 
 } // namespace
 
-void UtilitiesPage::build_audio_cal(QBoxLayout* layout)
+void UtilitiesPage::build_audio_cal(QBoxLayout* layout, QBoxLayout* panels)
 {
     btn_open_audio_cal = make<QPushButton>(this, "btn_open_audio_cal", QStringLiteral("Audio Calibration"));
     auto* open_line = new QHBoxLayout;
@@ -70,12 +70,13 @@ void UtilitiesPage::build_audio_cal(QBoxLayout* layout)
     close_line->addWidget(btn_close_audio_cal);
     form->addRow(close_line);
     panel_audio_cal->hide();
-    // The panel opens on the bounds of its bevel, and the bevel keeps the place.
+    // The panel opens on the bounds of its bevel; closed, neither takes room.
     bevel_audio_cal = make<QFrame>(this, "bevel_audio_cal");
+    bevel_audio_cal->hide();
     auto* place = new QVBoxLayout(bevel_audio_cal);
     place->setContentsMargins(0, 0, 0, 0);
     place->addWidget(panel_audio_cal);
-    layout->addWidget(bevel_audio_cal);
+    panels->addWidget(bevel_audio_cal);
 
     connect(btn_open_audio_cal, &QPushButton::clicked, this,
             [this] { guarded_call("audio calibration", [&] { click_open_audio_cal(true); }); });
@@ -90,6 +91,7 @@ void UtilitiesPage::build_audio_cal(QBoxLayout* layout)
 
 void UtilitiesPage::click_open_audio_cal(bool open)
 {
+    bevel_audio_cal->setVisible(open);
     panel_audio_cal->setVisible(open);
     tests_->show_button_panels(!open);
 }
