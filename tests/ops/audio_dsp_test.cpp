@@ -126,22 +126,29 @@ TEST_F(DspPresses, FailureDecidesWhetherTheToggleStaysDown)
     }
     EXPECT_EQ(sent().back().word, coms::CMD_AUDIO_RECORD_STOP) << "the refused start released its selection";
     EXPECT_EQ(audio().record_select, 0);
-    // A selection that will not be released keeps the toggle down, so that its next press stops.
-    device.model().clear_requests();
-    for (uint32_t on : {CMD_AUDIO_RECORD_START, coms::CMD_AUDIO_RECORD_STOP}) {
-        Fault f;
-        f.kind = Fault::Kind::nak;
-        f.command = on;
-        device.model().inject(f);
-    }
-    prompts.expect_message(PromptAnswer::ok, audio_text::kRecordStartFailedTitle);
-    const DspOutcome kept = qdeck::btnDSPplay(link, window, record);
-    EXPECT_EQ(kept, DspOutcome::still_selected);
-    EXPECT_TRUE(qdeck::toggle_stays_down(true, kept));
-    EXPECT_EQ(sent().size(), 3u);
     // Nothing reached the device: back up, and the connect said why.
     EXPECT_FALSE(qdeck::toggle_stays_down(true, DspOutcome::not_sent));
     EXPECT_FALSE(qdeck::toggle_stays_down(false, DspOutcome::done));
+}
+
+// A selection that will not be released keeps the toggle down, so that its next press stops.
+TEST_F(DspPresses, ASelectionThatWillNotBeReleasedKeepsTheToggleDown)
+{
+    ASSERT_TRUE(connect(linktest::Via::tcp));
+    device.model().clear_requests();
+    Fault refuse;
+    refuse.kind = Fault::Kind::nak;
+    for (uint32_t on : {coms::CMD_AUDIO_RECORD_START, coms::CMD_AUDIO_RECORD_STOP}) {
+        refuse.command = on;
+        device.model().inject(refuse);
+    }
+    prompts.expect_message(PromptAnswer::ok, audio_text::kRecordStartFailedTitle);
+    const DspOutcome kept = qdeck::btnDSPplay(link, window, {AudioToggle::record_audio, true, 3, 12, true});
+    EXPECT_EQ(kept, DspOutcome::still_selected);
+    EXPECT_TRUE(qdeck::toggle_stays_down(true, kept));
+    EXPECT_EQ(sent().size(), 3u);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(window.pages);
 }
 
 TEST_F(DspPresses, ToneItems)
