@@ -8,6 +8,7 @@
 #include "firmware/upgrade_texts.h"
 #include "support/package_writer.h"
 #include "support/simdevice/sim_device.h"
+#include "ui/address_fields.h"
 #include "ui/dialogs/upgrade_wizard.h"
 #include "ui/pages/utilities_page.h"
 
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace uitest;
 using platform::PromptAnswer;
@@ -103,6 +105,19 @@ TEST_F(UpgradeWizardTest, RefusalsBeforeTheWizardShows)
         EXPECT_FALSE(w->state().upgrade_panel_shown);
         w->link().state.modem_link = false;
     }
+    // An address field showing no address: the wizard connects nowhere.
+    auto& address = main_widget<QLineEdit>("edit_comm_ip");
+    address.selectAll();
+    QTest::keyClicks(&address, "127.0");
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_message(PromptAnswer::ok, std::string(upgrade_text::kConfigureTitle));
+        prompts.expect_message(PromptAnswer::ok, std::string(qdeck::kInvalidAddressTitle), "\"IP Address\" field");
+        go_button().click();
+        EXPECT_TRUE(wizard().isHidden());
+    }
+    address.selectAll();
+    QTest::keyClicks(&address, "127.0.0.1");
     // Cancel on the first question ends the start.
     testsupport::FakePrompts prompts;
     prompts.expect_message(PromptAnswer::cancel, std::string(upgrade_text::kConfigureTitle));
