@@ -7,6 +7,9 @@
 
 namespace qdeck {
 
+// The uploads whose address fields are checked before anything is sent.
+enum class AddressUse { ip_settings, configuration };
+
 class ConfigHost {
 public:
     virtual ~ConfigHost() = default;
@@ -25,6 +28,13 @@ public:
     virtual void read_back_network_page() = 0;
     // Writes every changed record into the site file.
     virtual void save_changed_config() = 0;
+    // False when a field that the upload would send shows something that is no
+    // address; the host has then told the operator which field it is.
+    virtual bool addresses_valid(AddressUse use)
+    {
+        (void)use;
+        return true;
+    }
 };
 
 } // namespace qdeck

@@ -212,7 +212,7 @@ void ConfigTransfer::click_program_config()
     OperationPlan plan = comm_error_plan();
     plan.wait_text.clear(); // the progress panel comes once the device is known
     DeviceOperation op(link_, view_, plan);
-    if (!op)
+    if (!op || !host_.addresses_valid(AddressUse::configuration))
         return;
     indicator_tag = host_.config_changed_shown() ? -1 : 0;
     host_.save_changed_config();

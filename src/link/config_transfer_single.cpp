@@ -33,7 +33,7 @@ void ConfigTransfer::click_program_radio_config() { send_audio_part(true, false)
 void ConfigTransfer::click_program_ip_cfg()
 {
     DeviceOperation op(link_, view_, {});
-    if (!op)
+    if (!op || !host_.addresses_valid(AddressUse::ip_settings))
         return;
     if (!op.start()) {
         if (link_.state.tcp_link)

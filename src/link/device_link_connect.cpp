@@ -76,6 +76,13 @@ void DeviceLink::ConnectClick()
     const bool dialog_was_showing = view_.wait_dialog_showing();
     if (state.modem_link && mdm.Tag == 1)
         return;
+    // Never to the address stored before while the field shows another.
+    if (state.tcp_link && !window_.connect_address_valid()) {
+        if (state.connected)
+            click_disconnect();
+        state.last_result = coms::kConnectFailed;
+        return;
+    }
     serial_reply.clear();
     state.binary_protocol = true;
     state.last_result = coms::kConnectFailed;

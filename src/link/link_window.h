@@ -40,6 +40,10 @@ public:
 
     // edit_comm_password: what a logon sends.
     virtual std::string comm_password() const = 0;
+
+    // False when the address field a TCP connect would use shows something that
+    // is no address; the window has then told the operator which field it is.
+    virtual bool connect_address_valid() { return true; }
 };
 
 } // namespace qdeck

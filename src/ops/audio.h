@@ -37,6 +37,7 @@ enum class DspOutcome {
     not_sent, // no connect, no session: nothing reached the device
     refused,  // the device answered with an error code
     no_reply, // the command went out and nothing came back: it may have started
+    still_selected, // the recording could not start, and its selection could not be released
 };
 
 // Plays or stops, records or stops, starts or stops the attention tone.

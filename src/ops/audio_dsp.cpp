@@ -15,7 +15,8 @@ uint16_t record_limit(int section) { return section == 1 ? 232 : 120; }
 
 bool toggle_stays_down(bool pressed_down, DspOutcome outcome)
 {
-    return pressed_down && (outcome == DspOutcome::done || outcome == DspOutcome::no_reply);
+    return pressed_down &&
+        (outcome == DspOutcome::done || outcome == DspOutcome::no_reply || outcome == DspOutcome::still_selected);
 }
 
 namespace {
@@ -73,6 +74,11 @@ DspOutcome btnDSPplay(DeviceLink& link, OperationView& view, const DspPress& pre
             outcome = outcome_of(link.state.last_result);
             report_failure(link, link.state.last_result, audio_text::kRecordStartFailed,
                            audio_text::kRecordStartFailedTitle);
+            // The device took the selection: release it, so that it agrees with the
+            // toggle coming up; if it will not, the toggle stays down and its next press stops.
+            if (outcome == DspOutcome::refused &&
+                link.transact(coms::build_frame(coms::CMD_AUDIO_RECORD_STOP, {}, op.session(), 0), 0, 1, 0).empty())
+                outcome = DspOutcome::still_selected;
         }
     }
     return outcome;

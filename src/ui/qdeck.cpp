@@ -27,7 +27,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -191,12 +190,7 @@ void TQuorDeckWnd::build_pages()
                 made[i]->setObjectName(QString::fromLatin1(main_pages[i].object_name));
             }
     for (size_t i = 0; i < kPageCount; ++i) {
-        // A window smaller than a page scrolls it, rather than growing past the screen.
-        auto* area = new QScrollArea(pgcMain);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidget(made[i]);
-        pgcMain->addTab(area, QString::fromLatin1(main_pages[i].caption));
+        pgcMain->addTab(made[i], QString::fromLatin1(main_pages[i].caption));
         page_list_.push_back(made[i]);
     }
 }

@@ -73,7 +73,7 @@ public:
     Twnd_ipdev_cfg_gui& ipdev_dialog() { return *wnd_ipdev_cfg_gui; }
     qdeck::OperationView& operation_view() { return *op_view_; }
     binding::PageRegistry& page_registry() { return registry_; }
-    // The tab of `pgcMain` that holds the page (each page scrolls in its tab), or -1.
+    // The tab of `pgcMain` that holds the page, or -1.
     int tab_index(const QWidget* page) const;
     qdeck::SiteHost& site_host() { return *host_; }
     qdeck::ConfigTransfer& transfer() { return *transfer_; }
@@ -104,6 +104,7 @@ public:
     void device_info_changed() override;
     void show_device_info() override;
     std::string comm_password() const override;
+    bool connect_address_valid() override;
 
     // ---- ConfigHost ----
     bool config_changed_shown() const override;
@@ -113,6 +114,7 @@ public:
     void refresh_page(qdeck::ConfigPage page) override;
     void read_back_network_page() override;
     void save_changed_config() override;
+    bool addresses_valid(qdeck::AddressUse use) override;
 
     // ---- the wait dialog's CANCEL ----
     bool modem_link() const override;

@@ -103,7 +103,8 @@ TEST_F(DspPresses, FailureDecidesWhetherTheToggleStaysDown)
         {"play unanswered (the link drops)", play, Fault::Kind::disconnect, 0, CMD_AUDIO_PLAY, DspOutcome::no_reply, 2},
         {"select refused: one box, no start", record, Fault::Kind::nak, -3, CMD_AUDIO_RECORD_SELECT,
          DspOutcome::refused, 1},
-        {"start refused", record, Fault::Kind::nak, -2, CMD_AUDIO_RECORD_START, DspOutcome::refused, 2},
+        {"start refused: the selection released", record, Fault::Kind::nak, -2, CMD_AUDIO_RECORD_START,
+         DspOutcome::refused, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,9 +124,31 @@ TEST_F(DspPresses, FailureDecidesWhetherTheToggleStaysDown)
         prompts.clear_calls();
         EXPECT_TRUE(window.pages);
     }
+    EXPECT_EQ(sent().back().word, coms::CMD_AUDIO_RECORD_STOP) << "the refused start released its selection";
+    EXPECT_EQ(audio().record_select, 0);
     // Nothing reached the device: back up, and the connect said why.
     EXPECT_FALSE(qdeck::toggle_stays_down(true, DspOutcome::not_sent));
     EXPECT_FALSE(qdeck::toggle_stays_down(false, DspOutcome::done));
+}
+
+// A selection that will not be released keeps the toggle down, so that its next press stops.
+TEST_F(DspPresses, ASelectionThatWillNotBeReleasedKeepsTheToggleDown)
+{
+    ASSERT_TRUE(connect(linktest::Via::tcp));
+    device.model().clear_requests();
+    Fault refuse;
+    refuse.kind = Fault::Kind::nak;
+    for (uint32_t on : {coms::CMD_AUDIO_RECORD_START, coms::CMD_AUDIO_RECORD_STOP}) {
+        refuse.command = on;
+        device.model().inject(refuse);
+    }
+    prompts.expect_message(PromptAnswer::ok, audio_text::kRecordStartFailedTitle);
+    const DspOutcome kept = qdeck::btnDSPplay(link, window, {AudioToggle::record_audio, true, 3, 12, true});
+    EXPECT_EQ(kept, DspOutcome::still_selected);
+    EXPECT_TRUE(qdeck::toggle_stays_down(true, kept));
+    EXPECT_EQ(sent().size(), 3u);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(window.pages);
 }
 
 TEST_F(DspPresses, ToneItems)

@@ -2,9 +2,12 @@
 #include "platform/qt_prompts.h"
 #include "support/fake_prompts.h"
 #include "support/qt_app.h"
+#include "support/temp_data_folder.h"
 
 #include <QApplication>
 #include <QMainWindow>
+
+#include <fstream>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -43,14 +46,17 @@ TEST(PromptButtons, SafeAnswerPrefersCancelThenNo)
 
 TEST(FakePrompts, AnswersScriptedCallsInOrderAndRecordsThem)
 {
+    testsupport::TempDataFolder home;
+    const std::string wav = home.file("a.wav");
+    std::ofstream(wav) << "RIFF";
     FakePrompts fake;
     fake.expect_message(PromptAnswer::yes, "Question", "now?")
-        .expect_open_file("/tmp/a.wav", "Alert Audio File")
+        .expect_open_file(wav, "Alert Audio File")
         .expect_message(PromptAnswer::cancel)
         .expect_save_file("");
 
     EXPECT_TRUE(platform::ask_yes_no("Question", "Upload now?"));
-    EXPECT_EQ(platform::prompts().open_file({"Alert Audio File", "WAV Audio Files|*.wav", "/x", ""}), "/tmp/a.wav");
+    EXPECT_EQ(platform::prompts().open_file({"Alert Audio File", "WAV Audio Files|*.wav", "/x", ""}), wav);
     EXPECT_FALSE(platform::ask_ok_cancel("Warning", "Continue?"));
     EXPECT_EQ(platform::prompts().save_file({"Save", "Text File|*.txt", "", ""}), "");
 
@@ -75,6 +81,21 @@ TEST(FakePrompts, UnscriptedCallFailsTheTestAndAnswersSafely)
                             "unexpected open dialog \"Firmware File\"");
     EXPECT_EQ(path, "");
     EXPECT_EQ(fake.calls().size(), 2u);
+}
+
+// An open dialog only returns a file that exists; a save dialog takes a new name.
+TEST(FakePrompts, AnOpenDialogRefusesAMissingFile)
+{
+    testsupport::TempDataFolder home;
+    const std::string missing = home.file("new.mot");
+    FakePrompts fake;
+    fake.expect_open_file(missing, "Pick").expect_save_file(missing, "Pick");
+    std::string path = "x";
+    EXPECT_NONFATAL_FAILURE(path = platform::prompts().open_file({"Pick", "", "", ""}),
+                            "an open dialog cannot return the missing file");
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(platform::prompts().save_file({"Pick", "", "", ""}), missing);
+    EXPECT_EQ(fake.pending(), 0u);
 }
 
 TEST(FakePrompts, MismatchedCallFailsTheTestAndAnswersSafely)

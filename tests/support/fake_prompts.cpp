@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace testsupport {
 
 using platform::PromptAnswer;
@@ -133,7 +135,16 @@ PromptAnswer FakePrompts::message_box(const platform::MessageRequest& request)
 std::string FakePrompts::open_file(const platform::FileRequest& request)
 {
     const auto e = take({Kind::open_file, {}, request, {}, {}}, request.filter);
-    return e ? e->path : std::string();
+    if (!e)
+        return {};
+    // The real open dialog takes only a file that exists.
+    std::error_code error;
+    if (!e->path.empty() && !std::filesystem::is_regular_file(e->path, error)) {
+        ADD_FAILURE() << "an open dialog cannot return the missing file \"" << e->path << "\" (\"" << request.title
+                      << "\"); a new file is a save dialog's";
+        return {};
+    }
+    return e->path;
 }
 
 std::string FakePrompts::save_file(const platform::FileRequest& request)

@@ -35,7 +35,8 @@ public:
     FakePrompts& operator=(const FakePrompts&) = delete;
 
     // `title`: when given, must equal the call's title; `text_has`: when given,
-    // must occur in the box's text. A dialog's answer is the path ("" = cancel).
+    // must occur in the box's text. A dialog's answer is the path ("" = cancel);
+    // an open dialog's path must name an existing file, as the real one insists.
     FakePrompts& expect_message(platform::PromptAnswer answer, std::optional<std::string> title = {},
                                 std::optional<std::string> text_has = {});
     FakePrompts& expect_open_file(std::string path, std::optional<std::string> title = {});

@@ -103,6 +103,44 @@ TEST_F(AudioWindow, PlaybackToggleCarriesTheDeviceState)
     EXPECT_TRUE(record.isEnabled());
 }
 
+// A recording whose start the device refuses after it took the selection:
+// the window and the device agree afterwards.
+TEST_F(AudioWindow, ARefusedRecordStartLeavesNoSelectionBehindTheRecordButton)
+{
+    testsupport::FakePrompts prompts;
+    auto& record = page_widget<QToolButton>(*w, "tab_audio_cfg", "spdRecordAudio");
+    const auto selected = [&] {
+        return device.model().with_state([](simdevice::DeviceState& s) { return s.audio.record_select; });
+    };
+    simdevice::Fault refuse;
+    refuse.kind = simdevice::Fault::Kind::nak;
+    refuse.command = coms::CMD_AUDIO_RECORD_START;
+    device.model().inject(refuse);
+    prompts.expect_message(platform::PromptAnswer::ok, "Start Audio Record Failed");
+    record.click();
+    EXPECT_FALSE(record.isChecked());
+    EXPECT_EQ(record.text(), "Record");
+    EXPECT_EQ(selected(), 0) << "the window shows Record while the device keeps a section selected";
+
+    // When the device will not let go either, the button stays down and its next press stops.
+    for (uint32_t on : {coms::CMD_AUDIO_RECORD_START, coms::CMD_AUDIO_RECORD_STOP}) {
+        refuse.command = on;
+        device.model().inject(refuse);
+    }
+    prompts.expect_message(platform::PromptAnswer::ok, "Start Audio Record Failed");
+    record.click();
+    EXPECT_TRUE(record.isChecked());
+    EXPECT_EQ(record.text(), "STOP");
+    device.model().clear_requests();
+    record.click();
+    EXPECT_FALSE(record.isChecked());
+    size_t stops = 0;
+    for (const auto& r : device.model().requests())
+        stops += r.command == coms::CMD_AUDIO_RECORD_STOP;
+    EXPECT_EQ(stops, 1u);
+    EXPECT_EQ(selected(), 0);
+}
+
 TEST_F(AudioWindow, ToneLocksItsChoiceWhilePlaying)
 {
     testsupport::FakePrompts prompts;

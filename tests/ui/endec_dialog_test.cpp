@@ -225,6 +225,54 @@ TEST_F(EndecDialog, TheUserEditorLoadsTheEntryAndKeepsBitsItCannotShow)
         EXPECT_EQ(access.item(i)->checkState(), Qt::Checked);
 }
 
+// The second and third county boxes clear on a key, but the keys that move
+// between fields still move, keeping the county, and Shift alone clears nothing.
+TEST_F(EndecDialog, CountyBoxesThatClearOnAKeyLetTheFocusMove)
+{
+    const QStringList counties{"Autauga, AL (01001)", "Maricopa, AZ (04013)"};
+    dialog.show_user_entry(tUserEntry{}, counties, false, false);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog); // focus moves only in the active window
+    ASSERT_EQ(QApplication::activeWindow(), &dialog);
+    auto& second = get<QComboBox>("combo_user_county2");
+    auto& third = get<QComboBox>("combo_user_county3");
+    struct Case {
+        QComboBox* box;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QComboBox* focus_after; // nullptr: some field outside the two boxes
+        bool cleared;
+    };
+    const Case cases[] = {
+        {&second, Qt::Key_Tab, Qt::NoModifier, &third, false},
+        {&third, Qt::Key_Tab, Qt::ShiftModifier, &second, false},
+        {&third, Qt::Key_Backtab, Qt::ShiftModifier, &second, false},
+        {&second, Qt::Key_Down, Qt::NoModifier, &third, false},
+        {&second, Qt::Key_Right, Qt::NoModifier, &third, false},
+        {&third, Qt::Key_Up, Qt::NoModifier, &second, false},
+        {&third, Qt::Key_Left, Qt::NoModifier, &second, false},
+        {&third, Qt::Key_Tab, Qt::NoModifier, nullptr, false},
+        {&second, Qt::Key_Shift, Qt::ShiftModifier, &second, false},
+        {&second, Qt::Key_A, Qt::NoModifier, &second, true},
+        {&third, Qt::Key_Delete, Qt::NoModifier, &third, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString() + " key " + std::to_string(int(c.key)));
+        c.box->setCurrentIndex(1);
+        c.box->setFocus();
+        ASSERT_TRUE(c.box->hasFocus());
+        QTest::keyClick(c.box, c.key, c.modifiers);
+        EXPECT_EQ(c.box->currentIndex(), c.cleared ? -1 : 1);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (c.focus_after)
+            EXPECT_EQ(focus, c.focus_after) << focus->objectName().toStdString();
+        else
+            EXPECT_TRUE(focus != &second && focus != &third) << focus->objectName().toStdString();
+    }
+    dialog.hide();
+}
+
 TEST_F(EndecDialog, AddCountyTakesTheChosenStatesCounties)
 {
     tCountyTable table{};

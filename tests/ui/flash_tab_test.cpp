@@ -112,7 +112,8 @@ TEST_F(FlashTab, RomImageBuiltThroughTheWaitDialog)
     ok.start(5);
     const std::string boot = mot("boot.mot", {"S20800200001020304CD", "S2080020040506070AB7"});
     const std::string image = home.file("rom.mot");
-    prompts.expect_open_file(image, "Select ROM File to Compile");
+    ASSERT_FALSE(fs::exists(image)) << "a first build names a new file";
+    prompts.expect_save_file(image, "Select ROM File to Compile");
     prompts.expect_open_file(boot, "Select Boot Loader File");
     debug<QPushButton>("btnBuildSRec").click();
     const std::string text = read_file(image);

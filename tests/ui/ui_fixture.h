@@ -14,7 +14,6 @@
 #include "ui/site_names.h"
 #include "ui/site_ops.h"
 
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -46,13 +45,8 @@ inline void write_text(const std::string& path, const std::string& text)
 inline std::string main_site_name() { return record_text::peek(config::working_config().main.rec.site_name); }
 inline std::string system_site_name() { return record_text::peek(config::working_config().system.rec.text144); }
 
-// The page in tab `index` (each page scrolls in its tab).
-inline QWidget* tab_page(const TQuorDeckWnd& w, int index)
-{
-    QWidget* tab = w.pgcMain->widget(index);
-    auto* area = qobject_cast<QScrollArea*>(tab);
-    return area ? area->widget() : tab;
-}
+// The page in tab `index`.
+inline QWidget* tab_page(const TQuorDeckWnd& w, int index) { return w.pgcMain->widget(index); }
 
 // The page of the window's tab control named `page`, as its class. A page
 // that is missing or of another class fails the test, naming it.

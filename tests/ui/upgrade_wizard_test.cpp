@@ -8,6 +8,7 @@
 #include "firmware/upgrade_texts.h"
 #include "support/package_writer.h"
 #include "support/simdevice/sim_device.h"
+#include "ui/address_fields.h"
 #include "ui/dialogs/upgrade_wizard.h"
 #include "ui/pages/utilities_page.h"
 
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace uitest;
 using platform::PromptAnswer;
@@ -103,6 +105,19 @@ TEST_F(UpgradeWizardTest, RefusalsBeforeTheWizardShows)
         EXPECT_FALSE(w->state().upgrade_panel_shown);
         w->link().state.modem_link = false;
     }
+    // An address field showing no address: the wizard connects nowhere.
+    auto& address = main_widget<QLineEdit>("edit_comm_ip");
+    address.selectAll();
+    QTest::keyClicks(&address, "127.0");
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_message(PromptAnswer::ok, std::string(upgrade_text::kConfigureTitle));
+        prompts.expect_message(PromptAnswer::ok, std::string(qdeck::kInvalidAddressTitle), "\"IP Address\" field");
+        go_button().click();
+        EXPECT_TRUE(wizard().isHidden());
+    }
+    address.selectAll();
+    QTest::keyClicks(&address, "127.0.0.1");
     // Cancel on the first question ends the start.
     testsupport::FakePrompts prompts;
     prompts.expect_message(PromptAnswer::cancel, std::string(upgrade_text::kConfigureTitle));
@@ -176,6 +191,38 @@ TEST_F(UpgradeWizardTest, FromTheIntroductionToTheResultOverTcp)
     EXPECT_TRUE(wz.isHidden());
     EXPECT_TRUE(memo().empty());
     EXPECT_FALSE(w->state().upgrade_panel_shown);
+}
+
+// Both buttons of the start stage stand there and run the listed plan.
+TEST_F(UpgradeWizardTest, EachStartButtonRunsTheListedFiles)
+{
+    write_package(qdeck::kUpgradeFile);
+    qdeck::UpgradeWizard& wz = wizard();
+    for (QPushButton* start : {wz.btnUpgradeOldFiles, wz.btnUpgradeAllFiles}) {
+        SCOPED_TRACE(start->objectName().toStdString());
+        {
+            testsupport::FakePrompts prompts;
+            prompts.expect_message(PromptAnswer::ok, std::string(upgrade_text::kConfigureTitle));
+            go_button().click();
+        }
+        wz.btnContinueUpgrade->click();
+        wz.btnContinueUpgrade->click();
+        ASSERT_TRUE(shown(wz.pnlStartUpgrade));
+        EXPECT_FALSE(start->isHidden());
+        EXPECT_TRUE(start->isEnabled());
+        // Nothing chosen: the run ends at once and says so.
+        wz.btn_advanced_upgrade->click();
+        for (QCheckBox* kind : {wz.cb_upgrade_endec, wz.cb_upgrade_qlan, wz.cb_upgrade_dsp, wz.cb_upgrade_fips,
+                                wz.cb_upgrade_boot})
+            kind->setChecked(false);
+        wz.btn_advanced_upgrade_accept->click();
+        start->click();
+        EXPECT_TRUE(shown(wz.pnlUpgradeComplete));
+        EXPECT_NE(memo().find("No QuorDECK Firmware Files were Upgraded"), std::string::npos) << memo();
+        wz.btnUpgradeComplete->click();
+        EXPECT_TRUE(wz.isHidden());
+    }
+    EXPECT_EQ(wz.btnUpgradeAllFiles->text(), "Upgrade Listed Files");
 }
 
 TEST_F(UpgradeWizardTest, CancelDisconnectsAndHides)

@@ -242,13 +242,57 @@ void Twnd_endec_cfg_gui::change_station_msg_mode()
     label_station_msg_text->setText(QString::fromLatin1(m.text_label));
 }
 
+namespace {
+
+enum class KeyMove { none, next, previous, modifier };
+
+KeyMove county_key_move(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Tab:
+        return event.modifiers() & Qt::ShiftModifier ? KeyMove::previous : KeyMove::next;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return KeyMove::next;
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return KeyMove::previous;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return KeyMove::modifier;
+    default:
+        return KeyMove::none;
+    }
+}
+
+} // namespace
+
 bool Twnd_endec_cfg_gui::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
-    // press_key_user_county: any key clears the second or third county box.
+    // press_key_user_county: any key clears the second or third county box,
+    // but the keys that move between fields still move, and a modifier alone
+    // (the Shift of Shift+Tab) is no key of its own.
     if (watched == combo_user_county[1] || watched == combo_user_county[2]) {
+        const KeyMove move = county_key_move(*static_cast<QKeyEvent*>(event));
+        switch (move) {
+        case KeyMove::modifier:
+            return false;
+        case KeyMove::next:
+        case KeyMove::previous:
+            focusNextPrevChild(move == KeyMove::next);
+            return true;
+        case KeyMove::none:
+            break;
+        }
         static_cast<QComboBox*>(watched)->setCurrentIndex(-1);
         return true;
     }

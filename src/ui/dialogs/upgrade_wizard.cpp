@@ -134,8 +134,8 @@ QWidget* UpgradeWizard::build_start_panel()
     pnlStartUpgrade = panel;
     auto* row = new QHBoxLayout(panel);
     btnUpgradeOldFiles = make<QPushButton>(panel, "btnUpgradeOldFiles", QStringLiteral("Start Upgrade"));
-    btnUpgradeAllFiles = make<QPushButton>(panel, "btnUpgradeAllFiles", QStringLiteral("Upgrade All Files"));
-    btnUpgradeAllFiles->hide(); // runs the same plan; the advanced choice picks the entries
+    // Runs the same plan as the start button: the files the memo lists.
+    btnUpgradeAllFiles = make<QPushButton>(panel, "btnUpgradeAllFiles", QStringLiteral("Upgrade Listed Files"));
     btn_advanced_upgrade = make<QPushButton>(panel, "btn_advanced_upgrade", QStringLiteral("Advanced"));
     btnCancelUpgradeFiles = make<QPushButton>(panel, "btnCancelUpgradeFiles", QStringLiteral("Cancel"));
     row->addWidget(btn_advanced_upgrade);

@@ -10,6 +10,7 @@
 #include "link/device_link.h"
 #include "link/operation_view.h"
 #include "platform/prompts.h"
+#include "ui/address_fields.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/qdeck_state.h"
 #include "util/quor_utils_text.h"
@@ -135,6 +136,9 @@ void UpgradeWizard::start()
         platform::show_message(upgrade_text::kNoModem);
         return;
     }
+    // The wizard's fallback connect goes to the stored address: not while the field shows another.
+    if (link.state.tcp_link && !addresses_sendable(*window(), kConnectAddressFields))
+        return;
     cb_serial_upgrade->setChecked(false);
     bool connected = false;
     {

@@ -97,7 +97,7 @@ const binding::Row& row_named(std::span<const binding::Row> rows, const char* na
 
 AudioPage::AudioPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(body());
     auto* sources = bound_group(this, "grp_audio_sources", QStringLiteral("Audio Sources"), kAudioRows,
                                 {"cboSpkrSrc", "cboAudioSrc"});
     auto* levels = bound_group(this, "grp_audio_levels", QStringLiteral("Audio Levels"), kAudioRows, {});

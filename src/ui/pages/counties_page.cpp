@@ -71,7 +71,7 @@ void validate_county(tCountyEntry& e, int slot)
 
 CountiesPage::CountiesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     auto* licence = new QHBoxLayout;
     licence->addWidget(new QLabel(QStringLiteral("County of License:"), this));
     label_licensed_county = make<QLabel>(this, "label_licensed_county");
@@ -92,7 +92,7 @@ CountiesPage::CountiesPage(const PageContext& context, QWidget* parent) : Page(c
     buttons->addStretch(1);
     layout->addLayout(buttons);
     // The encoder section and the user editor read this list; it shows where they put it.
-    cblist_encode_fips = make<QListWidget>(this, "cblist_encode_fips");
+    cblist_encode_fips = make<QListWidget>(body(), "cblist_encode_fips");
     cblist_encode_fips->hide();
 
     auto& working = config::working_config().counties;

@@ -29,7 +29,7 @@ QCheckBox* check_box(QWidget* parent, const char* name, const char* text, bool c
 DebugPage::DebugPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
     tab_ctl_debug = make<QTabWidget>(this, "tab_ctl_debug");
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     layout->addWidget(tab_ctl_debug);
     build_terminal_controls();
     build_flash_tab();

@@ -76,7 +76,7 @@ void validate_event(tEventEntry& e, int slot)
 
 EventsPage::EventsPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     grid_events = make<QTableWidget>(this, "grid_events");
     layout->addWidget(grid_events, 1);
     auto* buttons = new QHBoxLayout;

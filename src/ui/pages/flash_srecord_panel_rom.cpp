@@ -113,7 +113,7 @@ void build_rom_image(TwndQDECKmsg& dialog, OperationView& view, const std::funct
         return;
 
     const std::string folder = platform::data_folder();
-    const std::string output = platform::prompts().open_file({"Select ROM File to Compile", kFilter, folder});
+    const std::string output = platform::prompts().save_file({"Select ROM File to Compile", kFilter, folder});
     if (output.size() < 3) {
         error_box("ROM File Open Error", "Select ROM File Error");
         return;

@@ -130,7 +130,7 @@ tScgConfig& scg_rec() { return config::working_config().device.rec.scg; }
 GeneralPage::GeneralPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
     const std::span<const binding::Row> sys = kSystemRows;
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(body());
 
     auto* time = bound_group(this, "grp_time", QStringLiteral("Time and Logging"), sys,
                              {"combo_time_zone", "spin_clock_correction", "combo_lpt_mode", "cb_log_user_activity",

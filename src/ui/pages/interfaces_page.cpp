@@ -57,7 +57,7 @@ tTelcoConfig& telco_rec() { return config::working_config().device.rec.telco; }
 
 InterfacesPage::InterfacesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* columns = new QHBoxLayout(this);
+    auto* columns = new QHBoxLayout(body());
     columns->addWidget(build_device_groups(), 0, Qt::AlignTop);
     columns->addWidget(build_network_groups(), 0, Qt::AlignTop);
     columns->addStretch(1);

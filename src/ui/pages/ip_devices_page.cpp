@@ -10,7 +10,7 @@ namespace qdeck {
 
 IpDevicesPage::IpDevicesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(body());
     pages_ = binding::make<QTabWidget>(this, "pgc_ip_devices");
     column->addWidget(pages_);
     const auto sub_page = [&](const char* name, const char* caption) {

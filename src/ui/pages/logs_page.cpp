@@ -51,7 +51,7 @@ bool save_text_over(const std::string& path, const std::string& text)
 
 LogsPage::LogsPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     auto* tools = new QHBoxLayout;
     auto* filters = make<QGroupBox>(this, "radbtn_log_filter_box");
     filters->setTitle(QStringLiteral(" Download Filters "));

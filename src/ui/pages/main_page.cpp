@@ -26,7 +26,7 @@ using binding::make;
 MainPage::MainPage(const PageContext& context, QWidget* parent)
     : Page(context, parent), site_panel_(std::make_unique<DialogSitePanel>(context.dialog))
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     layout->setSpacing(2); // the group titles already part the groups; the page must fit a 720-line screen
     build_site_controls(layout);
     build_device_controls(layout);

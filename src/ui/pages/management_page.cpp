@@ -9,7 +9,7 @@ namespace qdeck {
 
 ManagementPage::ManagementPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(body());
     column->addWidget(new SnmpSettingsPanel(context, this));
     auto* destinations = new QGroupBox(QStringLiteral("SNMP Trap Destinations"), this);
     new QVBoxLayout(destinations);

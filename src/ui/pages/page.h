@@ -8,11 +8,13 @@
 
 namespace qdeck {
 
+// The page itself is the widget its tab holds and carries the page's name; its
+// widgets are laid out on body(), which scrolls when the window is smaller.
 class Page : public QWidget {
     Q_OBJECT
 
 public:
-    Page(const PageContext& context, QWidget* parent) : QWidget(parent), ctx_(context) {}
+    Page(const PageContext& context, QWidget* parent);
 
     // Shows or hides the widgets that only debugging uses.
     virtual void show_debug_widgets(bool shown) { (void)shown; }
@@ -20,7 +22,13 @@ public:
     virtual void page_changed(bool current) { (void)current; }
 
 protected:
+    // The widget the page's own layout goes on.
+    QWidget* body() const { return body_; }
+
     const PageContext ctx_;
+
+private:
+    QWidget* body_;
 };
 
 // The factory of one row of the window's tab table.

@@ -53,7 +53,7 @@ tReceiverEntry default_entry(int r)
 
 RadiosPage::RadiosPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(body());
     auto* grid = new QGridLayout;
     for (int b = 0; b < 2; ++b) {
         build_board(b);

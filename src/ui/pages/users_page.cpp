@@ -95,7 +95,7 @@ int64_t id_key(const tUserEntry& e) { return e.id; }
 
 UsersPage::UsersPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     grid_users = make<QTableWidget>(this, "grid_users");
     layout->addWidget(grid_users, 1);
     auto* buttons = new QHBoxLayout;
@@ -109,7 +109,7 @@ UsersPage::UsersPage(const PageContext& context, QWidget* parent) : Page(context
     buttons->addStretch(1);
     buttons->addWidget(btn_user_defaults);
     layout->addLayout(buttons);
-    list_users = make<QListWidget>(this, "list_users");
+    list_users = make<QListWidget>(body(), "list_users");
     list_users->hide();
 
     auto& working = config::working_config().users;

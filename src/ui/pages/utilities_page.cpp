@@ -17,7 +17,7 @@ using binding::make;
 
 UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page(context, parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
     auto* buttons = new QHBoxLayout;
     auto* panels = new QVBoxLayout;
     layout->addLayout(buttons);
@@ -31,7 +31,7 @@ UtilitiesPage::UtilitiesPage(const PageContext& context, QWidget* parent) : Page
     btnGOflash = make<QPushButton>(this, "btnGOflash", QStringLiteral("Upgrade Firmware"));
     layout->addWidget(btnGOflash, 0, Qt::AlignLeft);
     build_encoder(layout);
-    build_audio_cal(layout);
+    build_audio_cal(layout, panels);
     layout->addWidget(cbDebug);
     layout->addWidget(btn_flash_firmware, 0, Qt::AlignLeft);
     layout->addWidget(panel_burn_firmware);

@@ -7,6 +7,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QFrame;
 class QGroupBox;
 class QPushButton;
 
@@ -39,6 +40,8 @@ public:
     void show_audio_cal();
     void get_audio_cal_gui();
     void click_volume_gui(QWidget& sender);
+    // Opens the calibration panel in its place over the button panels, or closes it.
+    void click_open_audio_cal(bool open);
 
 signals:
     // The operator clicked the debug switch.
@@ -48,10 +51,12 @@ signals:
 
 private:
     void build_encoder(QBoxLayout* layout);
-    void build_audio_cal(QBoxLayout* layout);
+    // The open button goes into `layout`; the panel's bevel into `panels`, where the test panels open.
+    void build_audio_cal(QBoxLayout* layout, QBoxLayout* panels);
 
     EncoderPanel* pnlEncoder = nullptr;
     QGroupBox* panel_audio_cal = nullptr;
+    QFrame* bevel_audio_cal = nullptr;
     QPushButton* btn_open_audio_cal = nullptr;
     QPushButton* btn_close_audio_cal = nullptr;
     QCheckBox* cbDebug = nullptr;

@@ -10,14 +10,17 @@
 #include "ui/guarded_call.h"
 #include "ui/pages/bound_groups.h"
 #include "ui/pages/level_bars.h"
+#include "ui/pages/utilities_page_tests.h"
 
 #include <QAbstractSlider>
 #include <QBoxLayout>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace qdeck {
 
@@ -39,7 +42,7 @@ tAudioConfig& audio_rec() { return config::working_config().audio.rec; }
 
 } // namespace
 
-void UtilitiesPage::build_audio_cal(QBoxLayout* layout)
+void UtilitiesPage::build_audio_cal(QBoxLayout* layout, QBoxLayout* panels)
 {
     btn_open_audio_cal = make<QPushButton>(this, "btn_open_audio_cal", QStringLiteral("Audio Calibration"));
     auto* open_line = new QHBoxLayout;
@@ -67,15 +70,30 @@ void UtilitiesPage::build_audio_cal(QBoxLayout* layout)
     close_line->addWidget(btn_close_audio_cal);
     form->addRow(close_line);
     panel_audio_cal->hide();
-    layout->addWidget(panel_audio_cal);
+    // The panel opens on the bounds of its bevel; closed, neither takes room.
+    bevel_audio_cal = make<QFrame>(this, "bevel_audio_cal");
+    bevel_audio_cal->hide();
+    auto* place = new QVBoxLayout(bevel_audio_cal);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(panel_audio_cal);
+    panels->addWidget(bevel_audio_cal);
 
-    connect(btn_open_audio_cal, &QPushButton::clicked, panel_audio_cal, &QWidget::show);
-    connect(btn_close_audio_cal, &QPushButton::clicked, panel_audio_cal, &QWidget::hide);
+    connect(btn_open_audio_cal, &QPushButton::clicked, this,
+            [this] { guarded_call("audio calibration", [&] { click_open_audio_cal(true); }); });
+    connect(btn_close_audio_cal, &QPushButton::clicked, this,
+            [this] { guarded_call("audio calibration", [&] { click_open_audio_cal(false); }); });
     binding::connect_rows(*panel_audio_cal, kToneRows, [this](QWidget& sender) { click_volume_gui(sender); });
 
     ctx_.registry.add({ConfigPage::audio, "audio calibration", [this] { show_audio_cal(); },
                        [this] { get_audio_cal_gui(); },
                        {{panel_audio_cal, kToneRows, [] { return record_bytes(audio_rec()); }}}});
+}
+
+void UtilitiesPage::click_open_audio_cal(bool open)
+{
+    bevel_audio_cal->setVisible(open);
+    panel_audio_cal->setVisible(open);
+    tests_->show_button_panels(!open);
 }
 
 void UtilitiesPage::show_audio_cal()

@@ -166,7 +166,9 @@ void add_audio_rows(DeviceModel& m)
     row(record_select, Access::local, select_record);
     row(record_start, Access::local, start_record);
     row(record_stop, Access::local, [](DeviceState& s, const Request&) {
+        // A stop ends the recording and lets go of its section.
         s.audio.recording = 0;
+        s.audio.record_select = 0;
         return Reply::ok();
     });
     row(attention, Access::local, [](DeviceState& s, const Request&) {
