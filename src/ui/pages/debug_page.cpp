@@ -1,6 +1,7 @@
 #include "ui/pages/debug_page.h"
 
 #include "ui/bind/widget_helpers.h"
+#include "ui/guarded_call.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -8,6 +9,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qdeck {
@@ -43,12 +46,19 @@ void DebugPage::build_terminal_controls()
     mmoRXtx->setReadOnly(true);
     mmoRXtx->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmoRXtx->setMaximumBlockCount(kTerminalLines);
+    repaint_timer_ = new QTimer(this);
+    repaint_timer_->setSingleShot(true);
+    repaint_timer_->setInterval(kTerminalRepaintMs);
+    connect(repaint_timer_, &QTimer::timeout, this, [this] { guarded_call("terminal", [this] { flush_terminal(); }); });
     layout->addWidget(mmoRXtx, 1);
     build_terminal_commands(layout);
     auto* switches = new QHBoxLayout;
+    // All three off, as the wait dialog's "Enable Terminal" starts: the
+    // display switches keep "Display Terminal" ticked exactly while one of
+    // them is, and the link copies "Enable Terminal" onto it.
     cbENterm = check_box(page, "cbENterm", "Display Terminal", false);
-    cbTXdsp = check_box(page, "cbTXdsp", "Display Transmit", true);
-    cbRXdsp = check_box(page, "cbRXdsp", "Display Receive", true);
+    cbTXdsp = check_box(page, "cbTXdsp", "Display Transmit", false);
+    cbRXdsp = check_box(page, "cbRXdsp", "Display Receive", false);
     for (QCheckBox* box : {cbENterm, cbTXdsp, cbRXdsp})
         switches->addWidget(box);
     switches->addStretch(1);
@@ -60,25 +70,68 @@ void DebugPage::build_terminal_controls()
 bool DebugPage::display_transmit() const { return cbTXdsp->isChecked(); }
 bool DebugPage::display_receive() const { return cbRXdsp->isChecked(); }
 
-namespace {
-
-// New text keeps the start of the lines in sight.
-void show_line_starts(QPlainTextEdit& memo) { memo.horizontalScrollBar()->setValue(0); }
-
-} // namespace
-
 void DebugPage::terminal_line(const std::string& text)
 {
-    mmoRXtx->appendPlainText(latin1(text));
-    show_line_starts(*mmoRXtx);
+    if (pending_.isEmpty() && !pending_new_line_) {
+        pending_new_line_ = true;
+    } else {
+        pending_ += QLatin1Char('\n');
+    }
+    pending_ += latin1(text);
+    ++pending_lines_;
+    // Beyond what the memo keeps, waiting longer only costs memory.
+    if (pending_lines_ >= kTerminalLines)
+        flush_terminal();
+    else if (!repaint_timer_->isActive())
+        repaint_timer_->start();
 }
 
 void DebugPage::terminal_append(const std::string& text)
 {
-    QTextCursor end(mmoRXtx->document());
+    if (text.empty())
+        return;
+    pending_ += latin1(text);
+    if (!repaint_timer_->isActive())
+        repaint_timer_->start();
+}
+
+void DebugPage::flush_terminal()
+{
+    repaint_timer_->stop();
+    if (pending_.isEmpty() && !pending_new_line_)
+        return;
+    QScrollBar& down = *mmoRXtx->verticalScrollBar();
+    if (!mmoRXtx->isVisible())
+        text_while_hidden_ = true;
+    const bool at_bottom = !mmoRXtx->isVisible() || down.value() == down.maximum();
+    QTextDocument& document = *mmoRXtx->document();
+    QTextCursor end(&document);
     end.movePosition(QTextCursor::End);
-    end.insertText(latin1(text));
-    show_line_starts(*mmoRXtx);
+    end.beginEditBlock();
+    if (pending_new_line_ && !document.isEmpty())
+        end.insertBlock();
+    end.insertText(pending_);
+    end.endEditBlock();
+    pending_.clear();
+    pending_new_line_ = false;
+    pending_lines_ = 0;
+    // The operator reads the newest lines from their start.
+    if (at_bottom)
+        down.setValue(down.maximum());
+    mmoRXtx->horizontalScrollBar()->setValue(0);
+}
+
+void DebugPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    // Text that came while hidden shows as text that comes while shown does:
+    // the newest lines, from their start.
+    flush_terminal();
+    if (!text_while_hidden_)
+        return;
+    text_while_hidden_ = false;
+    mmoRXtx->verticalScrollBar()->setValue(mmoRXtx->verticalScrollBar()->maximum());
+    mmoRXtx->horizontalScrollBar()->setValue(0);
 }
 
 void DebugPage::show_terminal_enabled(bool enabled)
@@ -87,8 +140,22 @@ void DebugPage::show_terminal_enabled(bool enabled)
         cbENterm->setChecked(enabled);
 }
 
-void DebugPage::clear_terminal() { mmoRXtx->clear(); }
-void DebugPage::repaint_terminal() { mmoRXtx->repaint(); }
+void DebugPage::clear_terminal()
+{
+    repaint_timer_->stop();
+    pending_.clear();
+    pending_new_line_ = false;
+    pending_lines_ = 0;
+    mmoRXtx->clear();
+}
+
+// The memo repaints itself once the gathered text is in; a repaint asked
+// for while lines keep coming waits for the next turn of the timer.
+void DebugPage::repaint_terminal()
+{
+    if (!repaint_timer_->isActive() && (!pending_.isEmpty() || pending_new_line_))
+        repaint_timer_->start();
+}
 
 void DebugPage::show_first_tab()
 {

@@ -1,0 +1,120 @@
+// The Debug page's terminal: the echo switches from the start on, the text
+// gathered between repaints, and what the memo shows when it is first shown.
+
+#include "device_window_fixture.h"
+
+#include "ui/dialogs/qdeck_dialog.h"
+#include "ui/pages/debug_page.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace uitest;
+
+namespace {
+
+class DebugTerminal : public DeviceWindowTest {
+protected:
+    void SetUp() override
+    {
+        DeviceWindowTest::SetUp();
+        reach_device();
+    }
+    template <class W>
+    W& debug(const char* name) const
+    {
+        return page_widget<W>(*w, "tab_debug", name);
+    }
+    qdeck::DebugPage& page() const { return window_page<qdeck::DebugPage>(*w, "tab_debug"); }
+    QPlainTextEdit& memo() const { return debug<QPlainTextEdit>("mmoRXtx"); }
+};
+
+// From the start and after each click, "Display Terminal" is ticked exactly
+// while one of the display boxes is, and the wait dialog's box goes with it.
+TEST_F(DebugTerminal, SwitchesStartAndFollowTheDisplayRule)
+{
+    struct Step {
+        const char* click; // nullptr: the window as it starts
+        bool transmit, receive, terminal;
+    };
+    const Step steps[] = {
+        {nullptr, false, false, false},    {"cbTXdsp", true, false, true},   {"cbRXdsp", true, true, true},
+        {"cbTXdsp", false, true, true},    {"cbRXdsp", false, false, false}, {"cbENterm", true, true, true},
+        {"cbENterm", false, false, false}, {"cbRXdsp", false, true, true},   {"cbENterm", false, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.click ? s.click : "start");
+        if (s.click)
+            debug<QCheckBox>(s.click).click();
+        const bool tx = debug<QCheckBox>("cbTXdsp").isChecked(), rx = debug<QCheckBox>("cbRXdsp").isChecked(),
+                   en = debug<QCheckBox>("cbENterm").isChecked();
+        EXPECT_EQ(tx, s.transmit);
+        EXPECT_EQ(rx, s.receive);
+        EXPECT_EQ(en, s.terminal);
+        EXPECT_EQ(en, tx || rx) << "the display rule";
+        EXPECT_EQ(w->wait_dialog().cbTerm->isChecked(), en);
+        EXPECT_EQ(w->display_transmit(), tx);
+        EXPECT_EQ(w->display_receive(), rx);
+    }
+}
+
+// Lines and joined text reach the memo together at the next repaint, in order.
+TEST_F(DebugTerminal, TextIsGatheredUntilTheRepaint)
+{
+    w->terminal_line("first");
+    w->terminal_append(" joined");
+    w->terminal_line("second\r\nthird");
+    w->terminal_append("");
+    EXPECT_TRUE(memo().toPlainText().isEmpty()) << "nothing laid out per line";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !memo().toPlainText().isEmpty(); }, 20 * qdeck::kTerminalRepaintMs));
+    EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird");
+
+    // A line after a repaint starts a line of its own; joined text joins the last.
+    w->terminal_append(" more");
+    w->terminal_line("fourth");
+    page().flush_terminal();
+    EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird more\nfourth");
+
+    // Clearing drops what was gathered too.
+    w->terminal_line("gone");
+    debug<QPushButton>("btnClearTerm").click();
+    page().flush_terminal();
+    EXPECT_TRUE(memo().toPlainText().isEmpty());
+    w->terminal_append("alone");
+    page().flush_terminal();
+    EXPECT_EQ(memo().toPlainText(), "alone");
+}
+
+// A connect made from the Main page over the serial line with the display
+// on, then the Debug page shown: the newest lines show, from their start.
+TEST_F(DebugTerminal, FirstShownAfterAConnectElsewhereShowsTheLineStarts)
+{
+    fs::create_directories(home.file("ports"));
+    fs::create_symlink(device.open_serial(), home.file("ports/COM5"));
+    main_page().load_comm_device("Direct to COM5");
+    main_page().store_comm_settings();
+    w->resize(800, 600);
+    w->show();
+    page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").click();
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_main")));
+    debug<QCheckBox>("cbENterm").click();
+    for (int i = 0; i < 2; ++i) {
+        main_widget<QPushButton>("btn_connect").click();
+        ASSERT_TRUE(w->link().state.connected);
+    }
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs);
+    w->pgcMain->setCurrentIndex(w->tab_index(&page()));
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs); // laid out and painted
+
+    ASSERT_GT(memo().horizontalScrollBar()->maximum(), 0) << "lines wider than the memo";
+    EXPECT_EQ(memo().horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(memo().verticalScrollBar()->value(), memo().verticalScrollBar()->maximum());
+    w->link().click_disconnect();
+}
+
+} // namespace
