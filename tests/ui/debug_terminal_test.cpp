@@ -103,17 +103,34 @@ TEST_F(DebugTerminal, FirstShownAfterAConnectElsewhereShowsTheLineStarts)
     page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").click();
     w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_main")));
     debug<QCheckBox>("cbENterm").click();
-    for (int i = 0; i < 2; ++i) {
-        main_widget<QPushButton>("btn_connect").click();
-        ASSERT_TRUE(w->link().state.connected);
-    }
+    main_widget<QPushButton>("btn_connect").click();
+    ASSERT_TRUE(w->link().state.connected);
     QTest::qWait(2 * qdeck::kTerminalRepaintMs);
     w->pgcMain->setCurrentIndex(w->tab_index(&page()));
     QTest::qWait(2 * qdeck::kTerminalRepaintMs); // laid out and painted
 
-    ASSERT_GT(memo().horizontalScrollBar()->maximum(), 0) << "lines wider than the memo";
-    EXPECT_EQ(memo().horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(memo().verticalScrollBar()->value(), memo().verticalScrollBar()->maximum());
+    const auto expect_newest_line_starts = [&] {
+        ASSERT_GT(memo().horizontalScrollBar()->maximum(), 0) << "lines wider than the memo";
+        EXPECT_EQ(memo().horizontalScrollBar()->value(), 0);
+        EXPECT_GT(memo().verticalScrollBar()->maximum(), 0) << "more lines than the memo shows";
+        EXPECT_EQ(memo().verticalScrollBar()->value(), memo().verticalScrollBar()->maximum());
+    };
+    expect_newest_line_starts();
+
+    // The same when the page comes back on its FLASH tab and the terminal tab is chosen then.
+    auto& tabs = debug<QTabWidget>("tab_ctl_debug");
+    tabs.setCurrentIndex(1);
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_main")));
+    memo().verticalScrollBar()->setValue(0);
+    memo().horizontalScrollBar()->setValue(memo().horizontalScrollBar()->maximum());
+    w->link().click_disconnect();
+    main_widget<QPushButton>("btn_connect").click();
+    ASSERT_TRUE(w->link().state.connected);
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs);
+    w->pgcMain->setCurrentIndex(w->tab_index(&page()));
+    tabs.setCurrentIndex(0);
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs);
+    expect_newest_line_starts();
     w->link().click_disconnect();
 }
 

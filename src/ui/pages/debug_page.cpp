@@ -100,9 +100,9 @@ void DebugPage::flush_terminal()
     repaint_timer_->stop();
     if (pending_.isEmpty() && !pending_new_line_)
         return;
+    // A hidden memo (its page or tab not shown) is put at its newest lines,
+    // so that it shows them when it is shown.
     QScrollBar& down = *mmoRXtx->verticalScrollBar();
-    if (!mmoRXtx->isVisible())
-        text_while_hidden_ = true;
     const bool at_bottom = !mmoRXtx->isVisible() || down.value() == down.maximum();
     QTextDocument& document = *mmoRXtx->document();
     QTextCursor end(&document);
@@ -118,19 +118,6 @@ void DebugPage::flush_terminal()
     // The operator reads the newest lines from their start.
     if (at_bottom)
         down.setValue(down.maximum());
-    mmoRXtx->horizontalScrollBar()->setValue(0);
-}
-
-void DebugPage::showEvent(QShowEvent* event)
-{
-    Page::showEvent(event);
-    // Text that came while hidden shows as text that comes while shown does:
-    // the newest lines, from their start.
-    flush_terminal();
-    if (!text_while_hidden_)
-        return;
-    text_while_hidden_ = false;
-    mmoRXtx->verticalScrollBar()->setValue(mmoRXtx->verticalScrollBar()->maximum());
     mmoRXtx->horizontalScrollBar()->setValue(0);
 }
 

@@ -65,9 +65,6 @@ public:
     // The FLASH tab's network-board file put.
     void Button5Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void build_terminal_controls();
     void build_terminal_commands(QBoxLayout* layout);
@@ -87,7 +84,6 @@ private:
     QString pending_;             // gathered for the memo since the last repaint
     bool pending_new_line_ = false; // the gathered text starts a line of its own
     int pending_lines_ = 0;
-    bool text_while_hidden_ = false;
     QTimer* repaint_timer_ = nullptr;
     FlashSrecordPanel* srecord_panel_ = nullptr; // holds the S-record lines "Clear Screen" drops
     QCheckBox* cbTXdsp = nullptr;
