@@ -63,21 +63,28 @@ TEST_F(DebugTerminal, SwitchesStartAndFollowTheDisplayRule)
     }
 }
 
-// Lines and joined text reach the memo together at the next repaint, in order.
+// Lines and joined text wait while the memo is hidden, reach it together when
+// it is shown, and while it shows, at the next repaint; in order, as written.
 TEST_F(DebugTerminal, TextIsGatheredUntilTheRepaint)
 {
     w->terminal_line("first");
     w->terminal_append(" joined");
     w->terminal_line("second\r\nthird");
     w->terminal_append("");
-    EXPECT_TRUE(memo().toPlainText().isEmpty()) << "nothing laid out per line";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !memo().toPlainText().isEmpty(); }, 20 * qdeck::kTerminalRepaintMs));
+    QTest::qWait(3 * qdeck::kTerminalRepaintMs);
+    EXPECT_TRUE(memo().toPlainText().isEmpty()) << "nothing laid out while hidden";
+
+    w->show();
+    page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").click();
+    w->pgcMain->setCurrentIndex(w->tab_index(&page()));
     EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird");
 
     // A line after a repaint starts a line of its own; joined text joins the last.
     w->terminal_append(" more");
     w->terminal_line("fourth");
-    page().flush_terminal();
+    EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird") << "nothing laid out per line";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memo().toPlainText().endsWith("fourth"); },
+                                20 * qdeck::kTerminalRepaintMs));
     EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird more\nfourth");
 
     // Clearing drops what was gathered too.
@@ -88,6 +95,17 @@ TEST_F(DebugTerminal, TextIsGatheredUntilTheRepaint)
     w->terminal_append("alone");
     page().flush_terminal();
     EXPECT_EQ(memo().toPlainText(), "alone");
+}
+
+// A hidden memo takes the gathered text once it is as much as the memo keeps.
+TEST_F(DebugTerminal, AHiddenMemoTakesTheTextAtItsLimit)
+{
+    for (int i = 0; i < qdeck::kTerminalLines - 1; ++i)
+        w->terminal_line("line " + std::to_string(i));
+    EXPECT_EQ(memo().blockCount(), 1);
+    w->terminal_line("last");
+    EXPECT_EQ(memo().blockCount(), qdeck::kTerminalLines);
+    EXPECT_TRUE(memo().toPlainText().endsWith("line 1998\nlast"));
 }
 
 // A connect made from the Main page over the serial line with the display

@@ -50,6 +50,17 @@ void DebugPage::build_terminal_controls()
     repaint_timer_->setSingleShot(true);
     repaint_timer_->setInterval(kTerminalRepaintMs);
     connect(repaint_timer_, &QTimer::timeout, this, [this] { guarded_call("terminal", [this] { flush_terminal(); }); });
+    // The memo follows its newest line while it shows it, also when its size
+    // settles after it is shown.
+    QScrollBar* down = mmoRXtx->verticalScrollBar();
+    connect(down, &QScrollBar::valueChanged, this,
+            [this, down](int value) { follow_newest_ = value == down->maximum(); });
+    connect(down, &QScrollBar::rangeChanged, this, [this, down](int, int maximum) {
+        guarded_call("terminal", [&] {
+            if (follow_newest_)
+                down->setValue(maximum);
+        });
+    });
     layout->addWidget(mmoRXtx, 1);
     build_terminal_commands(layout);
     auto* switches = new QHBoxLayout;
@@ -64,6 +75,8 @@ void DebugPage::build_terminal_controls()
     switches->addStretch(1);
     layout->addLayout(switches);
     tab_ctl_debug->addTab(page, QStringLiteral("Terminal"));
+    connect(tab_ctl_debug, &QTabWidget::currentChanged, this,
+            [this] { guarded_call("terminal", [this] { memo_shown(); }); });
     connect_terminal_commands();
 }
 
@@ -72,18 +85,13 @@ bool DebugPage::display_receive() const { return cbRXdsp->isChecked(); }
 
 void DebugPage::terminal_line(const std::string& text)
 {
-    if (pending_.isEmpty() && !pending_new_line_) {
+    if (pending_.isEmpty() && !pending_new_line_)
         pending_new_line_ = true;
-    } else {
+    else
         pending_ += QLatin1Char('\n');
-    }
     pending_ += latin1(text);
     ++pending_lines_;
-    // Beyond what the memo keeps, waiting longer only costs memory.
-    if (pending_lines_ >= kTerminalLines)
-        flush_terminal();
-    else if (!repaint_timer_->isActive())
-        repaint_timer_->start();
+    gathered();
 }
 
 void DebugPage::terminal_append(const std::string& text)
@@ -91,7 +99,17 @@ void DebugPage::terminal_append(const std::string& text)
     if (text.empty())
         return;
     pending_ += latin1(text);
-    if (!repaint_timer_->isActive())
+    gathered();
+}
+
+// A shown memo takes the gathered text at the next repaint; a hidden one
+// when it is shown, as laying out text nobody sees would slow the link.
+void DebugPage::gathered()
+{
+    // Beyond what the memo keeps, or much text, waiting longer only costs memory.
+    if (pending_lines_ >= kTerminalLines || pending_.size() >= kTerminalPendingChars)
+        flush_terminal();
+    else if (mmoRXtx->isVisible() && !repaint_timer_->isActive())
         repaint_timer_->start();
 }
 
@@ -100,10 +118,9 @@ void DebugPage::flush_terminal()
     repaint_timer_->stop();
     if (pending_.isEmpty() && !pending_new_line_)
         return;
-    // A hidden memo (its page or tab not shown) is put at its newest lines,
-    // so that it shows them when it is shown.
-    QScrollBar& down = *mmoRXtx->verticalScrollBar();
-    const bool at_bottom = !mmoRXtx->isVisible() || down.value() == down.maximum();
+    if (!mmoRXtx->isVisible())
+        text_while_hidden_ = true;
+    const bool at_bottom = follow_newest_;
     QTextDocument& document = *mmoRXtx->document();
     QTextCursor end(&document);
     end.movePosition(QTextCursor::End);
@@ -117,7 +134,30 @@ void DebugPage::flush_terminal()
     pending_lines_ = 0;
     // The operator reads the newest lines from their start.
     if (at_bottom)
-        down.setValue(down.maximum());
+        mmoRXtx->verticalScrollBar()->setValue(mmoRXtx->verticalScrollBar()->maximum());
+    mmoRXtx->horizontalScrollBar()->setValue(0);
+}
+
+void DebugPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    memo_shown();
+}
+
+// Text that came while the memo was hidden (its page or its tab) shows as
+// text that comes while it is shown does: the newest lines, from their start.
+void DebugPage::memo_shown()
+{
+    if (!mmoRXtx->isVisible())
+        return;
+    if (!pending_.isEmpty() || pending_new_line_)
+        text_while_hidden_ = true;
+    flush_terminal();
+    if (!text_while_hidden_)
+        return;
+    text_while_hidden_ = false;
+    follow_newest_ = true;
+    mmoRXtx->verticalScrollBar()->setValue(mmoRXtx->verticalScrollBar()->maximum());
     mmoRXtx->horizontalScrollBar()->setValue(0);
 }
 
@@ -140,7 +180,7 @@ void DebugPage::clear_terminal()
 // for while lines keep coming waits for the next turn of the timer.
 void DebugPage::repaint_terminal()
 {
-    if (!repaint_timer_->isActive() && (!pending_.isEmpty() || pending_new_line_))
+    if (mmoRXtx->isVisible() && !repaint_timer_->isActive() && (!pending_.isEmpty() || pending_new_line_))
         repaint_timer_->start();
 }
 

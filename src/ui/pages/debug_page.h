@@ -23,8 +23,9 @@ namespace qdeck {
 struct FlashTabHost;
 class FlashSrecordPanel;
 
-inline constexpr int kTerminalLines = 2000;      // the terminal memo keeps this many lines
-inline constexpr int kTerminalRepaintMs = 50;    // gathered terminal text waits at most this long
+inline constexpr int kTerminalLines = 2000;   // the terminal memo keeps this many lines
+inline constexpr int kTerminalRepaintMs = 50; // gathered text waits this long for a shown memo
+inline constexpr qsizetype kTerminalPendingChars = 1 << 20; // a hidden memo takes its text beyond this
 
 class DebugPage final : public Page {
     Q_OBJECT
@@ -36,8 +37,9 @@ public:
     bool display_transmit() const;
     bool display_receive() const;
     // A new line, and text joined onto the last line. Both only gather the
-    // text: it reaches the memo at the next repaint, at most kTerminalRepaintMs
-    // later, so that a busy link pays for one layout per repaint, not per line.
+    // text: it reaches a shown memo at the next repaint, at most
+    // kTerminalRepaintMs later, and a hidden one when it is shown, so that a
+    // busy link pays for one layout per repaint, not per line.
     void terminal_line(const std::string& text);
     void terminal_append(const std::string& text);
     // "Display Terminal" follows the wait dialog's "Enable Terminal".
@@ -65,7 +67,12 @@ public:
     // The FLASH tab's network-board file put.
     void Button5Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void gathered();
+    void memo_shown();
     void build_terminal_controls();
     void build_terminal_commands(QBoxLayout* layout);
     void connect_terminal_commands();
@@ -81,9 +88,11 @@ private:
     QWidget* tab_flash = nullptr;
     QGridLayout* flash_grid = nullptr;
     QPlainTextEdit* mmoRXtx = nullptr;
-    QString pending_;             // gathered for the memo since the last repaint
+    QString pending_;               // gathered for the memo since the last repaint
     bool pending_new_line_ = false; // the gathered text starts a line of its own
     int pending_lines_ = 0;
+    bool text_while_hidden_ = false; // shown next time from the newest lines
+    bool follow_newest_ = true;      // the memo shows its last line
     QTimer* repaint_timer_ = nullptr;
     FlashSrecordPanel* srecord_panel_ = nullptr; // holds the S-record lines "Clear Screen" drops
     QCheckBox* cbTXdsp = nullptr;
