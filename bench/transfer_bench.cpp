@@ -56,7 +56,9 @@ struct Figures {
     std::vector<std::string> not_read_back; // lists the download did not bring back
 };
 
-enum class Through { link, window, window_display };
+// The link alone; the window as it starts; with the Debug terminal's display
+// on; and with the terminal in sight (debug mode, the Debug page in front).
+enum class Through { link, window, window_display, window_terminal_shown };
 
 struct Run {
     const char* name;
@@ -70,13 +72,13 @@ void report(const Run& run, const char* way, const Figures& f)
     const double busy = f.seconds - f.pause_seconds;
     const double core = 100.0 * f.cpu_seconds / f.seconds;
     if (run.baud == 0) {
-        std::printf("%-28s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7.3f ms beyond the pauses each  "
+        std::printf("%-34s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7.3f ms beyond the pauses each  "
                     "cpu %6.1f ms  %5.2f %% of a core\n",
                     run.name, way, f.seconds, f.pause_seconds, static_cast<unsigned long long>(f.transactions),
                     1000.0 * busy / double(f.transactions), 1000.0 * f.cpu_seconds, core);
     } else {
         const double wire = double(f.bytes) * 10.0 / double(run.baud);
-        std::printf("%-28s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7llu bytes  wire %8.3f s  "
+        std::printf("%-34s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7llu bytes  wire %8.3f s  "
                     "ratio %.4f  %6.3f ms beyond the wire each  cpu %6.1f ms  %5.2f %% of a core\n",
                     run.name, way, f.seconds, f.pause_seconds, static_cast<unsigned long long>(f.transactions),
                     static_cast<unsigned long long>(f.bytes), wire, f.seconds / (wire + f.pause_seconds),
@@ -214,8 +216,13 @@ void run_window_case(const Run& run)
     }
     child<QLineEdit>(main, "edit_comm_password").setText("Quartermaster");
     main.store_comm_settings();
-    if (run.through == Through::window_display)
+    if (run.through == Through::window_display || run.through == Through::window_terminal_shown)
         child<QCheckBox>(window, "cbENterm").click();
+    if (run.through == Through::window_terminal_shown) {
+        child<QCheckBox>(window, "cbDebug").click();
+        window.pgcMain->setCurrentIndex(window.tab_index(&child<QWidget>(window, "tab_debug")));
+        QCoreApplication::processEvents();
+    }
     maximal_config(config::working_config());
 
     const std::function<int()> messages = [&] { return prompts.messages; };
@@ -228,7 +235,7 @@ void run_window_case(const Run& run)
 } // namespace
 
 // Arguments pick cases by name ("tcp", "38400", "bytewise", "9600", "window",
-// "display"); none runs all.
+// "display", "shown"); none runs all.
 int main(int argc, char** argv)
 {
     const benchsupport::TimedRunner runner(argc, argv);
@@ -240,6 +247,7 @@ int main(int argc, char** argv)
         {"window tcp display", 0, 0, Through::window_display},
         {"window serial 38400", 38400, 0, Through::window},
         {"window serial 38400 display", 38400, 0, Through::window_display},
+        {"window serial 38400 terminal shown", 38400, 0, Through::window_terminal_shown},
     };
     for (const Run& r : runs) {
         if (!runner.chosen(r.name))
