@@ -7,20 +7,29 @@
 #include "link/operation_view.h"
 #include "platform/prompts.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace benchsupport {
 
-// Counts the message boxes and answers each with its first button; a file
-// to open is the one given.
+// Answers each message box with its first button and counts the boxes, the
+// questions a run asks of course (by title, see expect) apart; a file to open
+// is the one given.
 class QuietPrompts final : public platform::Prompts {
 public:
     explicit QuietPrompts(std::string open_answer = {}) : open_answer_(std::move(open_answer)), installed_(*this) {}
 
+    // A box under this title is part of the run, not a sign that it failed.
+    void expect(std::string title) { expected_.push_back(std::move(title)); }
+
     platform::PromptAnswer message_box(const platform::MessageRequest& request) override
     {
-        ++messages;
+        if (std::find(expected_.begin(), expected_.end(), request.title) != expected_.end())
+            ++questions;
+        else
+            ++messages;
         return platform::buttons_of(request.buttons).buttons[0];
     }
     std::string open_file(const platform::FileRequest&) override { return open_answer_; }
@@ -28,10 +37,12 @@ public:
     std::string select_com_port(const platform::ComSelectRequest&) override { return {}; }
     std::string select_device(const platform::DeviceSelectRequest&) override { return {}; }
 
-    int messages = 0;
+    int messages = 0;  // unexpected boxes
+    int questions = 0; // expected ones
 
 private:
     std::string open_answer_;
+    std::vector<std::string> expected_;
     platform::ScopedPrompts installed_;
 };
 
@@ -76,6 +87,8 @@ public:
     void save_changed_config() override {}
 
     int messages() const { return prompts_.messages; }
+    int questions() const { return prompts_.questions; }
+    void expect(std::string title) { prompts_.expect(std::move(title)); }
     int abort = 0;
 
 private:

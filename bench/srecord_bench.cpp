@@ -1,6 +1,6 @@
-// S-record tools at scale. "rom": a 2 MB ROM image built from the five parts'
-// files, side by side with srec_cat joining the same files (the ratio of the
-// two times). "serial": a file of 2,000 lines programmed through the
+// S-record tools at scale. "rom": a 2 MB ROM image built from the parts'
+// files, side by side with srec_cat building the same image from the same
+// files (the ratio of the two times, once srec_cmp found the two the same). "serial": a file of 2,000 lines programmed through the
 // simulated boot loader over a pseudo-terminal paced at 38400 baud, against
 // the wire time of its lines and answers. A timed runner: each case runs once
 // and prints its figures.
@@ -49,12 +49,40 @@ std::string part_file(const testsupport::TempDataFolder& home, const char* name,
     return path;
 }
 
+// The first line and the end record (type 7, 8 or 9) of an S-record file.
+struct Frame {
+    std::string header, end;
+};
+
+Frame frame_of(const std::string& path)
+{
+    Frame f;
+    const auto lines = srecord::read_lines(path);
+    if (!lines || lines->empty())
+        return f;
+    f.header = lines->front();
+    for (const std::string& line : *lines)
+        if (line.size() > 1 && line[0] == 'S' && line[1] >= '7' && line[1] <= '9')
+            f.end = line;
+    return f;
+}
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The same image both ways: the builder, and srec_cat with the DSP records
+// moved as the builder moves them (address x 2 + 0x10000: -unsplit spreads
+// each 16-byte record to twice its address, -offset adds the base), the
+// microcontroller's mark, the header and the end record. The outputs must
+// hold the same data (srec_cmp), header and end record before a time counts.
 void rom_case()
 {
+    constexpr size_t kDspWidth = 16; // -unsplit spreads records of this width aligned to it
     testsupport::TempDataFolder home;
     const std::string boot = part_file(home, "boot.mot", 2, 0x2000, 0x3FFF, 32, 32);
-    const std::string code = part_file(home, "code.mot", 1, 0x0000, 0x7FFF, 16, 16);
-    const std::string data = part_file(home, "data.mot", 1, 0x8000, 0xFFFF, 16, 16);
+    const std::string code = part_file(home, "code.mot", 1, 0x0000, 0x7FFF, kDspWidth, kDspWidth);
+    const std::string data = part_file(home, "data.mot", 1, 0x8000, 0xFFFF, kDspWidth, kDspWidth);
     const std::string h8 = part_file(home, "h8.mot", 2, 0x30040, 0x1BFFFF, 32, 32);
     const std::string tables = part_file(home, "tables.mot", 2, 0x1C0000, 0x1FFFFF, 32, 32);
     const std::string image = home.file("rom.mot");
@@ -71,15 +99,29 @@ void rom_case()
     const double ours = since(begin);
 
     const std::string joined = home.file("joined.mot");
-    const std::string command = "srec_cat -disable-sequence-warnings '" + boot + "' '" + code + "' -offset 0x10000 '" + data +
-                                "' -offset 0x10000 '" + h8 + "' '" + tables + "' -o '" + joined + "' 2>&1";
+    const std::string dsp = " -unsplit " + std::to_string(2 * kDspWidth) + " 0 " + std::to_string(kDspWidth) +
+                            " -offset 0x10000 ";
+    // The mark's generators go first: srec_cat drops a file that a generator follows.
+    const std::string command =
+        "srec_cat -disable-sequence-warnings"
+        " -generate 0x30000 0x30004 -repeat-data 0x01 0x23 0x45 0x67 -generate 0x30004 0x30040 -constant 0 " +
+        quoted(boot) + " " + quoted(code) + dsp + quoted(data) + dsp + quoted(h8) + " " + quoted(tables) +
+        " -header FLASH_lomot -execution-start-address 0x30000 -address-length=3 -disable=data-count -o " +
+        quoted(joined);
     begin = steady::now();
-    const int status = std::system(command.c_str());
+    const int status = run(command);
     const double theirs = since(begin);
+
+    const bool same_data = ok && status == 0 && run("srec_cmp " + quoted(image) + " " + quoted(joined)) == 0;
+    const Frame mine = frame_of(image), other = frame_of(joined);
+    const bool same_frame = mine.header == rom_image::kHeaderRecord && mine.end == rom_image::kEndRecord &&
+                            other.header == mine.header && other.end == mine.end;
     std::error_code error;
-    std::printf("rom 2M         image %9llu bytes  %7.3f s   srec_cat %7.3f s   ratio %.2f%s%s\n",
+    std::printf("rom 2M         image %9llu bytes  %7.3f s   srec_cat %7.3f s   ratio %.2f%s%s%s%s\n",
                 static_cast<unsigned long long>(std::filesystem::file_size(image, error)), ours, theirs,
-                ours / theirs, ok ? "" : "  (NOT BUILT)", status == 0 ? "" : "  (srec_cat failed)");
+                ours / theirs, ok ? "" : "  (NOT BUILT)", status == 0 ? "" : "  (srec_cat failed)",
+                !ok || status != 0 || same_data ? "" : "  (THE IMAGES DIFFER: srec_cmp)",
+                !ok || status != 0 || same_frame ? "" : "  (HEADER OR END RECORD DIFFERS)");
 }
 
 void serial_case()

@@ -5,11 +5,15 @@
 // fixed pauses (the device hands each piece of a reply to the line when its
 // last bit would have arrived, so what the program adds after a reply is
 // counted), and the CPU the program used meanwhile, the device's thread left
-// out. A timed runner: each case runs once and prints its figures.
-#include "config/record_text.h"
+// out. The "window" cases run the same through the main window as the
+// program starts it, by its buttons, the Debug terminal's display off or on.
+// A run goes through when no box came but the download's own question and
+// the download brought every list back. A timed runner: each case runs once
+// and prints its figures.
 #include "config/working_config.h"
 #include "device_line.h"
 #include "link/config_transfer.h"
+#include "maximal_config.h"
 #include "platform/event_wait.h"
 #include "process_cost.h"
 #include "quiet_window.h"
@@ -17,96 +21,30 @@
 #include "support/simdevice/sim_device.h"
 #include "support/temp_data_folder.h"
 #include "timed_runner.h"
+#include "ui/pages/main_page.h"
+#include "ui/qdeck.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-
-uint32_t ip(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-{
-    return uint32_t(a) | uint32_t(b) << 8 | uint32_t(c) << 16 | uint32_t(d) << 24;
-}
-
-template <size_t N>
-void text(uint8_t (&field)[N], const std::string& value)
-{
-    record_text::set(std::span<uint8_t>(field, N), value);
-}
-
-// Every list full.
-void maximal_config(config::WorkingConfig& cfg)
-{
-    for (int i = 0; i < county_config::kEntries; ++i) {
-        tCountyEntry& e = cfg.counties.rec.entries[i];
-        e.fips = 51001u + uint32_t(2 * i);
-        e.state = 51;
-        e.parts = county_config::kAllParts;
-    }
-    user_config::set_defaults(cfg.users.rec);
-    for (int i = 1; i < user_config::kEntries; ++i) {
-        tUserEntry& e = cfg.users.rec.entries[i];
-        e.id = uint16_t(600 + i);
-        e.interfaces = 31;
-        e.permissions = 255;
-        text(e.pin, std::to_string(100000 + i));
-        text(e.password, "Password" + std::to_string(i));
-        text(e.name, "Operator number " + std::to_string(i));
-    }
-    user_config::validate(cfg.users.rec);
-    cfg.nic.rec.network.address = ip(192, 168, 1, 20);
-    cfg.nic.rec.network.mask = ip(255, 255, 255, 0);
-    for (int i = 0; i < lumen_config::kDevices; ++i) {
-        tLumenDevice d = lumen_config::block_template();
-        d.address = ip(10, 1, 1, uint8_t(1 + i));
-        d.port = 5000;
-        text(d.name, "Overlay " + std::to_string(i));
-        cfg.lumen.rec.devices[i] = d;
-    }
-    lumen_config::validate(cfg.lumen.rec);
-    for (int i = 0; i < dvs168_config::kSlots; ++i) {
-        tDvs168Entry e = dvs168_config::empty_entry();
-        e.flags = i < 8 ? 0 : dvs168_config::kFlagDcmSplicer;
-        e.address = ip(172, 16, 1, uint8_t(1 + i));
-        e.port = 4000;
-        text(e.name, "Server " + std::to_string(i));
-        text(e.ftp_user, "user");
-        cfg.dvs168.rec.entries[i] = e;
-    }
-    dvs168_config::validate(cfg.dvs168.rec);
-    for (int i = 0; i < scte18_config::kEntries; ++i) {
-        tScte18Entry& e = cfg.scte18.rec.entries[i];
-        e.address = ip(10, 2, 1, uint8_t(1 + i));
-        e.port = 6000;
-        e.exception_count = scte18_config::kExceptions;
-        for (auto& x : e.exceptions)
-            x = {scte18_config::kExceptionInBand, 3, 1};
-        text(e.name, "Headend " + std::to_string(i));
-    }
-    scte18_config::validate(cfg.scte18.rec);
-    for (int i = 0; i < snmp_config::kDestinations; ++i) {
-        cfg.snmp.rec.destinations[i].address = ip(10, 9, 8, uint8_t(1 + i));
-        cfg.snmp.rec.destinations[i].port = 162;
-    }
-    snmp_config::validate(cfg.snmp.rec);
-    for (int i = 0; i < ipdev_config::kEntries; ++i) {
-        tIpDevEntry& e = cfg.ipdevs.rec.entries[i];
-        e.address = ip(10, 3, 1, uint8_t(1 + i));
-        e.port = 7000;
-        e.code_count = 32;
-        for (size_t k = 0; k < 32; ++k)
-            e.codes[k] = 51059; // by index: the record is packed
-    }
-    ipdev_config::validate(cfg.ipdevs.rec);
-}
+using benchsupport::maximal_config;
 
 struct Figures {
     double seconds = 0;
@@ -114,13 +52,19 @@ struct Figures {
     uint64_t transactions = 0;
     uint64_t bytes = 0;
     double cpu_seconds = 0; // the program's, the device's thread left out
-    int messages = 0;
+    int messages = 0;       // boxes other than the download's question
+    std::vector<std::string> not_read_back; // lists the download did not bring back
 };
+
+// The link alone; the window as it starts; with the Debug terminal's display
+// on; and with the terminal in sight (debug mode, the Debug page in front).
+enum class Through { link, window, window_display, window_terminal_shown };
 
 struct Run {
     const char* name;
     uint32_t baud; // 0: loopback TCP
     size_t piece;  // bytes the device hands to the line at a time; 0: about 2 ms worth
+    Through through = Through::link;
 };
 
 void report(const Run& run, const char* way, const Figures& f)
@@ -128,79 +72,190 @@ void report(const Run& run, const char* way, const Figures& f)
     const double busy = f.seconds - f.pause_seconds;
     const double core = 100.0 * f.cpu_seconds / f.seconds;
     if (run.baud == 0) {
-        std::printf("%-21s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7.3f ms beyond the pauses each  "
+        std::printf("%-34s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7.3f ms beyond the pauses each  "
                     "cpu %6.1f ms  %5.2f %% of a core\n",
                     run.name, way, f.seconds, f.pause_seconds, static_cast<unsigned long long>(f.transactions),
                     1000.0 * busy / double(f.transactions), 1000.0 * f.cpu_seconds, core);
     } else {
         const double wire = double(f.bytes) * 10.0 / double(run.baud);
-        std::printf("%-21s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7llu bytes  wire %8.3f s  "
+        std::printf("%-34s %-9s %8.3f s  pauses %6.3f s  %4llu transactions  %7llu bytes  wire %8.3f s  "
                     "ratio %.4f  %6.3f ms beyond the wire each  cpu %6.1f ms  %5.2f %% of a core\n",
                     run.name, way, f.seconds, f.pause_seconds, static_cast<unsigned long long>(f.transactions),
                     static_cast<unsigned long long>(f.bytes), wire, f.seconds / (wire + f.pause_seconds),
                     1000.0 * (busy - wire) / double(f.transactions), 1000.0 * f.cpu_seconds, core);
     }
     if (f.messages != 0)
-        std::printf("  (%d messages: the run did not go through)\n", f.messages);
+        std::printf("  (%d unexpected messages: the run did not go through)\n", f.messages);
+    if (!f.not_read_back.empty()) {
+        std::string lists;
+        for (const std::string& l : f.not_read_back)
+            lists += (lists.empty() ? "" : ", ") + l;
+        std::printf("  (not read back: %s: the run did not go through)\n", lists.c_str());
+    }
 }
 
-void run_case(const Run& run)
-{
-    testsupport::TempDataFolder home;
-    std::filesystem::create_directories(home.file("ports"));
-    config::reset_working_config();
-    maximal_config(config::working_config());
+// The device and what crosses its line, the pauses the transfer took, and
+// the boxes it showed: one upload or download measured at a time.
+class Bench {
+public:
+    Bench() { line_.watch(device); }
 
     simdevice::SimDevice device;
-    benchsupport::LineCount line;
-    line.watch(device);
-    benchsupport::QuietWindow window;
-    qdeck::DeviceLink link(window, window);
-    qdeck::ConfigTransfer transfer(link, window, window);
+    testsupport::TempDataFolder home;
     double paused_ms = 0;
-    transfer.pause = [&](uint32_t ms) {
-        paused_ms += ms;
-        platform::pause_with_events(ms);
-    };
 
-    benchsupport::reach_device(link, device, home, run.baud);
-    if (run.baud != 0)
-        device.set_serial_piece(run.piece);
+    // For the transfer's pause hook: counted, then taken as the program does.
+    std::function<void(uint32_t)> counting_pause()
+    {
+        return [this](uint32_t ms) {
+            paused_ms += ms;
+            platform::pause_with_events(ms);
+        };
+    }
 
-    auto measure = [&](auto&& operation) {
+    template <class Operation>
+    Figures measure(const std::function<int()>& messages, Operation&& operation)
+    {
         Figures f;
-        line.requests = 0;
-        line.bytes = 0;
+        line_.requests = 0;
+        line_.bytes = 0;
         paused_ms = 0;
-        const int before = window.messages();
+        const int before = messages();
         const double cpu = benchsupport::process_cpu_seconds(), device_cpu = device.thread_cpu_seconds();
         const auto start = steady::now();
         operation();
         f.seconds = std::chrono::duration<double>(steady::now() - start).count();
         f.cpu_seconds = benchsupport::process_cpu_seconds() - cpu - (device.thread_cpu_seconds() - device_cpu);
         f.pause_seconds = paused_ms / 1000.0;
-        f.transactions = line.requests;
-        f.bytes = line.bytes;
-        f.messages = window.messages() - before;
+        f.transactions = line_.requests;
+        f.bytes = line_.bytes;
+        f.messages = messages() - before;
         return f;
-    };
-    report(run, "upload", measure([&] { transfer.click_program_config(); }));
-    report(run, "download", measure([&] { transfer.click_query_config(); }));
+    }
+
+private:
+    benchsupport::LineCount line_;
+};
+
+// The download starts from empty records, so that what it brings back shows.
+template <class Download>
+Figures measure_download(Bench& bench, const std::function<int()>& messages, Download&& download)
+{
+    auto expected = std::make_unique<config::WorkingConfig>();
+    maximal_config(*expected);
+    config::reset_working_config();
+    Figures f = bench.measure(messages, download);
+    f.not_read_back = benchsupport::lists_not_read_back(*expected, config::working_config());
+    return f;
+}
+
+void run_case(const Run& run)
+{
+    config::reset_working_config();
+    maximal_config(config::working_config());
+    Bench bench;
+    std::filesystem::create_directories(bench.home.file("ports"));
+
+    benchsupport::QuietWindow window;
+    window.expect(qdeck::transfer_text::kQueryTitle);
+    qdeck::DeviceLink link(window, window);
+    qdeck::ConfigTransfer transfer(link, window, window);
+    transfer.pause = bench.counting_pause();
+
+    benchsupport::reach_device(link, bench.device, bench.home, run.baud);
+    if (run.baud != 0)
+        bench.device.set_serial_piece(run.piece);
+
+    const std::function<int()> messages = [&] { return window.messages(); };
+    report(run, "upload", bench.measure(messages, [&] { transfer.click_program_config(); }));
+    report(run, "download", measure_download(bench, messages, [&] { transfer.click_query_config(); }));
     link.close_com232();
+}
+
+template <class W>
+W& child(const QObject& parent, const char* name)
+{
+    auto* found = parent.findChild<W*>(QString::fromLatin1(name));
+    if (!found) {
+        std::fprintf(stderr, "transfer_bench: the window has no %s\n", name);
+        std::exit(2);
+    }
+    return *found;
+}
+
+// The rate choices of the Main page's serial rate box.
+int rate_item(uint32_t baud) { return baud == 9600 ? 1 : 3; }
+
+// Through the window: the Main page's settings and buttons, as an operator
+// uses them right after the program started.
+void run_window_case(const Run& run)
+{
+    config::reset_working_config();
+    Bench bench;
+    std::filesystem::create_directories(bench.home.file("ports"));
+    benchsupport::QuietPrompts prompts;
+    prompts.expect(qdeck::transfer_text::kQueryTitle);
+
+    TQuorDeckWnd window;
+    window.FormCreate();
+    window.show();
+    QCoreApplication::processEvents();
+    window.transfer().pause = bench.counting_pause();
+
+    auto& main = child<qdeck::MainPage>(window, "tab_main");
+    if (run.baud == 0) {
+        main.load_comm_device("Ethernet TCP Port");
+        child<QLineEdit>(main, "edit_comm_ip").setText("127.0.0.1");
+        child<QSpinBox>(main, "spin_comm_tcp_port").setValue(bench.device.listen_tcp());
+    } else {
+        std::filesystem::create_symlink(bench.device.open_serial(), bench.home.file("ports/COM5"));
+        bench.device.set_serial_rate(run.baud, false);
+        bench.device.set_serial_piece(run.piece);
+        main.load_comm_device("Direct to COM5");
+        child<QComboBox>(main, "cbxCOM1").setCurrentIndex(rate_item(run.baud));
+    }
+    child<QLineEdit>(main, "edit_comm_password").setText("Quartermaster");
+    main.store_comm_settings();
+    if (run.through == Through::window_display || run.through == Through::window_terminal_shown)
+        child<QCheckBox>(window, "cbENterm").click();
+    if (run.through == Through::window_terminal_shown) {
+        child<QCheckBox>(window, "cbDebug").click();
+        window.pgcMain->setCurrentIndex(window.tab_index(&child<QWidget>(window, "tab_debug")));
+        QCoreApplication::processEvents();
+    }
+    maximal_config(config::working_config());
+
+    const std::function<int()> messages = [&] { return prompts.messages; };
+    report(run, "upload", bench.measure(messages, [&] { child<QPushButton>(main, "btn_program_config").click(); }));
+    report(run, "download",
+           measure_download(bench, messages, [&] { child<QPushButton>(main, "btn_query_config").click(); }));
+    window.link().close_com232();
 }
 
 } // namespace
 
-// Arguments pick cases by name ("tcp", "38400", "bytewise", "9600"); none runs all.
+// Arguments pick cases by name ("tcp", "38400", "bytewise", "9600", "window",
+// "display", "shown"); none runs all.
 int main(int argc, char** argv)
 {
     const benchsupport::TimedRunner runner(argc, argv);
-    const Run runs[] = {{"tcp", 0, 0},
-                        {"serial 38400", 38400, 0},
-                        {"serial 38400 bytewise", 38400, 1},
-                        {"serial 9600", 9600, 0}};
-    for (const Run& r : runs)
-        if (runner.chosen(r.name))
+    const Run runs[] = {
+        {"tcp", 0, 0},
+        {"serial 38400", 38400, 0},
+        {"serial 38400 bytewise", 38400, 1},
+        {"serial 9600", 9600, 0},
+        {"window tcp display", 0, 0, Through::window_display},
+        {"window serial 38400", 38400, 0, Through::window},
+        {"window serial 38400 display", 38400, 0, Through::window_display},
+        {"window serial 38400 terminal shown", 38400, 0, Through::window_terminal_shown},
+    };
+    for (const Run& r : runs) {
+        if (!runner.chosen(r.name))
+            continue;
+        if (r.through == Through::link)
             run_case(r);
+        else
+            run_window_case(r);
+    }
     return 0;
 }

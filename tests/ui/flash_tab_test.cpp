@@ -9,12 +9,14 @@
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/pages/advanced_firmware_panel.h"
 #include "ui/pages/debug_page.h"
+#include "ui/pages/flash_srecord_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -84,6 +86,28 @@ TEST_F(FlashTab, ChosenFileShowsTheConfirmationAndCancelTakesItBack)
 
     // Program FLASH without a checked file refuses at once.
     prompts.expect_message(platform::PromptAnswer::ok, "S-Record Error");
+    debug<QPushButton>("btnFlash").click();
+}
+
+// "Clear Screen" drops the chosen file's lines with the memo: "Program
+// FLASH" then refuses instead of sending a file the operator cleared.
+TEST_F(FlashTab, ClearScreenDropsTheChosenFile)
+{
+    const std::string good = mot("good.mot", {"S20803000001020304EA", "S20803000405060708D6"});
+    prompts.expect_open_file(good, "Open FLASH File");
+    debug<QPushButton>("btnSRec").click();
+    const auto* panel = w->findChild<qdeck::FlashSrecordPanel*>("flash_srecord_panel");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->programmer().lines().size(), 4u);
+
+    w->terminal_line("traffic");
+    debug<QPushButton>("btnClearTerm").click();
+    window_page<qdeck::DebugPage>(*w, "tab_debug").flush_terminal();
+    EXPECT_TRUE(debug<QPlainTextEdit>("mmoRXtx").toPlainText().isEmpty());
+    EXPECT_TRUE(panel->programmer().lines().empty());
+    EXPECT_FALSE(panel->programmer().valid());
+
+    prompts.expect_message(platform::PromptAnswer::ok, "S-Record Error", "Invalid S-Record, Error Detected.");
     debug<QPushButton>("btnFlash").click();
 }
 

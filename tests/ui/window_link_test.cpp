@@ -38,6 +38,7 @@ TEST_F(WindowLink, TheTerminalKeepsABoundedNumberOfLines)
     for (int i = 0; i < qdeck::kTerminalLines + 500; ++i)
         w->terminal_line("line " + std::to_string(i));
     w->terminal_append(" tail");
+    window_page<qdeck::DebugPage>(*w, "tab_debug").flush_terminal();
     const auto& terminal = page_widget<QPlainTextEdit>(*w, "tab_debug", "mmoRXtx");
     EXPECT_EQ(terminal.blockCount(), qdeck::kTerminalLines);
     EXPECT_TRUE(terminal.toPlainText().endsWith(QString("line %1 tail").arg(qdeck::kTerminalLines + 499)));

@@ -3,6 +3,8 @@
 
 #include "ui/pages/page.h"
 
+#include <QString>
+
 #include <string>
 
 class QBoxLayout;
@@ -14,12 +16,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTimer;
 
 namespace qdeck {
 
 struct FlashTabHost;
+class FlashSrecordPanel;
 
-inline constexpr int kTerminalLines = 2000; // the terminal memo keeps this many lines
+inline constexpr int kTerminalLines = 2000;   // the terminal memo keeps this many lines
+inline constexpr int kTerminalRepaintMs = 50; // gathered text waits this long for a shown memo
+inline constexpr qsizetype kTerminalPendingChars = 1 << 20; // a hidden memo takes its text beyond this
 
 class DebugPage final : public Page {
     Q_OBJECT
@@ -30,13 +36,18 @@ public:
     // "Display Transmit" and "Display Receive".
     bool display_transmit() const;
     bool display_receive() const;
-    // A new line, and text joined onto the last line.
+    // A new line, and text joined onto the last line. Both only gather the
+    // text: it reaches a shown memo at the next repaint, at most
+    // kTerminalRepaintMs later, and a hidden one when it is shown, so that a
+    // busy link pays for one layout per repaint, not per line.
     void terminal_line(const std::string& text);
     void terminal_append(const std::string& text);
     // "Display Terminal" follows the wait dialog's "Enable Terminal".
     void show_terminal_enabled(bool enabled);
     void clear_terminal();
     void repaint_terminal();
+    // The gathered text into the memo now, its last lines' starts in sight.
+    void flush_terminal();
     void show_first_tab();
 
     // The FLASH tab: its panels stand in two columns, each panel below the
@@ -56,7 +67,12 @@ public:
     // The FLASH tab's network-board file put.
     void Button5Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void gathered();
+    void memo_shown();
     void build_terminal_controls();
     void build_terminal_commands(QBoxLayout* layout);
     void connect_terminal_commands();
@@ -72,6 +88,13 @@ private:
     QWidget* tab_flash = nullptr;
     QGridLayout* flash_grid = nullptr;
     QPlainTextEdit* mmoRXtx = nullptr;
+    QString pending_;               // gathered for the memo since the last repaint
+    bool pending_new_line_ = false; // the gathered text starts a line of its own
+    int pending_lines_ = 0;
+    bool text_while_hidden_ = false; // shown next time from the newest lines
+    bool follow_newest_ = true;      // the memo shows its last line
+    QTimer* repaint_timer_ = nullptr;
+    FlashSrecordPanel* srecord_panel_ = nullptr; // holds the S-record lines "Clear Screen" drops
     QCheckBox* cbTXdsp = nullptr;
     QCheckBox* cbRXdsp = nullptr;
     QCheckBox* cbENterm = nullptr;

@@ -27,6 +27,7 @@ FlashTabHost DebugPage::flash_tab_host()
     FlashTabHost host;
     host.terminal_line = [this](const std::string& text) { terminal_line(text); };
     host.terminal_lines = [this] {
+        flush_terminal();
         std::vector<std::string> lines;
         for (const QString& line : mmoRXtx->toPlainText().split(QLatin1Char('\n')))
             lines.push_back(binding::to_latin1(line));

@@ -7,7 +7,8 @@ namespace qdeck {
 
 void DebugPage::build_flash_srecord()
 {
-    add_flash_panel(new FlashSrecordPanel(ctx_, flash_tab_host(), tab_flash), FlashColumn::left);
+    srecord_panel_ = new FlashSrecordPanel(ctx_, flash_tab_host(), tab_flash);
+    add_flash_panel(srecord_panel_, FlashColumn::left);
 }
 
 } // namespace qdeck

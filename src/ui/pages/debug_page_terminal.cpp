@@ -9,6 +9,7 @@
 #include "ui/bind/widget_helpers.h"
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/guarded_call.h"
+#include "ui/pages/flash_srecord_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,6 +116,7 @@ void DebugPage::btnQRYClick(QObject* sender)
                                         : commands.test(cboTest->currentIndex(), in);
     for (const std::string& line : lines)
         terminal_line(line);
+    flush_terminal(); // the answer the operator asked for, at once
 }
 
 void DebugPage::click_debug_command(QObject* sender)
@@ -133,7 +135,14 @@ void DebugPage::btnTermClick()
     device_tests::DeviceCommands(ctx_.link, ctx_.view).transmit(line);
 }
 
-void DebugPage::btnClearTermClick() { clear_terminal(); }
+// The S-record lines go too: "Program FLASH" must not send a file the
+// operator cleared from sight.
+void DebugPage::btnClearTermClick()
+{
+    clear_terminal();
+    if (srecord_panel_)
+        srecord_panel_->clear_srecord_lines();
+}
 
 void DebugPage::btnSaveTermClick()
 {
@@ -144,6 +153,7 @@ void DebugPage::btnSaveTermClick()
     QSaveFile file(QString::fromStdString(name));
     if (!file.open(QIODevice::WriteOnly))
         return;
+    flush_terminal();
     file.write(mmoRXtx->toPlainText().toLatin1() + '\n');
     file.commit();
 }

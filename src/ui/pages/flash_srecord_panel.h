@@ -35,6 +35,8 @@ public:
 
     FlashOptions options() const;
     const FlashProgrammer& programmer() const { return programmer_; }
+    // The terminal's "Clear Screen" drops the chosen file's lines.
+    void clear_srecord_lines() { programmer_.clear(); }
 
     void btnSRecClick();
     void btnFlashClick();

@@ -1,0 +1,155 @@
+// The Debug page's terminal: the echo switches from the start on, the text
+// gathered between repaints, and what the memo shows when it is first shown.
+
+#include "device_window_fixture.h"
+
+#include "ui/dialogs/qdeck_dialog.h"
+#include "ui/pages/debug_page.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace uitest;
+
+namespace {
+
+class DebugTerminal : public DeviceWindowTest {
+protected:
+    void SetUp() override
+    {
+        DeviceWindowTest::SetUp();
+        reach_device();
+    }
+    template <class W>
+    W& debug(const char* name) const
+    {
+        return page_widget<W>(*w, "tab_debug", name);
+    }
+    qdeck::DebugPage& page() const { return window_page<qdeck::DebugPage>(*w, "tab_debug"); }
+    QPlainTextEdit& memo() const { return debug<QPlainTextEdit>("mmoRXtx"); }
+};
+
+// From the start and after each click, "Display Terminal" is ticked exactly
+// while one of the display boxes is, and the wait dialog's box goes with it.
+TEST_F(DebugTerminal, SwitchesStartAndFollowTheDisplayRule)
+{
+    struct Step {
+        const char* click; // nullptr: the window as it starts
+        bool transmit, receive, terminal;
+    };
+    const Step steps[] = {
+        {nullptr, false, false, false},    {"cbTXdsp", true, false, true},   {"cbRXdsp", true, true, true},
+        {"cbTXdsp", false, true, true},    {"cbRXdsp", false, false, false}, {"cbENterm", true, true, true},
+        {"cbENterm", false, false, false}, {"cbRXdsp", false, true, true},   {"cbENterm", false, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.click ? s.click : "start");
+        if (s.click)
+            debug<QCheckBox>(s.click).click();
+        const bool tx = debug<QCheckBox>("cbTXdsp").isChecked(), rx = debug<QCheckBox>("cbRXdsp").isChecked(),
+                   en = debug<QCheckBox>("cbENterm").isChecked();
+        EXPECT_EQ(tx, s.transmit);
+        EXPECT_EQ(rx, s.receive);
+        EXPECT_EQ(en, s.terminal);
+        EXPECT_EQ(en, tx || rx) << "the display rule";
+        EXPECT_EQ(w->wait_dialog().cbTerm->isChecked(), en);
+        EXPECT_EQ(w->display_transmit(), tx);
+        EXPECT_EQ(w->display_receive(), rx);
+    }
+}
+
+// Lines and joined text wait while the memo is hidden, reach it together when
+// it is shown, and while it shows, at the next repaint; in order, as written.
+TEST_F(DebugTerminal, TextIsGatheredUntilTheRepaint)
+{
+    w->terminal_line("first");
+    w->terminal_append(" joined");
+    w->terminal_line("second\r\nthird");
+    w->terminal_append("");
+    QTest::qWait(3 * qdeck::kTerminalRepaintMs);
+    EXPECT_TRUE(memo().toPlainText().isEmpty()) << "nothing laid out while hidden";
+
+    w->show();
+    page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").click();
+    w->pgcMain->setCurrentIndex(w->tab_index(&page()));
+    EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird");
+
+    // A line after a repaint starts a line of its own; joined text joins the last.
+    w->terminal_append(" more");
+    w->terminal_line("fourth");
+    EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird") << "nothing laid out per line";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memo().toPlainText().endsWith("fourth"); },
+                                20 * qdeck::kTerminalRepaintMs));
+    EXPECT_EQ(memo().toPlainText(), "first joined\nsecond\nthird more\nfourth");
+
+    // Clearing drops what was gathered too.
+    w->terminal_line("gone");
+    debug<QPushButton>("btnClearTerm").click();
+    page().flush_terminal();
+    EXPECT_TRUE(memo().toPlainText().isEmpty());
+    w->terminal_append("alone");
+    page().flush_terminal();
+    EXPECT_EQ(memo().toPlainText(), "alone");
+}
+
+// A hidden memo takes the gathered text once it is as much as the memo keeps.
+TEST_F(DebugTerminal, AHiddenMemoTakesTheTextAtItsLimit)
+{
+    for (int i = 0; i < qdeck::kTerminalLines - 1; ++i)
+        w->terminal_line("line " + std::to_string(i));
+    EXPECT_EQ(memo().blockCount(), 1);
+    w->terminal_line("last");
+    EXPECT_EQ(memo().blockCount(), qdeck::kTerminalLines);
+    EXPECT_TRUE(memo().toPlainText().endsWith("line 1998\nlast"));
+}
+
+// A connect made from the Main page over the serial line with the display
+// on, then the Debug page shown: the newest lines show, from their start.
+TEST_F(DebugTerminal, FirstShownAfterAConnectElsewhereShowsTheLineStarts)
+{
+    fs::create_directories(home.file("ports"));
+    fs::create_symlink(device.open_serial(), home.file("ports/COM5"));
+    main_page().load_comm_device("Direct to COM5");
+    main_page().store_comm_settings();
+    w->resize(800, 600);
+    w->show();
+    page_widget<QCheckBox>(*w, "tab_utilities", "cbDebug").click();
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_main")));
+    debug<QCheckBox>("cbENterm").click();
+    main_widget<QPushButton>("btn_connect").click();
+    ASSERT_TRUE(w->link().state.connected);
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs);
+    w->pgcMain->setCurrentIndex(w->tab_index(&page()));
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs); // laid out and painted
+
+    const auto expect_newest_line_starts = [&] {
+        ASSERT_GT(memo().horizontalScrollBar()->maximum(), 0) << "lines wider than the memo";
+        EXPECT_EQ(memo().horizontalScrollBar()->value(), 0);
+        EXPECT_GT(memo().verticalScrollBar()->maximum(), 0) << "more lines than the memo shows";
+        EXPECT_EQ(memo().verticalScrollBar()->value(), memo().verticalScrollBar()->maximum());
+    };
+    expect_newest_line_starts();
+
+    // The same when the page comes back on its FLASH tab and the terminal tab is chosen then.
+    auto& tabs = debug<QTabWidget>("tab_ctl_debug");
+    tabs.setCurrentIndex(1);
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_main")));
+    memo().verticalScrollBar()->setValue(0);
+    memo().horizontalScrollBar()->setValue(memo().horizontalScrollBar()->maximum());
+    w->link().click_disconnect();
+    main_widget<QPushButton>("btn_connect").click();
+    ASSERT_TRUE(w->link().state.connected);
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs);
+    w->pgcMain->setCurrentIndex(w->tab_index(&page()));
+    tabs.setCurrentIndex(0);
+    QTest::qWait(2 * qdeck::kTerminalRepaintMs);
+    expect_newest_line_starts();
+    w->link().click_disconnect();
+}
+
+} // namespace
