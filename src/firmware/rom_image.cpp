@@ -75,11 +75,14 @@ LineOutcome take_line(const std::string& line, bool last_line, int part, const W
     const int type = line[1] - '0';
     if (srecord::is_end(type))
         return {LineOutcome::end_of_file, {}};
-    if (!srecord::is_data(type))
-        return {LineOutcome::skip, {}}; // headers and counts stay out of the image
+    if (type == 0)
+        return {LineOutcome::skip, {}};
+    // Every other record must pass its count and checksum, even one that is not built in.
     auto record = srecord::parse(line);
     if (!record)
         return {LineOutcome::end_of_file, {}};
+    if (!srecord::is_data(type))
+        return {LineOutcome::skip, {}}; // counts and the like stay out of the image
     std::string out = line;
     if (part == kDsp) {
         record->address = record->address * 2 + kDspBase;
