@@ -102,8 +102,9 @@ void click_upload_audio(DeviceLink& link, OperationView& view, int section_item)
     }
     op.step();
     send_blocks(link, op, file);
-    // A started upload always ends, whatever stopped it.
-    link.transact(data_frame(true, 0, {}), 0, 0, 0);
+    // A started upload always ends, whatever stopped it; after ABORT without
+    // waiting long for a device that may have stopped answering.
+    link.transact(data_frame(true, 0, {}), 0, 0, op.aborted() ? int32_t(kEndBlockTimeoutMs) : 0);
     op.step();
     platform::pause_with_events(kSettleMs);
 }
