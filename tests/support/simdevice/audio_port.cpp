@@ -1,6 +1,7 @@
 #include "support/simdevice/audio_port.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -85,11 +86,18 @@ void AudioPort::serve(int fd)
             continue;
         if (n <= 0)
             break;
-        model_.with_state([&](DeviceState& s) {
+        const bool cut = model_.with_state([&](DeviceState& s) {
             Bytes& b = s.audio.streams[index].bytes;
-            b.insert(b.end(), buffer, buffer + n);
-            return 0;
+            const size_t cut_at = s.audio.cut_stream_after;
+            const size_t take = cut_at ? std::min(size_t(n), cut_at - std::min(cut_at, b.size())) : size_t(n);
+            b.insert(b.end(), buffer, buffer + take);
+            return cut_at != 0 && b.size() >= cut_at;
         });
+        if (cut) {
+            const linger reset{1, 0}; // the close resets the connection: the sender sees it at once
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            break;
+        }
     }
     model_.with_state([&](DeviceState& s) {
         s.audio.streams[index].ended = true;
