@@ -251,17 +251,14 @@ TEST_F(CapSend, AStreamCutShortStartsNoAlert)
         const char* name;
         bool loop;
         size_t english, spanish;
-        size_t cut; // the audio port resets the stream after this many bytes
+        int cut_at; // the audio port resets the stream when the bar reaches this position
+        bool in_spanish;
     };
-    // Streams far longer than what the sockets buffer: the cut is seen while
-    // the stream still goes (a raw stream has no acknowledgement that could
-    // tell a cut after its last bytes left).
-    constexpr size_t kLong = 1000000;
     const Case cases[] = {
-        {"English at its first block", false, kLong, 0, 100},
-        {"English on its way", false, kLong, 0, 4096 * 5 + 7},
-        {"Spanish on its way", false, 40000, kLong, 40000 + 4096 * 4},
-        {"EAN loop on its second round", true, 40000, 0, 40000 + 4096 * 3},
+        {"English after its first block", false, 40000, 0, 2, false},
+        {"English on its way", false, 40000, 0, 6, false},
+        {"Spanish on its way", false, 40000, 36000, 4, true},
+        {"EAN loop on its second round", true, 40000, 0, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,34 +266,34 @@ TEST_F(CapSend, AStreamCutShortStartsNoAlert)
         set_audio([&](simdevice::AudioState& a) {
             a.streams.clear();
             a.cap_started.clear();
-            a.cut_stream_after = 0;
         });
         send.alert.loop_english = c.loop;
         send.spanish_audio = false;
         english(c.english);
         if (c.spanish)
             spanish(c.spanish);
-        // The cut counts the bytes of one connection: the Spanish stream has its own.
-        const size_t cut = c.spanish ? c.cut - c.english : c.cut;
-        if (c.spanish) {
-            set_audio([&](simdevice::AudioState& a) { a.cut_stream_after = 0; });
-            window.on_terminal_line = [&](const std::string& line) {
-                if (line == alert_text::kOpenRecordPort)
-                    set_audio([&](simdevice::AudioState& a) { a.cut_stream_after = cut; });
-            };
-        } else {
-            set_audio([&](simdevice::AudioState& a) { a.cut_stream_after = cut; });
-        }
+        bool in_stream = !c.in_spanish, looped = !c.loop, cut = false;
+        window.on_terminal_line = [&](const std::string& line) {
+            if (line == alert_text::kOpenRecordPort)
+                in_stream = true; // the Spanish stream comes next
+        };
+        window.on_progress = [&](int position) {
+            if (position == 1 && c.loop && !cut)
+                looped = true; // the bar went back to 1: the second round
+            if (in_stream && looped && !cut && position == c.cut_at)
+                cut = device.audio_port()->cut_stream();
+        };
         prompts.clear_calls();
         prompts.expect_message(PromptAnswer::ok, alert_text::kCapNotStartedTitle, alert_text::kAudioStreamCut);
         qdeck::click_send_cap_msg(link, window, send);
         window.on_terminal_line = {};
+        window.on_progress = {};
+        EXPECT_TRUE(cut);
         EXPECT_EQ(requests_of(coms::CMD_CAP_START), 0u);
         EXPECT_TRUE(audio().cap_started.empty());
         EXPECT_EQ(messages().size(), 1u);
         expect_road_closed();
     }
-    set_audio([](simdevice::AudioState& a) { a.cut_stream_after = 0; });
 }
 
 } // namespace

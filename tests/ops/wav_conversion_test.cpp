@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/types.h>
+#include <thread>
 
 namespace opstest {
 namespace {
@@ -168,14 +169,20 @@ TEST_F(WavConversion, CancelEndsAHangingConverterAndItsHelpers)
     std::ifstream in(helper_pid);
     pid_t pid = 0;
     ASSERT_TRUE(in >> pid);
-    // Gone, or at most a zombie its parent left for init.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (std::getline(stat, line)) {
+    // A grandchild dies asynchronously after the signal, and its reaping is up
+    // to init: give it a moment, then it is gone or at most a zombie.
+    const auto stopped = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
         const size_t close = line.rfind(')');
-        ASSERT_NE(close, std::string::npos);
-        EXPECT_EQ(line.substr(close + 2, 1), "Z") << line;
-    }
+        return close != std::string::npos && line.size() > close + 2 &&
+               (line[close + 2] == 'Z' || line[close + 2] == 'X');
+    };
+    for (int i = 0; i < 200 && !stopped(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stopped());
 }
 
 } // namespace

@@ -48,8 +48,6 @@ struct AudioState {
     std::map<uint32_t, uint32_t> nic_buffers{{1, 1920000}, {2, 960000}, {3, 960000}};
     uint32_t next_stream_target = 0; // set by the record command, taken by the next audio connection
     std::vector<AudioStream> streams;
-    // Fault: the audio port resets a stream's connection once it took this many bytes; 0: never.
-    size_t cut_stream_after = 0;
 
     // CAP messages by their time-stamp field, across connections.
     std::map<uint32_t, CapMessage> cap_pending;
