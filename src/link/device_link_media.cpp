@@ -65,6 +65,13 @@ bool DeviceLink::open_com_tcp(const std::string& address, uint16_t port, int32_t
 void DeviceLink::close_com_tcp(int32_t timeout_ms)
 {
     const uint32_t limit = clamped(timeout_ms, 10, 90000);
+    if (com_tcp.PortState() == PkPort::psOpen) {
+        // What was written goes before the close, as long as the device takes it.
+        attempt([&] {
+            if (com_tcp.OutBuffUsed() > 0)
+                wait_output_drained(com_tcp, kTcpCloseDrainMs);
+        });
+    }
     if (com_tcp.PortState() == PkPort::psOpen)
         if (!attempt([&] { com_tcp.SetOpen(false); }))
             attempt([&] { com_tcp.SetOpen(false); });
