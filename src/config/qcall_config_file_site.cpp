@@ -126,32 +126,9 @@ std::string describe_failure(const std::string& what, const std::string& name, i
     return what + " " + name + ": " + reason;
 }
 
-std::string link_target(const std::string& name)
-{
-    struct stat st {};
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return name;
-    const std::string target = resolved(name);
-    return target.empty() ? name : target; // a dangling link: whatever replaces it loses nothing
-}
+std::string link_target(const std::string& name) { return platform::link_target(name); }
 
-bool links_outside_data_folder(const std::string& name)
-{
-    struct stat st {};
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return false;
-    const std::string target = resolved(name);
-    if (target.empty())
-        return false; // a dangling link: whatever replaces it replaces the link alone
-    for (const std::string& folder : {platform::data_folder(), platform::configs_folder()}) {
-        const std::string root = resolved(folder);
-        if (root.empty())
-            continue;
-        if (root == "/" || target.rfind(root + "/", 0) == 0)
-            return false;
-    }
-    return true;
-}
+bool links_outside_data_folder(const std::string& name) { return platform::links_outside_data_folder(name); }
 
 void set_legacy_importer(LegacyImporter importer) { legacy_importer = importer; }
 

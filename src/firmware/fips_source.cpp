@@ -42,7 +42,7 @@ char name_prefix(int number)
     return 0;
 }
 
-bool save(const std::string& folder, const char* name, const std::vector<std::string>& lines)
+QuorUtils::SaveResult save(const std::string& folder, const char* name, const std::vector<std::string>& lines)
 {
     return srecord::write_lines((std::filesystem::path(folder) / name).string(), lines);
 }
@@ -96,12 +96,12 @@ std::vector<std::string> state_lines(std::span<const eas_fips::tFipsState> state
     return lines;
 }
 
-bool write_fips_source(const std::string& folder)
+QuorUtils::SaveResult write_fips_source(const std::string& folder)
 {
     return save(folder, kCountyFile, county_lines(eas_fips::counties()));
 }
 
-bool write_fips_states_source(const std::string& folder)
+QuorUtils::SaveResult write_fips_states_source(const std::string& folder)
 {
     return save(folder, kStateFile, state_lines(eas_fips::states(), eas_fips::counties()));
 }

@@ -2,6 +2,7 @@
 // The FIPS county and state tables written as the firmware's assembler source.
 
 #include "config/eas_fips.h"
+#include "util/quor_utils_save.h"
 
 #include <span>
 #include <string>
@@ -18,8 +19,10 @@ std::vector<std::string> county_lines(std::span<const eas_fips::tFipsCounty> cou
 std::vector<std::string> state_lines(std::span<const eas_fips::tFipsState> states,
                                      std::span<const eas_fips::tFipsCounty> counties);
 
-// The built-in tables into `folder`; false when the file could not be written.
-bool write_fips_source(const std::string& folder);
-bool write_fips_states_source(const std::string& folder);
+inline constexpr const char* kSaveFailedTitle = "FIPS Source Not Saved";
+
+// The built-in tables into `folder`; the result says why a file could not be written.
+QuorUtils::SaveResult write_fips_source(const std::string& folder);
+QuorUtils::SaveResult write_fips_states_source(const std::string& folder);
 
 } // namespace fips_source

@@ -4,6 +4,7 @@
 #include "firmware/progress_bar.h"
 #include "firmware/srecord.h"
 #include "firmware/srecord_text.h"
+#include "platform/prompts.h"
 
 #include <bit>
 #include <filesystem>
@@ -104,7 +105,8 @@ bool FlashProgrammer::join_dsp_files(const std::string& code_path, const std::st
     if (package.empty())
         return false;
     const std::string saved = (std::filesystem::path(srecord::folder_of(data_path)) / kDspPackageName).string();
-    srecord::write_lines(saved, package);
+    if (const QuorUtils::SaveResult result = srecord::write_lines(saved, package); !result)
+        platform::inform(kPackageNotSavedTitle, result.error);
     return load_lines(std::move(package));
 }
 

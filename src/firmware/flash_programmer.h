@@ -50,9 +50,10 @@ public:
     bool load_lines(std::vector<std::string> lines);
     // Joins a DSP code file and a DSP data file into one package: the code's
     // records, the data's records, the code's end record. The package is saved
-    // as kDspPackageName beside the data file and checked. False when either
-    // file is missing or too short, the code has no end record, or the package
-    // is invalid.
+    // as kDspPackageName beside the data file (a package that cannot be saved
+    // is reported, and still programmed) and checked. False when either file
+    // is missing or too short, the code has no end record, or the package is
+    // invalid.
     bool join_dsp_files(const std::string& code_path, const std::string& data_path);
     void clear();
 
@@ -79,6 +80,7 @@ private:
 };
 
 inline constexpr const char* kDspPackageName = "Quor_DSP_Package.mot";
+inline constexpr const char* kPackageNotSavedTitle = "DSP Package Not Saved";
 
 // The DSP package's lines from the two files' lines; empty when either is too
 // short or the code has no end record. A data file without an end record

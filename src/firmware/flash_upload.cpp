@@ -22,9 +22,16 @@ public:
     explicit FlashLog(const FlashUploadHost& host) : host_(host) {}
     ~FlashLog()
     {
-        if (host_.terminal_lines)
-            srecord::write_lines((std::filesystem::path(host_.log_folder) / kFlashLogName).string(),
-                                 host_.terminal_lines());
+        if (!host_.terminal_lines)
+            return;
+        try {
+            const QuorUtils::SaveResult saved = srecord::write_lines(
+                (std::filesystem::path(host_.log_folder) / kFlashLogName).string(), host_.terminal_lines());
+            if (!saved)
+                platform::inform(flash_text::kLogNotSavedTitle, saved.error);
+        } catch (...) {
+            // A destructor lets nothing out; the log is a by-product of the run.
+        }
     }
     FlashLog(const FlashLog&) = delete;
     FlashLog& operator=(const FlashLog&) = delete;

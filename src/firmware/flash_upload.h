@@ -25,6 +25,7 @@ inline constexpr const char* kEraseFailedTitle = "FLASH Erase Failed";
 inline constexpr const char* kEraseFailed = "An Error Occurred while Erasing the FLASH";
 inline constexpr const char* kProgramFailedTitle = "FLASH Program Failed";
 inline constexpr const char* kProgramFailed = "An Error Occurred while Programming the FLASH";
+inline constexpr const char* kLogNotSavedTitle = "FLASH Log Not Saved";
 } // namespace flash_text
 
 // What the operation needs of the window beside the link and the view.

@@ -2,10 +2,12 @@
 
 #include "firmware/srecord.h"
 #include "firmware/srecord_text.h"
+#include "platform/data_folder.h"
 #include "util/quor_utils_text.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
+#include <unistd.h>
 
 namespace rom_image {
 namespace {
@@ -73,11 +75,14 @@ LineOutcome take_line(const std::string& line, bool last_line, int part, const W
     const int type = line[1] - '0';
     if (srecord::is_end(type))
         return {LineOutcome::end_of_file, {}};
-    if (!srecord::is_data(type))
-        return {LineOutcome::skip, {}}; // headers and counts stay out of the image
+    if (type == 0)
+        return {LineOutcome::skip, {}};
+    // Every other record must pass its count and checksum, even one that is not built in.
     auto record = srecord::parse(line);
     if (!record)
         return {LineOutcome::end_of_file, {}};
+    if (!srecord::is_data(type))
+        return {LineOutcome::skip, {}}; // counts and the like stay out of the image
     std::string out = line;
     if (part == kDsp) {
         record->address = record->address * 2 + kDspBase;
@@ -91,22 +96,16 @@ LineOutcome take_line(const std::string& line, bool last_line, int part, const W
     return {LineOutcome::write, std::move(out)};
 }
 
-Builder::~Builder()
-{
-    if (open_)
-        std::remove(temporary_.c_str());
-}
-
 Error Builder::open(const std::string& output)
 {
     output_ = output;
-    temporary_ = output + ".building";
     lines_.assign({kHeaderRecord});
-    // Nothing is kept in memory beyond the lines; the file is written whole at the end.
-    std::FILE* probe = std::fopen(temporary_.c_str(), "wb");
-    if (!probe)
+    // Nothing is written before the end: here only what would refuse the save is looked at.
+    error_ = QuorUtils::write_refusal(output);
+    if (error_.empty() && ::access(srecord::folder_of(platform::link_target(output)).c_str(), W_OK) != 0)
+        error_ = QuorUtils::save_error_text(output, errno);
+    if (!error_.empty())
         return Error::output_open;
-    std::fclose(probe);
     open_ = true;
     return Error::none;
 }
@@ -140,9 +139,10 @@ bool Builder::finish(bool microcontroller)
     if (microcontroller)
         lines_.push_back(microcontroller_record());
     lines_.push_back(kEndRecord);
-    std::remove(temporary_.c_str());
     open_ = false;
-    return srecord::write_lines(output_, lines_);
+    const QuorUtils::SaveResult saved = srecord::write_lines(output_, lines_);
+    error_ = saved.error;
+    return saved.ok;
 }
 
 } // namespace rom_image

@@ -49,13 +49,12 @@ enum class Error {
     bad_address,   // "Invalid Address Detected"
 };
 
-// One image being built: written under a temporary name beside the output
-// and put in its place by finish(); an image abandoned leaves the output as
-// it was.
+// One image being built: kept in memory, then written through the one safe
+// writer by finish(); an image abandoned, or one that cannot be saved, leaves
+// the output as it was.
 class Builder {
 public:
     explicit Builder(bool rom_tables) : rom_tables_(rom_tables) {}
-    ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
@@ -65,8 +64,11 @@ public:
     // input that is the output counts as one that cannot be read.
     Error add_file(int part, const std::string& path, bool dsp_data = false);
     // The microcontroller's mark (when that part was built) and the end record;
-    // the image takes the output's place. False when it could not be written.
+    // the image takes the output's place. False when it could not be written;
+    // error() then says why.
     bool finish(bool microcontroller);
+    // Why the output could not be opened or saved.
+    const std::string& error() const { return error_; }
 
     // The bounds line of every file added, in order.
     const std::vector<std::string>& bounds_lines() const { return bounds_lines_; }
@@ -75,7 +77,7 @@ private:
     bool write_line(const std::string& line);
 
     bool rom_tables_;
-    std::string output_, temporary_;
+    std::string output_, error_;
     std::vector<std::string> lines_;
     std::vector<std::string> bounds_lines_;
     bool open_ = false;

@@ -1,6 +1,5 @@
 #include "firmware/srecord_text.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -43,25 +42,12 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     return lines;
 }
 
-bool write_lines(const std::string& path, const std::vector<std::string>& lines)
+QuorUtils::SaveResult write_lines(const std::string& path, const std::vector<std::string>& lines)
 {
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines)
-            out << line << "\r\n";
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::remove(temporary.c_str());
-    return !error;
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).append("\r\n");
+    return QuorUtils::save_file(path, text);
 }
 
 std::string folder_of(const std::string& path)

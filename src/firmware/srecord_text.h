@@ -2,6 +2,8 @@
 // Text files of S-record lines: one reader for every tool that takes such a
 // file, and the writer of the files the tools leave behind.
 
+#include "util/quor_utils_save.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,9 +21,10 @@ inline constexpr int64_t kMaxFileSize = int64_t(64) << 20;
 // longer than kMaxLineLength.
 std::optional<std::vector<std::string>> read_lines(const std::string& path);
 
-// Writes the lines, each ended by CR LF, under a temporary name and renames it
-// over `path` once complete; false (and `path` untouched) on failure.
-bool write_lines(const std::string& path, const std::vector<std::string>& lines);
+// Writes the lines, each ended by CR LF, through the one safe writer: `path`
+// is replaced only once the whole file is written, and stays untouched (with
+// the reason in the result) on failure.
+QuorUtils::SaveResult write_lines(const std::string& path, const std::vector<std::string>& lines);
 
 // The folder of a file path ("." for a bare name).
 std::string folder_of(const std::string& path);

@@ -63,6 +63,8 @@ DeviceLink::DeviceLink(LinkWindow& window, OperationView& view)
     com_tcp.SetAutoOpen(false);
     com_tcp.SetInSize(8192);
     com_tcp.SetOutSize(8192);
+    // The port itself would wait for its output with the event loop stopped: close_com_tcp waits instead.
+    com_tcp.CloseFlushLimitMs = 0;
     com_tcp.SetWsPort("59911");
     com_tcp.Tag = 0;
 

@@ -89,6 +89,9 @@ public:
     // most `limit_ms` and no longer than `stop()` stays false; the idle close
     // is held off meanwhile. False when not all of it was handed to the port.
     bool write_tcp_raw(std::span<const uint8_t> data, uint32_t limit_ms, const std::function<bool()>& stop);
+    // Waits at most `limit_ms` for what write_tcp_raw handed over to leave the
+    // port; true when it all left while the connection stood.
+    bool drain_tcp_raw(uint32_t limit_ms);
     // Whether the TCP port is open and its connection made.
     bool tcp_connected() const { return tcp_link_up(); }
     // The window's terminal, for operations that report there.
@@ -165,10 +168,18 @@ private:
     bool serial_open() const;
     bool serial_lost() const;
     bool tcp_open() const;
-    // CANCEL since the exchange began; during a connect, a CANCEL at any time before.
-    bool cancelled_since(uint64_t serial) const
+    // Where a wait began: the CANCEL count, and whether ABORT was already pressed.
+    struct WaitMark {
+        uint64_t serial = 0;
+        bool aborted = false;
+    };
+    WaitMark wait_mark() const { return {cancel_serial_, view_.abort_flag() != 0}; }
+    // CANCEL since the wait began (during a connect, a CANCEL at any time
+    // before), or ABORT pressed during it: the wait in progress ends at once.
+    bool cancelled_since(const WaitMark& mark) const
     {
-        return cancel_serial_ != serial || (connecting_ && state.user_cancel);
+        return cancel_serial_ != mark.serial || (connecting_ && state.user_cancel) ||
+               (!mark.aborted && view_.abort_flag() != 0);
     }
     void stamp_idle();
     void turn_event_loop_once();

@@ -54,7 +54,7 @@ std::string DeviceLink::send_ascii_command(const std::string& text, int retries,
     if (!serial_open() || text.empty() || !retries_valid(retries) || !timeout_valid(timeout_ms))
         return {};
     const uint32_t limit = uint32_t(timeout_ms);
-    const uint64_t cancel = cancel_serial_;
+    const WaitMark cancel = wait_mark();
     ExchangeScope waiting(*this);
     transmit_banner();
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -124,7 +124,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
         opened_here = true;
     }
     const uint32_t limit = uint32_t(timeout_ms);
-    const uint64_t cancel = cancel_serial_;
+    const WaitMark cancel = wait_mark();
     std::optional<coms::ReplyFrame> reply;
     {
         ExchangeScope waiting(*this);
@@ -188,7 +188,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_tcp(std::span<const uint8
         opened_here = true;
     }
     const uint32_t limit = uint32_t(timeout_ms);
-    const uint64_t cancel = cancel_serial_;
+    const WaitMark cancel = wait_mark();
     std::optional<coms::ReplyFrame> reply;
     {
         ExchangeScope waiting(*this);

@@ -68,7 +68,7 @@ bool DeviceLink::open_com_ftp(uint32_t address, const std::string& user, const s
     const uint32_t took = QuorUtils::ticks_elapsed(start);
     if (took + margin > limit)
         limit = took + margin;
-    const uint64_t serial = cancel_serial_;
+    const WaitMark serial = wait_mark();
     platform::wait_until([&] { return ftp_tag != -1 || cancelled_since(serial); }, limit - took);
     if (ftp_tag == 2)
         return true;

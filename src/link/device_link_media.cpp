@@ -38,6 +38,7 @@ bool DeviceLink::open_com_tcp(const std::string& address, uint16_t port, int32_t
     if (com_tcp.PortState() != PkPort::psClosed)
         close_com_tcp(kTcpCloseMs);
     uint32_t limit = clamped(timeout_ms, 200, 90000);
+    const WaitMark mark = wait_mark();
     com_tcp.Tag = 0;
     const uint32_t start = QuorUtils::ticks_elapsed(0);
     const bool opened = attempt([&] {
@@ -53,7 +54,8 @@ bool DeviceLink::open_com_tcp(const std::string& address, uint16_t port, int32_t
     if (took + 200 > limit)
         limit = took + 200;
     // A refusal or an error ends the wait as a connection does.
-    platform::wait_until([&] { return com_tcp.Tag != 0 || state.user_cancel; }, limit - took);
+    platform::wait_until([&] { return com_tcp.Tag != 0 || state.user_cancel || cancelled_since(mark); },
+                         limit - took);
     const bool connected = tcp_open() && com_tcp.Tag > 0;
     if (!connected)
         close_com_tcp(kTcpCloseMs);
@@ -63,6 +65,13 @@ bool DeviceLink::open_com_tcp(const std::string& address, uint16_t port, int32_t
 void DeviceLink::close_com_tcp(int32_t timeout_ms)
 {
     const uint32_t limit = clamped(timeout_ms, 10, 90000);
+    if (com_tcp.PortState() == PkPort::psOpen) {
+        // What was written goes before the close, as long as the device takes it.
+        attempt([&] {
+            if (com_tcp.OutBuffUsed() > 0)
+                wait_output_drained(com_tcp, kTcpCloseDrainMs);
+        });
+    }
     if (com_tcp.PortState() == PkPort::psOpen)
         if (!attempt([&] { com_tcp.SetOpen(false); }))
             attempt([&] { com_tcp.SetOpen(false); });
@@ -150,7 +159,7 @@ bool DeviceLink::write_serial(std::span<const uint8_t> data, uint32_t limit_ms)
 void DeviceLink::wait_output_drained(PkPort::TPkCustomComPort& port, uint32_t limit_ms)
 {
     // The port announces the moment its output has gone, which ends this wait.
-    const uint64_t cancel = cancel_serial_;
+    const WaitMark cancel = wait_mark();
     platform::wait_until(
         [&] { return port.PortState() != PkPort::psOpen || port.OutBuffUsed() == 0 || cancelled_since(cancel); },
         limit_ms);

@@ -35,4 +35,17 @@ bool DeviceLink::write_tcp_raw(std::span<const uint8_t> data, uint32_t limit_ms,
     return true;
 }
 
+bool DeviceLink::drain_tcp_raw(uint32_t limit_ms)
+{
+    try {
+        if (!tcp_link_up())
+            return false;
+        wait_output_drained(com_tcp, limit_ms);
+        turn_event_loop_once(); // a close that came with the last bytes is seen now
+        return tcp_link_up() && com_tcp.OutBuffUsed() == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace qdeck

@@ -23,6 +23,8 @@ std::optional<uint32_t> transaction_timeout(int32_t requested_ms, Medium medium,
 
 inline constexpr uint32_t kTcpConnectMs = 30000;     // a connect of the link's own
 inline constexpr uint32_t kTcpCloseMs = 10;
+// How long a close lets what was written leave first, the event loop turning meanwhile.
+inline constexpr uint32_t kTcpCloseDrainMs = 2000;
 inline constexpr uint32_t kDialMs = 120000;
 inline constexpr uint32_t kPortStateWaitMs = 1000;   // a serial port's open or closed state
 inline constexpr uint32_t kWritePauseMs = 50;        // before a serial port is opened again after a failed write

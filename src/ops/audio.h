@@ -7,6 +7,7 @@
 #include "link/operation_view.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,14 @@ struct ConvertedAudio {
     std::string wav; // the chosen file
     std::string raw; // the converted file; "" when there is none
 };
-// Runs the converter on `wav` in sox/; the raw file's path, or "" after its box.
-std::string run_converter(const std::string& wav);
+// Runs the converter on `wav` in sox/; the raw file's path, or "" after its
+// box. Only a run that ends with exit code 0 and leaves the raw file converts.
+// `cancelled` turning true (the wait dialog's CANCEL) ends the converter and
+// its helpers at once, without a box.
+std::string run_converter(const std::string& wav, const std::function<bool()>& cancelled = {});
 // Asks for a WAV file, checks its duration for `section_item` (cboAudioSection's
 // item; below 0 none) and converts it; raw is "" after a refusal or a cancel.
-ConvertedAudio convert_wav_to_raw(int section_item);
+ConvertedAudio convert_wav_to_raw(int section_item, const std::function<bool()>& cancelled = {});
 
 // ---- device operations ----
 inline constexpr uint32_t kUploadBlockData = 2640;

@@ -70,7 +70,11 @@ void click_upload_audio(DeviceLink& link, OperationView& view, int section_item)
         return;
     PagesOff pages(view);
     pages.arm();
-    const ConvertedAudio audio = convert_wav_to_raw(section_item);
+    // The wait dialog's CANCEL ends a converter that hangs.
+    view.show_wait(audio_text::kConvertingAudio);
+    link.state.user_cancel = false;
+    const ConvertedAudio audio = convert_wav_to_raw(section_item, [&] { return link.state.user_cancel; });
+    view.hide_wait();
     if (audio.raw.empty())
         return;
     RawAudioFile file;
@@ -98,8 +102,9 @@ void click_upload_audio(DeviceLink& link, OperationView& view, int section_item)
     }
     op.step();
     send_blocks(link, op, file);
-    // A started upload always ends, whatever stopped it.
-    link.transact(data_frame(true, 0, {}), 0, 0, 0);
+    // A started upload always ends, whatever stopped it; after ABORT without
+    // waiting long for a device that may have stopped answering.
+    link.transact(data_frame(true, 0, {}), 0, 0, op.aborted() ? int32_t(kEndBlockTimeoutMs) : 0);
     op.step();
     platform::pause_with_events(kSettleMs);
 }

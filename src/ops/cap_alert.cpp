@@ -11,6 +11,7 @@
 #include "util/quor_utils_ticks.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qdeck {
 
@@ -98,65 +99,76 @@ bool reopen(DeviceLink& link, uint16_t port)
     return link.open_com_tcp(link.settings.ip_text, port, int32_t(kOpenTimeoutMs));
 }
 
-// The board records the next stream into `slot`; false after the report.
-bool ask_board_to_record(DeviceLink& link, DeviceOperation& op, int slot)
+// The board records the next stream into `slot`; the reason when it will not
+// ("" when the logon has already said it).
+std::optional<std::string> ask_board_to_record(DeviceLink& link, DeviceOperation& op, int slot)
 {
     link.close_com_tcp(int32_t(kPortPauseMs));
     reopen(link, link.settings.tcp_port);
     link.window().terminal_line(alert_text::kOpenRecordPort);
     platform::pause_with_events(kPortPauseMs);
     if (!op.log_on())
-        return false;
+        return std::string();
     const FrameReply reply = link.transact_frame(
         coms::build_int_command(coms::CMD_NIC_AUDIO_RECORD, 4, uint32_t(slot), 0, op.session()), 1, 0);
     op.log_off();
     if (reply.result >= 1)
-        return true;
+        return std::nullopt;
     std::string text = coms::error_text(reply.result, link.state);
     if (text.empty())
         text = alert_text::kNicRecordFailed;
     link.window().terminal_line(text);
-    platform::inform("", text);
-    return false;
+    return text;
+}
+
+StreamEnd failed(std::string reason) { return {StreamEnd::failed, std::move(reason)}; }
+
+StreamEnd aborted(bool loop)
+{
+    platform::inform("", abort_text(loop));
+    return {StreamEnd::aborted, {}};
 }
 
 } // namespace
 
-bool stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int slot, const std::string& path,
-                      uint32_t length, uint16_t audio_port)
+StreamEnd stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int slot, const std::string& path,
+                           uint32_t length, uint16_t audio_port)
 {
+    if (length < 1)
+        return {};
     RawAudioFile file;
-    if (length < 1 || !file.open(path, length))
-        return false;
-    if (slot >= 1 && slot <= 3 && !ask_board_to_record(link, op, slot))
-        return false;
+    if (!file.open(path, length))
+        return failed(alert_text::kAudioReadError);
+    if (slot >= 1 && slot <= 3)
+        if (std::optional<std::string> refused = ask_board_to_record(link, op, slot))
+            return failed(std::move(*refused));
     link.close_com_tcp(int32_t(kPortPauseMs));
     link.tmrGUI.stop();
     uint32_t offset = 0;
+    bool opened = false;
     Bytes block;
     while (offset < length) {
         if (!link.tcp_connected()) {
+            if (opened)
+                return failed(alert_text::kAudioStreamCut); // a stream is never resumed on a new connection
             if (!reopen(link, audio_port)) {
-                report_failure(link, coms::kConnectFailed, {}, link_text::kCommErrorTitle);
-                return false;
+                std::string text = coms::error_text(coms::kConnectFailed, link.state);
+                return failed(text.empty() ? std::string(alert_text::kAudioStreamCut) : text);
             }
+            opened = true;
             link.window().terminal_line(alert_text::kOpenAudioPort);
             link.tmrGUI.stop();
             platform::pause_with_events(kPortPauseMs);
         }
-        if (op.aborted()) {
-            platform::inform("", abort_text(loop));
-            return false;
-        }
+        if (op.aborted())
+            return aborted(loop);
         const uint32_t n = std::min(kStreamBlock, length - offset);
-        if (!file.read(offset, n, block)) {
-            platform::inform("", alert_text::kAudioReadError);
-            return false;
-        }
+        if (!file.read(offset, n, block))
+            return failed(alert_text::kAudioReadError);
         if (!link.write_tcp_raw(block, kOpenTimeoutMs, [&] { return op.aborted(); })) {
             if (op.aborted())
-                platform::inform("", abort_text(loop));
-            return false; // a port that failed the write ends the stream quietly
+                return aborted(loop);
+            return failed(alert_text::kAudioStreamCut);
         }
         op.step();
         offset += n;
@@ -168,7 +180,10 @@ bool stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int slot
             }
         }
     }
-    return true;
+    // The last blocks must have left while the connection stood.
+    if (!link.drain_tcp_raw(kOpenTimeoutMs))
+        return op.aborted() ? aborted(loop) : failed(alert_text::kAudioStreamCut);
+    return {};
 }
 
 namespace {
@@ -282,9 +297,17 @@ void click_send_cap_msg(DeviceLink& link, OperationView& view, const CapSend& se
             continue;
         op.show_progress(s.text, int(s.audio.length / kStreamBlock + 2));
         link.close_com_tcp(int32_t(kPortPauseMs));
-        stream_cap_audio(link, op, s.loop, s.slot, s.audio.path, s.audio.length, send.audio_port);
+        const StreamEnd end = stream_cap_audio(link, op, s.loop, s.slot, s.audio.path, s.audio.length,
+                                               send.audio_port);
         link.close_com_tcp(int32_t(kPortPauseMs));
-        if (op.aborted())
+        if (end.kind == StreamEnd::failed) {
+            // An alert is never started with part of its audio, or none.
+            platform::inform(alert_text::kCapNotStartedTitle,
+                             end.reason.empty() ? std::string(alert_text::kCapNotStarted)
+                                                : end.reason + "\n\n" + alert_text::kCapNotStarted);
+            return;
+        }
+        if (end.kind == StreamEnd::aborted)
             break; // the stream has said so; a looped alert ends only this way
     }
     start_message(link, op, stamp);

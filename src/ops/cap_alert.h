@@ -56,9 +56,17 @@ void click_send_cap_msg(DeviceLink& link, OperationView& view, const CapSend& se
 
 inline constexpr uint32_t kStreamBlock = 4096;
 inline constexpr uint32_t kLoopPauseMs = 125;
-// Streams `length` bytes of `path` to the audio port; slot 1..3 asks the board
-// to record it there first. False when it stopped early (the reason said).
-bool stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int slot, const std::string& path,
-                      uint32_t length, uint16_t audio_port);
+// How a stream ended: whole, by the operator's ABORT (already said), or cut
+// short by a failure, with the reason for the operator (empty when a message
+// has already said it).
+struct StreamEnd {
+    enum Kind { whole, aborted, failed } kind = whole;
+    std::string reason;
+};
+// Streams `length` bytes of `path` to the audio port over one connection;
+// slot 1..3 asks the board to record it there first. A connection that ends
+// before the last byte fails the stream: it is never resumed on another.
+StreamEnd stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int slot, const std::string& path,
+                           uint32_t length, uint16_t audio_port);
 
 } // namespace qdeck

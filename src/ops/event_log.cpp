@@ -3,9 +3,13 @@
 #include "config/working_config.h"
 #include "link/device_operation.h"
 #include "platform/prompts.h"
+#include "platform/data_folder.h"
 #include "util/quor_utils_file.h"
+#include "util/quor_utils_save.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 
 namespace event_log {
 
@@ -16,20 +20,31 @@ namespace {
 uint32_t be16(const Bytes& b, size_t at) { return at + 1 < b.size() ? uint32_t(b[at]) << 8 | b[at + 1] : 0; }
 uint32_t be32(const Bytes& b, size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
 
-// The device-log file, closed on every way out.
+// The device-log file, closed on every way out. A link to a file outside the
+// data folder is not opened: `refusal` says why.
 class LogFile {
 public:
-    explicit LogFile(const std::string& name)
-        : handle_(QuorUtils::file_open(name, QuorUtils::access_read_write, QuorUtils::share_read))
+    explicit LogFile(const std::string& name) : refusal_(QuorUtils::write_refusal(name))
     {
+        if (refusal_.empty())
+            handle_ = QuorUtils::file_open(platform::link_target(name), QuorUtils::access_read_write,
+                                           QuorUtils::share_read);
     }
     ~LogFile() { QuorUtils::file_close(handle_); }
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
     explicit operator bool() const { return bool(handle_); }
+    const std::string& refusal() const { return refusal_; }
     QuorUtils::FileHandle handle() const { return handle_; }
-    void append(std::string_view text) { QuorUtils::file_write_string(handle_, text, 0, QuorUtils::from_end); }
+    // False (errno set) unless every byte reached the file.
+    bool append(std::string_view text)
+    {
+        return text.empty() || QuorUtils::file_write_string(handle_, text, 0, QuorUtils::from_end);
+    }
+    int64_t size() const { return QuorUtils::file_size(handle_); }
+    // Flushes and closes; false (errno set) when what was written may be lost.
+    bool close() { return QuorUtils::file_close(handle_); }
 
     // The marker at the file's end, if any.
     std::optional<FoundMarker> marker() const
@@ -44,8 +59,23 @@ public:
     void cut_at(int64_t offset) { QuorUtils::file_truncate(handle_, offset, QuorUtils::from_start); }
 
 private:
+    std::string refusal_;
     QuorUtils::FileHandle handle_;
 };
+
+// The log file that cannot be opened: the reason when it is a refused link, else the usual text.
+Outcome cannot_open(const LogFile& file)
+{
+    platform::show_message(file.refusal().empty() ? std::string(text::kFileError) : file.refusal());
+    return Outcome::file_error;
+}
+
+// A write that did not reach the file ends the download.
+void report_write_failure(const std::string& name, int err)
+{
+    platform::inform(text::kFailedTitle, std::string(text::kWriteFailed) + "\n\n" +
+                                             QuorUtils::save_error_text(name, err));
+}
 
 // The marker of the file, read without changing it (the file may be absent).
 std::optional<FoundMarker> marker_of(const std::string& name)
@@ -93,6 +123,29 @@ private:
         const Bytes payload{uint8_t(index >> 8), uint8_t(index)};
         return query(command, payload, min_result);
     }
+    bool tcp_down() const { return link_.state.tcp_link && !link_.tcp_connected(); }
+    // A TCP link that went down is opened again before the next record is asked.
+    bool link_up()
+    {
+        if (!tcp_down())
+            return true;
+        link_.state.user_cancel = false;
+        return link_.open_com_tcp(link_.settings.ip_text, link_.settings.tcp_port, int32_t(qdeck::kTcpConnectMs));
+    }
+    // One record. When the TCP link drops before its reply, the same record is
+    // asked once more on a new connection; nothing when the link cannot be
+    // brought back or drops again: the download stops before that record.
+    std::optional<Bytes> ask(uint32_t command, uint32_t index, int32_t min_result)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!link_up())
+                return std::nullopt;
+            Bytes reply = index_query(command, index, min_result);
+            if (!reply.empty() || !tcp_down() || op_.aborted())
+                return reply;
+        }
+        return std::nullopt;
+    }
 
     qdeck::DeviceLink& link_;
     DeviceOperation& op_;
@@ -122,23 +175,35 @@ Outcome EventLog::Download::text_road()
     op_.set_progress_maximum(int(count));
 
     LogFile file(request_.log_file);
-    if (!file) {
-        platform::show_message(text::kFileError);
-        return Outcome::file_error;
-    }
+    if (!file)
+        return cannot_open(file);
     // The marker that counts is the one at the end of the file now.
     const std::optional<FoundMarker> cut = file.marker();
     if (cut)
         file.cut_at(cut->offset);
 
+    // Where the last record that is wholly in the file ends, and which it was:
+    // a failed write cuts the file back there and marks it.
+    int64_t whole_end = file.size();
+    uint32_t whole_index = 0, whole_stamp = 0;
+    int write_error = 0;
     const tBoardInfo& info = config::working_config().board_info.rec;
-    file.append(text_road_header({request_.now(), filter, count - first, info.main_version, info.nic_version}));
+    if (!file.append(text_road_header({request_.now(), filter, count - first, info.main_version, info.nic_version})))
+        write_error = errno;
+    else
+        whole_end = file.size();
 
     uint32_t index = first, last_stamp = 0;
     int failures = 0, good = 0;
-    bool aborted = false;
-    while (index < count) {
-        const Bytes reply = index_query(coms::CMD_LOG_TEXT, index, 1);
+    bool aborted = false, lost = false;
+    while (!write_error && index < count) {
+        const std::optional<Bytes> asked = ask(coms::CMD_LOG_TEXT, index, 1);
+        if (!asked) {
+            lost = true; // the record is fetched by the next download
+            report(link_, text::kFailedTitle, text::kRecordsFailed);
+            break;
+        }
+        const Bytes& reply = *asked;
         ++index;
         if (reply.size() < 12) {
             if (++failures >= kFailuresInARow) {
@@ -147,18 +212,24 @@ Outcome EventLog::Download::text_road()
             }
         } else {
             failures = 0;
-            ++good;
             const uint32_t length = be16(reply, 0), type = be16(reply, 2), stamp = be32(reply, 4);
-            last_stamp = stamp;
             const bool repeat = pending_stamp != 0 && pending_stamp == stamp;
-            pending_stamp = 0;
             const bool wanted = !filter || (type >= filter->lowest && type <= filter->highest);
             if (!repeat && wanted) {
                 // The text is what both the head and the bytes received allow.
                 const size_t text_length = length < 8 ? 0 : std::min<size_t>(length - 8, reply.size() - 8);
-                file.append(separator());
-                file.append(std::string_view(reinterpret_cast<const char*>(reply.data()) + 8, text_length));
+                if (!file.append(separator() +
+                                 std::string(reinterpret_cast<const char*>(reply.data()) + 8, text_length))) {
+                    write_error = errno;
+                    break;
+                }
             }
+            ++good;
+            last_stamp = stamp;
+            pending_stamp = 0;
+            whole_end = file.size();
+            whole_index = index - 1;
+            whole_stamp = stamp;
             op_.progress_to(int(index));
         }
         if (op_.aborted()) {
@@ -184,17 +255,37 @@ Outcome EventLog::Download::text_road()
 
     // The next download must neither repeat nor skip: without a good record
     // the old marker stands again, else the marker names the last one taken.
-    if (good == 0) {
+    // After a lost link or a failed write it names the last record wholly
+    // in the file, so that the next download starts right after it.
+    if (write_error || lost) {
+        file.cut_at(whole_end);
+        index = whole_index + 1;
+        last_stamp = whole_stamp;
+    }
+    std::string end;
+    if (good == 0 || (whole_stamp == 0 && (write_error || lost))) {
         if (cut)
-            file.append(cut->text);
+            end = cut->text;
     } else if (index > 1 && count > 1 && last_stamp > kFirstStamp) {
-        file.append(marker_line(index - 1, last_stamp));
+        end = marker_line(index - 1, last_stamp);
+    }
+    if (!write_error && !file.append(end))
+        write_error = errno;
+    if (write_error) {
+        file.cut_at(whole_end);
+        file.append(end); // space the cut gave back may take it
+    }
+    if (!file.close() && !write_error)
+        write_error = errno ? errno : EIO;
+    if (write_error) {
+        report_write_failure(request_.log_file, write_error);
+        return Outcome::file_error;
     }
     if (aborted) {
         platform::show_message(text::kAborted);
         return Outcome::aborted;
     }
-    return failures >= kFailuresInARow ? Outcome::failed : Outcome::done;
+    return failures >= kFailuresInARow || lost ? Outcome::failed : Outcome::done;
 }
 
 Outcome EventLog::Download::record_road()
@@ -207,22 +298,35 @@ Outcome EventLog::Download::record_road()
     const uint32_t count = be16(first_reply, 0);
     op_.set_progress_maximum(int(count));
     LogFile file(request_.log_file);
-    if (!file) {
-        platform::show_message(text::kFileError);
-        return Outcome::file_error;
-    }
-    file.append(record_road_header(request_.now(), count));
-    endec_log::FileLogSink sink(file.handle());
+    if (!file)
+        return cannot_open(file);
+    int64_t whole_end = file.size();
+    int write_error = 0;
+    if (!file.append(record_road_header(request_.now(), count)))
+        write_error = errno;
     const int32_t min_result = link_.state.binary_protocol ? 1 : 0;
     uint32_t error_index = 0;
-    for (uint32_t i = 1; i <= count; ++i) {
-        const Bytes reply = index_query(coms::CMD_LOG_RECORD, i, min_result);
-        const std::string_view line(reinterpret_cast<const char*>(reply.data()), reply.size());
-        const bool decoded = decode_record_line(line, sink);
+    bool lost = false;
+    Outcome outcome = Outcome::done;
+    for (uint32_t i = 1; !write_error && i <= count; ++i) {
+        whole_end = file.size();
+        const std::optional<Bytes> reply = ask(coms::CMD_LOG_RECORD, i, min_result);
+        if (!reply) {
+            lost = true;
+            break;
+        }
+        const std::string_view line(reinterpret_cast<const char*>(reply->data()), reply->size());
+        endec_log::MemoryLogSink entry; // one record, written in one piece
+        const bool decoded = decode_record_line(line, entry);
+        if (!file.append(entry.text())) {
+            write_error = errno;
+            break;
+        }
         op_.step();
         if (op_.aborted()) {
             platform::inform(text::kAbortedTitle, std::string(text::kAborted) + ".");
-            return Outcome::aborted;
+            outcome = Outcome::aborted;
+            break;
         }
         if (decoded) {
             error_index = 0;
@@ -232,7 +336,17 @@ Outcome EventLog::Download::record_road()
             error_index = i;
         }
     }
-    if (error_index != 0) {
+    if (write_error)
+        file.cut_at(whole_end);
+    if (!file.close() && !write_error)
+        write_error = errno ? errno : EIO;
+    if (write_error) {
+        report_write_failure(request_.log_file, write_error);
+        return Outcome::file_error;
+    }
+    if (outcome == Outcome::aborted)
+        return outcome;
+    if (error_index != 0 || lost) {
         report(link_, text::kFailedTitle, text::kRecordRoadFailed);
         return Outcome::failed;
     }

@@ -74,7 +74,7 @@ std::vector<std::string> converter_arguments(const std::string& wav)
     return {wav, "-t", "raw", "-e", "signed", "-b", "16", "-B", kRawAudioName, "channels", "1", "rate", "8k"};
 }
 
-ConvertedAudio convert_wav_to_raw(int section_item)
+ConvertedAudio convert_wav_to_raw(int section_item, const std::function<bool()>& cancelled)
 {
     ConvertedAudio out;
     out.wav = platform::prompts().open_file({audio_text::kWavDialogTitle, audio_text::kWavFilter});
@@ -87,11 +87,11 @@ ConvertedAudio convert_wav_to_raw(int section_item)
     }
     if (!accept_length(section_item, seconds))
         return out;
-    out.raw = run_converter(out.wav);
+    out.raw = run_converter(out.wav, cancelled);
     return out;
 }
 
-std::string run_converter(const std::string& wav)
+std::string run_converter(const std::string& wav, const std::function<bool()>& cancelled)
 {
     const std::string converter = find_converter();
     if (converter.empty()) {
@@ -107,7 +107,11 @@ std::string run_converter(const std::string& wav)
     std::vector<std::string> command{converter};
     for (std::string& a : converter_arguments(wav))
         command.push_back(std::move(a));
-    const platform::RunOutcome run = platform::run_process(command, folder, kConvertTimeoutMs);
+    const platform::RunOutcome run = platform::run_process(command, folder, kConvertTimeoutMs, cancelled);
+    if (run == platform::RunOutcome::cancelled) {
+        std::filesystem::remove(raw, ec); // whatever it left is not the audio
+        return {};
+    }
     if (run != platform::RunOutcome::ended || !QuorUtils::file_exists(raw)) {
         platform::inform(audio_text::kConvertFailedTitle, audio_text::kConvertFailed, platform::PromptIcon::error);
         return {};

@@ -107,4 +107,49 @@ std::string find_case_insensitive(const std::string& folder, const std::string& 
     return find_path_case_insensitive(folder, name);
 }
 
+namespace {
+
+std::string resolved(const std::string& name)
+{
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
+bool is_link(const std::string& name)
+{
+    struct stat st {};
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+bool links_outside_data_folder(const std::string& name)
+{
+    if (!is_link(name))
+        return false;
+    const std::string target = resolved(name);
+    if (target.empty())
+        return false; // a dangling link: whatever replaces it replaces the link alone
+    for (const std::string& folder : {data_folder(), configs_folder()}) {
+        const std::string root = resolved(folder);
+        if (root.empty())
+            continue;
+        if (root == "/" || target.rfind(root + "/", 0) == 0)
+            return false;
+    }
+    return true;
+}
+
+std::string link_target(const std::string& name)
+{
+    if (!is_link(name))
+        return name;
+    const std::string target = resolved(name);
+    return target.empty() ? name : target;
+}
+
 } // namespace platform

@@ -25,4 +25,13 @@ std::string find_case_insensitive(const std::string& folder, const std::string& 
 // searched until the path is found.
 std::string find_path_case_insensitive(const std::string& folder, const std::string& relative);
 
+// A name that is a symbolic link to a file outside the data folder (and outside
+// its Configs folder, wherever that lies). Such a file is never written
+// through the link: what writes there refuses.
+bool links_outside_data_folder(const std::string& name);
+// A name that is a symbolic link stands for the file it names: that file is
+// written and the link stays. The name itself for anything else (and for a
+// dangling link, which a new file simply replaces).
+std::string link_target(const std::string& name);
+
 } // namespace platform

@@ -44,11 +44,13 @@ public:
     {
         if (!reaped_) {
             pid_t r;
+            int status = 0;
             do
-                r = waitpid(pid_, nullptr, WNOHANG);
+                r = waitpid(pid_, &status, WNOHANG);
             while (r < 0 && errno == EINTR);
-            // ECHILD: reaped elsewhere (SIGCHLD ignored); it is gone either way.
+            // ECHILD: reaped elsewhere (SIGCHLD ignored); it is gone either way, its end unknown.
             reaped_ = r == pid_ || (r < 0 && errno == ECHILD);
+            clean_exit_ = r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
         return reaped_;
     }
@@ -68,11 +70,14 @@ public:
         }
         reaped_ = true;
     }
+    // Ended by itself with exit code 0.
+    bool clean_exit() const { return clean_exit_; }
 
 private:
     pid_t pid_;
     int pidfd_;
     bool reaped_ = false;
+    bool clean_exit_ = false;
 };
 
 bool on_gui_thread()
@@ -81,7 +86,7 @@ bool on_gui_thread()
     return app && QThread::currentThread() == app->thread();
 }
 
-bool wait_for_exit(Child& child, uint32_t timeout_ms)
+bool wait_for_exit(Child& child, uint32_t timeout_ms, const std::function<bool()>& stop = {})
 {
     Clock& clock = program_clock();
     const bool turn_loop = on_gui_thread();
@@ -92,6 +97,8 @@ bool wait_for_exit(Child& child, uint32_t timeout_ms)
     for (;;) {
         if (child.ended())
             return true;
+        if (stop && stop())
+            return false;
         uint32_t slice = deadline.left();
         if (slice == 0)
             return false;
@@ -140,20 +147,21 @@ bool spawn(const std::vector<std::string>& command, const std::string& working_f
 } // namespace
 
 RunOutcome run_process(const std::vector<std::string>& command, const std::string& working_folder,
-                       uint32_t timeout_ms)
+                       uint32_t timeout_ms, const std::function<bool()>& stop)
 {
     pid_t pid = 0;
     if (!spawn(command, working_folder, pid))
         return RunOutcome::not_started;
     Child child(pid);
-    if (wait_for_exit(child, timeout_ms))
-        return RunOutcome::ended;
+    if (wait_for_exit(child, timeout_ms, stop))
+        return child.clean_exit() ? RunOutcome::ended : RunOutcome::failed;
+    const bool stopped = stop && stop();
     child.signal_group(SIGTERM);
     wait_for_exit(child, term_grace_ms);
     // Also ends helpers that outlived the program itself or ignore SIGTERM.
     child.signal_group(SIGKILL);
     child.reap();
-    return RunOutcome::timed_out;
+    return stopped ? RunOutcome::cancelled : RunOutcome::timed_out;
 }
 
 } // namespace platform

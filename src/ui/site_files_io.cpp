@@ -1,6 +1,6 @@
 #include "ui/site_files_io.h"
 
-#include "util/quor_utils_file.h"
+#include "util/quor_utils_save.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,29 +14,7 @@ namespace qdeck {
 
 bool copy_file_over(const std::string& from, const std::string& to)
 {
-    using namespace QuorUtils;
-    ScopedFile source(file_open(from, access_read, share_read));
-    if (!source)
-        return false;
-    const std::string temp = sibling_name(to, ".new");
-    ::unlink(temp.c_str());
-    FileHandle dest = file_create_new(temp);
-    if (!dest)
-        return false;
-    const int64_t size = file_size(source.get());
-    bool ok = size >= 0;
-    std::vector<uint8_t> piece(65536);
-    for (int64_t at = 0; ok && at < size;) {
-        const size_t want = size_t(std::min<int64_t>(int64_t(piece.size()), size - at));
-        const int64_t n = file_read(source.get(), std::span(piece).first(want), at, from_start);
-        ok = n > 0 && file_write(dest, std::span(piece).first(size_t(n)), at, from_start);
-        at += n;
-    }
-    ok = file_close(dest) && ok;
-    ok = ok && file_rename(temp, to);
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return bool(QuorUtils::copy_file_safely(from, to));
 }
 
 std::string move_into_folder(const std::string& file, const std::string& folder)

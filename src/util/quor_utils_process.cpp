@@ -19,7 +19,10 @@ int run_and_wait(const std::vector<std::string>& command, const std::string& wor
     case platform::RunOutcome::ended:
         return 1;
     case platform::RunOutcome::timed_out:
+    case platform::RunOutcome::cancelled:
         return 2;
+    case platform::RunOutcome::failed:
+        return 3;
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "ops/audio.h"
 #include "ops/audio_texts.h"
 
+#include <chrono>
+
 namespace opstest {
 namespace {
 
@@ -116,6 +118,36 @@ TEST_F(AudioUpload, AbortStillSendsTheEndBlock)
     prompts.expect_message(PromptAnswer::ok, {}, audio_text::kUploadAborted);
     qdeck::click_upload_audio(link, window, 0);
     EXPECT_EQ(data_blocks(), 4u);
+    EXPECT_EQ(end_blocks(), 1u);
+    EXPECT_EQ(window.abort, 0);
+    expect_road_closed();
+}
+
+TEST_F(AudioUpload, AbortEndsTheWaitForASilentDeviceAtOnce)
+{
+    converter_giving(pattern(100000));
+    operator_picks_wav();
+    simdevice::Fault silent;
+    silent.kind = simdevice::Fault::Kind::silence;
+    silent.command = coms::CMD_AUDIO_UPLOAD_DATA;
+    silent.skip = 2; // two blocks go in, then the device says nothing more
+    silent.times = -1;
+    device.model().inject(silent);
+    std::chrono::steady_clock::time_point pressed{};
+    bool armed = false;
+    window.on_progress = [&](int position) {
+        if (position < 4 || armed)
+            return;
+        armed = true;
+        later(300, [&] {
+            pressed = std::chrono::steady_clock::now();
+            window.abort = 1;
+        });
+    };
+    prompts.expect_message(PromptAnswer::ok, {}, audio_text::kUploadAborted);
+    qdeck::click_upload_audio(link, window, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+    EXPECT_EQ(data_blocks(), 3u);
     EXPECT_EQ(end_blocks(), 1u);
     EXPECT_EQ(window.abort, 0);
     expect_road_closed();

@@ -234,14 +234,66 @@ TEST_F(CapSend, RefusalsBeforeConnecting)
     EXPECT_EQ(device.tcp_connections(), 0);
 }
 
-TEST_F(CapSend, AudioPortThatWillNotOpenEndsTheStream)
+TEST_F(CapSend, AudioPortThatWillNotOpenStartsNoAlert)
 {
     english(40000);
     send.audio_port = 1; // nobody listens there
-    prompts.expect_message(PromptAnswer::ok, qdeck::link_text::kCommErrorTitle);
+    prompts.expect_message(PromptAnswer::ok, alert_text::kCapNotStartedTitle, alert_text::kCapNotStarted);
     qdeck::click_send_cap_msg(link, window, send);
-    EXPECT_EQ(audio().cap_started.size(), 1u);
+    EXPECT_EQ(requests_of(coms::CMD_CAP_START), 0u);
+    EXPECT_EQ(messages().size(), 1u);
     expect_road_closed();
+}
+
+TEST_F(CapSend, AStreamCutShortStartsNoAlert)
+{
+    struct Case {
+        const char* name;
+        bool loop;
+        size_t english, spanish;
+        int cut_at; // the audio port resets the stream when the bar reaches this position
+        bool in_spanish;
+    };
+    const Case cases[] = {
+        {"English after its first block", false, 40000, 0, 2, false},
+        {"English on its way", false, 40000, 0, 6, false},
+        {"Spanish on its way", false, 40000, 36000, 4, true},
+        {"EAN loop on its second round", true, 40000, 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.model().clear_requests();
+        set_audio([&](simdevice::AudioState& a) {
+            a.streams.clear();
+            a.cap_started.clear();
+        });
+        send.alert.loop_english = c.loop;
+        send.spanish_audio = false;
+        english(c.english);
+        if (c.spanish)
+            spanish(c.spanish);
+        bool in_stream = !c.in_spanish, looped = !c.loop, cut = false;
+        window.on_terminal_line = [&](const std::string& line) {
+            if (line == alert_text::kOpenRecordPort)
+                in_stream = true; // the Spanish stream comes next
+        };
+        window.on_progress = [&](int position) {
+            if (position == 1 && c.loop && !cut)
+                looped = true; // the bar went back to 1: the second round
+            if (in_stream && looped && !cut && position == c.cut_at)
+                cut = device.audio_port()->cut_stream();
+        };
+        prompts.clear_calls();
+        prompts.expect_message(PromptAnswer::ok, alert_text::kCapNotStartedTitle, alert_text::kAudioStreamCut);
+        qdeck::click_send_cap_msg(link, window, send);
+        window.on_terminal_line = {};
+        window.on_progress = {};
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(requests_of(coms::CMD_CAP_START), 0u);
+        EXPECT_TRUE(audio().cap_started.empty());
+        EXPECT_EQ(messages().size(), 1u);
+        expect_road_closed();
+    }
 }
 
 } // namespace

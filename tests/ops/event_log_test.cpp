@@ -4,6 +4,10 @@
 #include "ops/event_log.h"
 #include "util/quor_utils_text.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -263,3 +267,185 @@ TEST(EventLogSaveName, IsCutAtTheFirstPointOfTheFileName)
 }
 
 } // namespace
+
+// The download under faults: drops of the link, a file that cannot take the
+// records, a log file that is a link out of the data folder, and ABORT
+// against a device that stopped answering.
+class EventLogFaults : public EventLogDownload {
+public:
+    // Each record's text, in the order the file holds them.
+    std::vector<std::string> records_in_file()
+    {
+        std::vector<std::string> out;
+        const std::string text = read_file(log_file);
+        for (size_t at = text.find("record "); at != std::string::npos; at = text.find("record ", at + 1)) {
+            size_t end = at + 7;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+            out.push_back(text.substr(at, end - at));
+        }
+        return out;
+    }
+    static std::vector<std::string> record_names(int from, int to)
+    {
+        std::vector<std::string> out;
+        for (int i = from; i <= to; ++i)
+            out.push_back("record " + std::to_string(i));
+        return out;
+    }
+};
+
+TEST_F(EventLogFaults, ADropAtAnyRecordLosesNothing)
+{
+    // Records 1..8 are fetched; the link drops once, at the request for each index in turn.
+    for (int drop_at = 0; drop_at < 8; ++drop_at) {
+        SCOPED_TRACE(drop_at);
+        std::filesystem::remove(log_file);
+        device.model().clear_requests();
+        set_records(records(8));
+        simdevice::Fault drop;
+        drop.kind = simdevice::Fault::Kind::disconnect;
+        drop.command = coms::CMD_LOG_TEXT;
+        drop.skip = drop_at;
+        drop.cut_after = 0;
+        device.model().inject(drop);
+        EXPECT_EQ(download(), event_log::Outcome::done);
+        EXPECT_EQ(records_in_file(), record_names(1, 8));
+        const std::string text = read_file(log_file);
+        EXPECT_TRUE(text.ends_with("<<LAST LOG = 0008, " + QuorUtils::int_to_hex(kStamp + 8, 8) + ">>"))
+            << text.substr(text.size() - 40);
+    }
+}
+
+TEST_F(EventLogFaults, ALinkThatStaysDownStopsBeforeTheRecordAndTheNextDownloadTakesIt)
+{
+    set_records(records(8));
+    simdevice::Fault drop;
+    drop.kind = simdevice::Fault::Kind::disconnect;
+    drop.command = coms::CMD_LOG_TEXT;
+    drop.skip = 3; // records 1..3 come, then every ask of record 4 loses the link
+    drop.times = 2;
+    drop.cut_after = 0;
+    device.model().inject(drop);
+    prompts.expect_message(PromptAnswer::ok, event_log::text::kFailedTitle);
+    EXPECT_EQ(download(), event_log::Outcome::failed);
+    EXPECT_EQ(records_in_file(), record_names(1, 3));
+    EXPECT_TRUE(read_file(log_file).ends_with("<<LAST LOG = 0003, " + QuorUtils::int_to_hex(kStamp + 3, 8) + ">>"));
+    EXPECT_TRUE(window.pages);
+    EXPECT_FALSE(window.dialog);
+
+    EXPECT_EQ(download(), event_log::Outcome::done);
+    EXPECT_EQ(records_in_file(), record_names(1, 8));
+}
+
+TEST_F(EventLogFaults, AFullFileSystemStopsTheDownloadAtTheLastWholeRecord)
+{
+    // The header and two records fit, the third does not.
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        std::filesystem::remove(log_file);
+        set_records(records(6));
+        prompts.expect_message(PromptAnswer::ok, event_log::text::kFailedTitle, "No space left on device");
+        {
+            int writes = 0;
+            // The cut back to the last whole record gives room again for the marker.
+            QuorUtils::ScopedFileFaults full([&](QuorUtils::FileOp op) {
+                return op == QuorUtils::FileOp::write && ++writes == 4 ? ENOSPC : 0;
+            });
+            EXPECT_EQ(download(filtered ? 4 : 0), event_log::Outcome::file_error);
+        }
+        EXPECT_EQ(records_in_file(), record_names(1, 2));
+        EXPECT_TRUE(read_file(log_file).ends_with("<<LAST LOG = 0002, " + QuorUtils::int_to_hex(kStamp + 2, 8) + ">>"));
+        // Room again: the next download takes the rest, nothing twice.
+        EXPECT_EQ(download(filtered ? 4 : 0), event_log::Outcome::done);
+        EXPECT_EQ(records_in_file(), record_names(1, 6));
+    }
+}
+
+TEST_F(EventLogFaults, AFullFileSystemOnTheRecordRoadKeepsOnlyWholeRecords)
+{
+    std::filesystem::remove(log_file);
+    device.model().with_state([](simdevice::DeviceState& s) { s.board.main_version = 0x6005F; });
+    set_records(records(4, kStamp, 0x1A)); // records the road decodes
+    prompts.expect_message(PromptAnswer::ok, event_log::text::kFailedTitle, "No space left on device");
+    {
+        int writes = 0;
+        QuorUtils::ScopedFileFaults full(
+            [&](QuorUtils::FileOp op) { return op == QuorUtils::FileOp::write && ++writes > 2 ? ENOSPC : 0; });
+        EXPECT_EQ(download(), event_log::Outcome::file_error);
+    }
+    const std::string text = read_file(log_file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+    EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << text;
+}
+
+TEST_F(EventLogFaults, ALogFileLinkedOutOfTheDataFolderIsNotWritten)
+{
+    testsupport::TempDataFolder elsewhere_home; // not the data folder: a folder outside it
+    const std::string elsewhere = elsewhere_home.file("precious.txt");
+    write_file(elsewhere, "precious");
+    // TempDataFolder points the data folder at itself: put it back.
+    setenv("QUORDECK_HOME", home.path().c_str(), 1);
+    std::filesystem::create_symlink(elsewhere, log_file);
+    set_records(records(3));
+    prompts.expect_message(PromptAnswer::ok, {}, "outside the data folder");
+    EXPECT_EQ(download(), event_log::Outcome::file_error);
+    EXPECT_EQ(read_file(elsewhere), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(log_file));
+}
+
+TEST_F(EventLogFaults, ALinkInsideTheDataFolderStandsForItsTarget)
+{
+    const std::string target = home.file("Logs/kept.log");
+    write_file(target, "kept\r\n");
+    std::filesystem::create_symlink(target, log_file);
+    set_records(records(3));
+    EXPECT_EQ(download(), event_log::Outcome::done);
+    EXPECT_TRUE(std::filesystem::is_symlink(log_file));
+    EXPECT_TRUE(read_file(target).starts_with("kept\r\n"));
+    EXPECT_EQ(records_in_file(), record_names(1, 3));
+}
+
+TEST_F(EventLogFaults, AbortEndsTheWaitForASilentDeviceAtOnce)
+{
+    for (const bool record_road : {false, true}) {
+        SCOPED_TRACE(record_road);
+        device.model().with_state([&](simdevice::DeviceState& s) {
+            s.board.main_version = record_road ? 0x6005F : 0x70000;
+            return 0;
+        });
+        set_records(records(5, kStamp, record_road ? 0x1A : 51));
+        simdevice::Fault silent;
+        silent.kind = simdevice::Fault::Kind::silence;
+        silent.command = record_road ? coms::CMD_LOG_RECORD : coms::CMD_LOG_TEXT;
+        silent.skip = 1;
+        silent.times = -1;
+        device.model().inject(silent);
+        // Pressed while the device keeps silent about the second record.
+        std::chrono::steady_clock::time_point pressed{};
+        bool armed = false;
+        window.on_progress = [&](int position) {
+            if (position < 2 || armed)
+                return;
+            armed = true;
+            later(300, [&] {
+                pressed = std::chrono::steady_clock::now();
+                window.abort = 1;
+            });
+        };
+        if (record_road)
+            prompts.expect_message(PromptAnswer::ok, event_log::text::kAbortedTitle);
+        else
+            prompts.expect_message(PromptAnswer::ok, {}, event_log::text::kAborted);
+        EXPECT_EQ(download(), event_log::Outcome::aborted);
+        const auto took = std::chrono::steady_clock::now() - pressed;
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_TRUE(window.pages);
+        EXPECT_FALSE(window.dialog);
+        EXPECT_FALSE(link.state.connected);
+        EXPECT_EQ(requests_of(coms::CMD_LOGON), requests_of(coms::CMD_LOGOFF));
+        device.model().clear_faults();
+        window.on_progress = {};
+        window.abort = 0;
+    }
+}

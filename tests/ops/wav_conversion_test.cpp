@@ -5,7 +5,11 @@
 #include "ops/audio.h"
 #include "ops/audio_texts.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sys/types.h>
+#include <thread>
 
 namespace opstest {
 namespace {
@@ -120,6 +124,65 @@ TEST_F(WavConversion, MissingAndFailingConverters)
     prompts.expect_open_file(wav);
     prompts.expect_message(PromptAnswer::ok, audio_text::kConvertFailedTitle, audio_text::kConvertFailed);
     EXPECT_TRUE(qdeck::convert_wav_to_raw(0).raw.empty());
+}
+
+TEST_F(WavConversion, OnlyAConverterThatEndsWellConverts)
+{
+    const std::string wav = home.file("ok.wav");
+    write_wav(wav, 3);
+    struct Case {
+        const char* name;
+        const char* script;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"exit 0", "#!/bin/sh\nhead -c 32000 /dev/zero > eas_audio.raw\nexit 0\n", true},
+        {"an error code after writing", "#!/bin/sh\nhead -c 32000 /dev/zero > eas_audio.raw\nexit 2\n", false},
+        {"a crash after writing", "#!/bin/sh\nhead -c 32000 /dev/zero > eas_audio.raw\nkill -SEGV $$\n", false},
+        {"killed after writing", "#!/bin/sh\nhead -c 32000 /dev/zero > eas_audio.raw\nkill -KILL $$\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_script(c.script);
+        prompts.expect_open_file(wav);
+        if (!c.converted)
+            prompts.expect_message(PromptAnswer::ok, audio_text::kConvertFailedTitle, audio_text::kConvertFailed);
+        EXPECT_EQ(!qdeck::convert_wav_to_raw(0).raw.empty(), c.converted);
+        EXPECT_EQ(prompts.pending(), 0u);
+    }
+}
+
+TEST_F(WavConversion, CancelEndsAHangingConverterAndItsHelpers)
+{
+    const std::string wav = home.file("ok.wav");
+    write_wav(wav, 3);
+    // The helper it starts writes its pid and hangs; so does the converter.
+    const std::string helper_pid = home.file("helper.pid");
+    write_script("#!/bin/sh\nsleep 600 &\necho $! > '" + helper_pid + "'\nhead -c 32000 /dev/zero > eas_audio.raw\nwait\n");
+    prompts.expect_open_file(wav);
+    bool cancel = false;
+    later(500, [&] { cancel = true; });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(qdeck::convert_wav_to_raw(0, [&] { return cancel; }).raw.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(std::filesystem::exists(home.file("sox/eas_audio.raw")));
+    std::ifstream in(helper_pid);
+    pid_t pid = 0;
+    ASSERT_TRUE(in >> pid);
+    // A grandchild dies asynchronously after the signal, and its reaping is up
+    // to init: give it a moment, then it is gone or at most a zombie.
+    const auto stopped = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && line.size() > close + 2 &&
+               (line[close + 2] == 'Z' || line[close + 2] == 'X');
+    };
+    for (int i = 0; i < 200 && !stopped(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stopped());
 }
 
 } // namespace

@@ -118,6 +118,32 @@ TEST_F(ProcessRun, ProgramIgnoringTerminationIsKilledWithItsHelpers)
     EXPECT_TRUE(stops_running(read_pid("helper")));
 }
 
+TEST_F(ProcessRun, AnErrorCodeOrASignalIsAFailure)
+{
+    struct Case {
+        const char* script;
+        RunOutcome outcome;
+    };
+    for (const Case& c : {Case{"exit 0", RunOutcome::ended}, Case{"exit 1", RunOutcome::failed},
+                          Case{"exit 255", RunOutcome::failed}, Case{"kill -SEGV $$", RunOutcome::failed},
+                          Case{"kill -KILL $$", RunOutcome::failed}}) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run_process({"sh", "-c", c.script}, dir.path(), 5000), c.outcome);
+    }
+}
+
+TEST_F(ProcessRun, StopEndsTheProgramWithItsHelpers)
+{
+    const std::vector<std::string> command{"sh", "-c", "echo $$ > pid; sleep 30 & echo $! > helper; wait"};
+    bool stop = false;
+    QTimer::singleShot(300, [&] { stop = true; });
+    const uint32_t start = program_clock().now_ms();
+    EXPECT_EQ(run_process(command, dir.path(), 60000, [&] { return stop; }), RunOutcome::cancelled);
+    EXPECT_LT(real_ms_since(start), 5000u);
+    EXPECT_TRUE(gone(read_pid("pid")));
+    EXPECT_TRUE(stops_running(read_pid("helper")));
+}
+
 TEST_F(ProcessRun, EventLoopTurnsWhileWaiting)
 {
     bool fired = false;

@@ -213,3 +213,25 @@ TEST_F(Window, UnwritableEditsKeepTheWindowUntilTheOperatorDiscardsThem)
     prompts.expect_message(PromptAnswer::ok, qdeck::kUnsavedTitle);
     EXPECT_TRUE(w->close());
 }
+
+TEST_F(Window, ClearingALogThatLinksOutOfTheDataFolderChangesNothingThere)
+{
+    testsupport::TempDataFolder elsewhere_home; // a folder outside the data folder
+    const std::string elsewhere = elsewhere_home.file("precious.log");
+    write_text(elsewhere, "precious\n");
+    setenv("QUORDECK_HOME", home.path().c_str(), 1); // the data folder is the test's own again
+    auto w = open_window();
+    const qdeck::SiteFiles& site = w->state().site;
+    fs::create_directories(fs::path(site.log_file).parent_path());
+    fs::remove(site.log_file);
+    fs::create_symlink(elsewhere, site.log_file);
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_logs")));
+    auto& memo = page_widget<QPlainTextEdit>(*w, "tab_logs", "memo_eas_log");
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(PromptAnswer::ok, "Warning - About to Erase Log File");
+    prompts.expect_message(PromptAnswer::ok, "Log File Not Saved", "outside the data folder");
+    page_widget<QPushButton>(*w, "tab_logs", "btnClearLog").click();
+    EXPECT_EQ(read_file(elsewhere), "precious\n");
+    EXPECT_TRUE(fs::is_symlink(site.log_file));
+    EXPECT_EQ(memo.toPlainText(), "precious\n"); // what the file still holds
+}

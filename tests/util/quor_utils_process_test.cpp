@@ -13,7 +13,7 @@ TEST(QuorUtilsProcess, ResultCodes)
     EXPECT_EQ(run_and_wait({"quordeck-no-such-program"}, "", 5000, true), 0);
     EXPECT_EQ(run_and_wait({}, "", 5000, false), 0);
     EXPECT_EQ(run_and_wait({"true"}, "", 5000, false), 1);
-    EXPECT_EQ(run_and_wait({"false"}, "", 5000, false), 1); // ended, whatever its exit status
+    EXPECT_EQ(run_and_wait({"false"}, "", 5000, false), 3); // ended with an error code
 }
 
 TEST(QuorUtilsProcess, TimeOutIsCappedAtOneHour)

@@ -5,6 +5,8 @@
 #include "link/device_clock.h"
 #include "ops/audio.h"
 #include "ops/alert_texts.h"
+#include "platform/prompts.h"
+#include "util/quor_utils_save.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/guarded_call.h"
 
@@ -134,11 +136,15 @@ void CapDebugPanel::click_select_cap_audio(QLineEdit& edit)
     if (section)
         section->setCurrentIndex(0);
     const ConvertedAudio audio = convert_wav_to_raw(0);
-    std::error_code ec;
-    if (audio.raw.empty() ||
-        !std::filesystem::copy_file(audio.raw, cap_audio_path(&edit == edit_cap_spanish_audio),
-                                    std::filesystem::copy_options::overwrite_existing, ec)) {
+    if (audio.raw.empty()) {
         edit.clear();
+        return;
+    }
+    const QuorUtils::SaveResult copied =
+        QuorUtils::copy_file_safely(audio.raw, cap_audio_path(&edit == edit_cap_spanish_audio));
+    if (!copied) {
+        edit.clear();
+        platform::inform(alert_text::kCapAudioNotSavedTitle, copied.error);
         return;
     }
     edit.setText(QString::fromStdString(audio.wav));

@@ -109,10 +109,10 @@ void FlashServicePanel::btnMemDumpClick()
 void FlashServicePanel::btnMakeFIPSClick(QObject* sender)
 {
     const std::string folder = platform::data_folder();
-    if (sender == btnMakeFIPS)
-        fips_source::write_fips_source(folder);
-    else
-        fips_source::write_fips_states_source(folder);
+    const QuorUtils::SaveResult saved = sender == btnMakeFIPS ? fips_source::write_fips_source(folder)
+                                                              : fips_source::write_fips_states_source(folder);
+    if (!saved)
+        platform::inform(fips_source::kSaveFailedTitle, saved.error);
 }
 
 } // namespace qdeck

@@ -127,7 +127,7 @@ void build_rom_image(TwndQDECKmsg& dialog, OperationView& view, const std::funct
         if (checked[part] && !add_part(builder, part, folder, line))
             return;
     if (!builder.finish(checked[rom_image::kMicrocontroller]))
-        error_box("ROM File Open Error", "Open ROM File Error");
+        error_box("ROM File Open Error", builder.error().c_str());
 }
 
 } // namespace qdeck

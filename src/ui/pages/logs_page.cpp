@@ -7,6 +7,7 @@
 #include "ui/guarded_call.h"
 #include "ui/qdeck_state.h"
 #include "ui/site_files_io.h"
+#include "util/quor_utils_save.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -37,14 +37,13 @@ constexpr const char* kClearTitle = "Warning - About to Erase Log File";
 constexpr const char* kClearText = "This Operation will clear all data\nfrom the Log file on the hard-drive.\nDo you "
                                    "want to continue?";
 
-// The whole text written to a temporary file that then replaces `path`.
-bool save_text_over(const std::string& path, const std::string& text)
+constexpr const char* kNotSavedTitle = "Log File Not Saved";
+
+// A save that failed is said; the old file stays as it was.
+void tell_if_failed(const QuorUtils::SaveResult& saved)
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.data(), qint64(text.size()));
-    return file.commit();
+    if (!saved)
+        platform::inform(kNotSavedTitle, saved.error);
 }
 
 } // namespace
@@ -186,9 +185,9 @@ void LogsPage::save_log()
     const std::string& shown = shown_file();
     std::error_code ec;
     if (std::filesystem::is_regular_file(shown, ec))
-        copy_file_over(shown, target);
+        tell_if_failed(QuorUtils::copy_file_safely(shown, target));
     else
-        save_text_over(target, binding::to_latin1(memo_eas_log->toPlainText()));
+        tell_if_failed(QuorUtils::save_file(target, binding::to_latin1(memo_eas_log->toPlainText())));
 }
 
 void LogsPage::clear_log()
@@ -196,7 +195,10 @@ void LogsPage::clear_log()
     if (!platform::ask_ok_cancel(kClearTitle, kClearText, platform::PromptIcon::warning))
         return;
     memo_eas_log->clear();
-    save_text_over(shown_file(), {});
+    const QuorUtils::SaveResult saved = QuorUtils::save_file(shown_file(), std::string_view());
+    tell_if_failed(saved);
+    if (!saved)
+        show_log_file(); // the file was kept: so is what it shows
 }
 
 } // namespace qdeck

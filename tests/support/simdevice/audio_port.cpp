@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,6 +16,11 @@ AudioPort::AudioPort(DeviceModel& model) : model_(model)
 {
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("audio port: no wake pipe");
+    if (::pipe2(cut_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+        throw std::runtime_error("audio port: no cut pipe");
+    }
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -26,6 +32,8 @@ AudioPort::AudioPort(DeviceModel& model) : model_(model)
             ::close(listen_fd_);
         ::close(wake_[0]);
         ::close(wake_[1]);
+        ::close(cut_[0]);
+        ::close(cut_[1]);
         throw std::runtime_error("audio port: cannot listen on loopback");
     }
     port_ = ntohs(a.sin_port);
@@ -40,6 +48,24 @@ AudioPort::~AudioPort()
     ::close(listen_fd_);
     ::close(wake_[0]);
     ::close(wake_[1]);
+    ::close(cut_[0]);
+    ::close(cut_[1]);
+}
+
+bool AudioPort::cut_stream()
+{
+    if (!serving_.load())
+        return false;
+    const int before = cuts_.load();
+    const char c = 1;
+    (void)!::write(cut_[1], &c, 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (cuts_.load() == before) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void AudioPort::run()
@@ -55,6 +81,10 @@ void AudioPort::run()
             if (fd >= 0) {
                 serve(fd);
                 ::close(fd);
+                if (cut_now_) { // counted once the reset has gone
+                    cut_now_ = false;
+                    ++cuts_;
+                }
             }
         }
     }
@@ -72,12 +102,26 @@ void AudioPort::serve(int fd)
         return 0;
     });
     uint8_t buffer[16384];
+    char stale[16];
+    while (::read(cut_[0], stale, sizeof stale) > 0) {
+    }
+    serving_ = true;
     for (;;) {
-        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {fd, POLLIN, 0}, {cut_[0], POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0 && errno != EINTR)
             break;
-        if (fds[0].revents)
+        if (fds[0].revents) {
+            serving_ = false;
             return;
+        }
+        if (fds[2].revents) {
+            while (::read(cut_[0], stale, sizeof stale) > 0) {
+            }
+            const linger reset{1, 0}; // the close resets the connection: the sender sees it at once
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            cut_now_ = true;
+            break;
+        }
         if (!fds[1].revents)
             continue;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -91,6 +135,7 @@ void AudioPort::serve(int fd)
             return 0;
         });
     }
+    serving_ = false;
     model_.with_state([&](DeviceState& s) {
         s.audio.streams[index].ended = true;
         return 0;

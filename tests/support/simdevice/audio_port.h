@@ -19,6 +19,10 @@ public:
 
     uint16_t port() const { return port_; }
     int connections() const { return connections_.load(); }
+    // Fault: resets the connection of the stream being taken now (the sender
+    // sees the reset at once) and returns once it is gone; false when no
+    // stream was being taken.
+    bool cut_stream();
 
 private:
     void run();
@@ -27,6 +31,10 @@ private:
     DeviceModel& model_;
     int listen_fd_ = -1;
     int wake_[2] = {-1, -1};
+    int cut_[2] = {-1, -1};
+    std::atomic<int> cuts_{0};
+    std::atomic<bool> serving_{false};
+    bool cut_now_ = false; // the port's own thread only
     uint16_t port_ = 0;
     std::atomic<int> connections_{0};
     std::thread thread_;

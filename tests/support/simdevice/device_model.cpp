@@ -144,6 +144,12 @@ void DeviceModel::inject(Fault f)
     faults_.push_back(std::move(f));
 }
 
+void DeviceModel::clear_faults()
+{
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
 std::optional<Fault> DeviceModel::take_fault(const Request& r)
 {
     std::lock_guard lock(mutex_);

@@ -68,6 +68,7 @@ public:
     void set_observer(std::function<void(const Request&, const Reply&)> f);
 
     void inject(Fault f);
+    void clear_faults();
     // The fault that applies to this request, counting it down.
     std::optional<Fault> take_fault(const Request& r);
 
