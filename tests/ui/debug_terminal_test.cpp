@@ -5,6 +5,8 @@
 
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/pages/debug_page.h"
+#include "ui/pages/log_save.h"
+#include "util/quor_utils_file.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -13,6 +15,10 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace uitest;
 
@@ -150,6 +156,32 @@ TEST_F(DebugTerminal, FirstShownAfterAConnectElsewhereShowsTheLineStarts)
     QTest::qWait(2 * qdeck::kTerminalRepaintMs);
     expect_newest_line_starts();
     w->link().click_disconnect();
+}
+
+// "Save Log" writes what the terminal holds through the one file writer: a
+// save that fails is said, and the file that was there stays whole.
+TEST_F(DebugTerminal, SaveLogSaysWhenTheFileCannotBeWritten)
+{
+    const std::string target = home.file("Logs/terminal.txt");
+    std::filesystem::create_directories(home.file("Logs"));
+    std::ofstream(target) << "old";
+    w->terminal_line("TX: PING");
+
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_save_file(target, "Save RS-232 Terminal Log");
+        prompts.expect_message(platform::PromptAnswer::ok, qdeck::kLogNotSavedTitle, "No space left on device");
+        QuorUtils::ScopedFileFaults full([](QuorUtils::FileOp op) { return op == QuorUtils::FileOp::write ? ENOSPC : 0; });
+        debug<QPushButton>("btnSaveTerm").click();
+    }
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+
+    testsupport::FakePrompts prompts;
+    prompts.expect_save_file(target, "Save RS-232 Terminal Log");
+    debug<QPushButton>("btnSaveTerm").click();
+    std::ifstream saved(target);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("TX: PING"), std::string::npos);
 }
 
 } // namespace

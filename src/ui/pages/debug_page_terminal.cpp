@@ -10,6 +10,7 @@
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/guarded_call.h"
 #include "ui/pages/flash_srecord_panel.h"
+#include "ui/pages/log_save.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 
 namespace qdeck {
@@ -150,12 +150,8 @@ void DebugPage::btnSaveTermClick()
         platform::prompts().save_file({kSaveTermTitle, kSaveTermFilter, platform::logs_folder()});
     if (name.empty())
         return;
-    QSaveFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     flush_terminal();
-    file.write(mmoRXtx->toPlainText().toLatin1() + '\n');
-    file.commit();
+    tell_if_log_not_saved(QuorUtils::save_file(name, (mmoRXtx->toPlainText() + '\n').toLatin1().toStdString()));
 }
 
 void DebugPage::cbENtermClick()

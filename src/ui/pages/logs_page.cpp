@@ -5,6 +5,7 @@
 #include "platform/prompts.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/guarded_call.h"
+#include "ui/pages/log_save.h"
 #include "ui/qdeck_state.h"
 #include "ui/site_files_io.h"
 #include "util/quor_utils_save.h"
@@ -36,15 +37,6 @@ constexpr const char* kSaveFilter = "Text File|*.txt|Any File|*.*";
 constexpr const char* kClearTitle = "Warning - About to Erase Log File";
 constexpr const char* kClearText = "This Operation will clear all data\nfrom the Log file on the hard-drive.\nDo you "
                                    "want to continue?";
-
-constexpr const char* kNotSavedTitle = "Log File Not Saved";
-
-// A save that failed is said; the old file stays as it was.
-void tell_if_failed(const QuorUtils::SaveResult& saved)
-{
-    if (!saved)
-        platform::inform(kNotSavedTitle, saved.error);
-}
 
 } // namespace
 
@@ -185,9 +177,9 @@ void LogsPage::save_log()
     const std::string& shown = shown_file();
     std::error_code ec;
     if (std::filesystem::is_regular_file(shown, ec))
-        tell_if_failed(QuorUtils::copy_file_safely(shown, target));
+        tell_if_log_not_saved(QuorUtils::copy_file_safely(shown, target));
     else
-        tell_if_failed(QuorUtils::save_file(target, binding::to_latin1(memo_eas_log->toPlainText())));
+        tell_if_log_not_saved(QuorUtils::save_file(target, binding::to_latin1(memo_eas_log->toPlainText())));
 }
 
 void LogsPage::clear_log()
@@ -196,7 +188,7 @@ void LogsPage::clear_log()
         return;
     memo_eas_log->clear();
     const QuorUtils::SaveResult saved = QuorUtils::save_file(shown_file(), std::string_view());
-    tell_if_failed(saved);
+    tell_if_log_not_saved(saved);
     if (!saved)
         show_log_file(); // the file was kept: so is what it shows
 }
