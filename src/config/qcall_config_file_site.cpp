@@ -7,6 +7,7 @@
 #include "config/record_unit.h"
 #include "config/working_config.h"
 #include "platform/data_folder.h"
+#include "util/quor_utils_save.h"
 
 #include <cerrno>
 #include <climits>
@@ -30,17 +31,6 @@ LegacyImporter legacy_importer = nullptr;
 std::string last_error_text;
 std::set<std::string> refused_files;
 
-// The real path, every link followed; "" when there is none.
-std::string resolved(const std::string& name)
-{
-    char* real = ::realpath(name.c_str(), nullptr);
-    if (!real)
-        return {};
-    std::string path(real);
-    std::free(real);
-    return path;
-}
-
 // The names a file is known by: as given (made absolute) and as resolved.
 std::vector<std::string> file_keys(const std::string& name)
 {
@@ -48,19 +38,9 @@ std::vector<std::string> file_keys(const std::string& name)
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(name, ec);
     keys.push_back(ec ? name : absolute.lexically_normal().string());
-    if (std::string real = resolved(name); !real.empty())
+    if (std::string real = platform::real_path(name); !real.empty())
         keys.push_back(std::move(real));
     return keys;
-}
-
-void sync_folder_of(const std::string& path)
-{
-    const auto folder = std::filesystem::path(path).parent_path();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd); // the rename is durable; a failure here changes nothing already done
-        ::close(fd);
-    }
 }
 
 // A new, empty site file (header only) that nothing else had open.

@@ -107,9 +107,7 @@ std::string find_case_insensitive(const std::string& folder, const std::string& 
     return find_path_case_insensitive(folder, name);
 }
 
-namespace {
-
-std::string resolved(const std::string& name)
+std::string real_path(const std::string& name)
 {
     char* real = ::realpath(name.c_str(), nullptr);
     if (!real)
@@ -118,6 +116,8 @@ std::string resolved(const std::string& name)
     std::free(real);
     return path;
 }
+
+namespace {
 
 bool is_link(const std::string& name)
 {
@@ -131,11 +131,11 @@ bool links_outside_data_folder(const std::string& name)
 {
     if (!is_link(name))
         return false;
-    const std::string target = resolved(name);
+    const std::string target = real_path(name);
     if (target.empty())
         return false; // a dangling link: whatever replaces it replaces the link alone
     for (const std::string& folder : {data_folder(), configs_folder()}) {
-        const std::string root = resolved(folder);
+        const std::string root = real_path(folder);
         if (root.empty())
             continue;
         if (root == "/" || target.rfind(root + "/", 0) == 0)
@@ -148,7 +148,7 @@ std::string link_target(const std::string& name)
 {
     if (!is_link(name))
         return name;
-    const std::string target = resolved(name);
+    const std::string target = real_path(name);
     return target.empty() ? name : target;
 }
 

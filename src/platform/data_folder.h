@@ -33,5 +33,7 @@ bool links_outside_data_folder(const std::string& name);
 // written and the link stays. The name itself for anything else (and for a
 // dangling link, which a new file simply replaces).
 std::string link_target(const std::string& name);
+// The real path of `name`, every link followed; "" when there is none.
+std::string real_path(const std::string& name);
 
 } // namespace platform

@@ -38,6 +38,8 @@ FileHandle create_temporary(const std::string& target, std::string& temporary)
     return {};
 }
 
+} // namespace
+
 void sync_folder_of(const std::string& path)
 {
     const auto folder = std::filesystem::path(path).parent_path();
@@ -47,8 +49,6 @@ void sync_folder_of(const std::string& path)
         ::close(fd);
     }
 }
-
-} // namespace
 
 std::string save_error_text(const std::string& name, int err)
 {

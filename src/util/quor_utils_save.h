@@ -36,6 +36,9 @@ SaveResult save_file(const std::string& name, std::string_view data);
 // read fails the copy and leaves `to` as it was.
 SaveResult copy_file_safely(const std::string& from, const std::string& to);
 
+// Makes a rename in the folder of `path` durable; a failure changes nothing already done.
+void sync_folder_of(const std::string& path);
+
 // The error text of a failed save of `name` for errno `err`.
 std::string save_error_text(const std::string& name, int err);
 
