@@ -58,6 +58,10 @@ private:
     std::atomic<uint32_t> now_;
 };
 
+// True when this thread's timers run with the least slack the system allows
+// (set for the whole process at its start).
+bool finest_timer_slack();
+
 Clock& program_clock();
 // Installs `c` as the program's clock; nullptr restores the system clock.
 void set_clock(Clock* c);
