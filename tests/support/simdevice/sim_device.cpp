@@ -238,6 +238,8 @@ bool SimDevice::send_paced(Link& link, const uint8_t* data, size_t n, uint32_t b
         const size_t end = std::min(n, at + piece);
         if (!wait_until(start + microseconds(uint64_t(end) * 10u * 1000000u / baud)))
             return false;
+        if (end == n)
+            last_sent_.store(steady_clock::now().time_since_epoch().count()); // before a reader can see it
         size_t done = at;
         while (done < end) {
             const ssize_t w = ::write(link.fd, data + done, end - done);
@@ -262,6 +264,7 @@ bool SimDevice::send(Link& link, const uint8_t* data, size_t n)
     if (link.transport == Transport::serial && link.fd >= 0)
         if (const uint32_t baud = serial_baud_.load(); baud != 0)
             return send_paced(link, data, n, baud);
+    last_sent_.store(std::chrono::steady_clock::now().time_since_epoch().count());
     size_t done = 0;
     while (done < n && link.fd >= 0) {
         const ssize_t w = link.transport == Transport::tcp ? ::send(link.fd, data + done, n - done, MSG_NOSIGNAL)
