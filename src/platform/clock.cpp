@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <sys/prctl.h>
@@ -52,10 +53,22 @@ void SystemClock::wait_for_events(uint32_t max_ms)
     }
     // A default timer is coarse: Qt moves its end by up to 5 % either way, and
     // from 20 s on to whole seconds. A precise one never ends before its time.
+    // The kernel still lets a sleep run 0.1 % long, so a long wait first sleeps
+    // to shortly before its end and then the little that is left.
+    using steady = std::chrono::steady_clock;
+    const auto end = steady::now() + std::chrono::milliseconds(max_ms);
+    const bool long_wait = max_ms >= kLongWaitMs;
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
-    wake.start(int(std::min<uint32_t>(max_ms, INT32_MAX)));
+    wake.start(int(std::min<uint32_t>(long_wait ? max_ms - max_ms / 500 : max_ms, INT32_MAX)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!long_wait || wake.isActive())
+        return; // an event came first
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady::now()).count();
+    if (left <= 0)
+        return;
+    wake.start(int(left));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

@@ -79,9 +79,9 @@ TEST(EventWait, SystemClockTimerNeverWakesAWaitBeforeItsTime)
     SystemClock clock;
     struct Case {
         uint32_t span_ms;
-        long start_fraction_ms; // the end then falls a little past 500 or 100 ms into a second
+        long start_fraction_ms; // the end then falls a little past a round fraction of a second
     };
-    for (const Case c : {Case{1000, 540}, Case{300, 810}, Case{250, 280}}) {
+    for (const Case c : {Case{1000, 540}, Case{300, 810}, Case{250, 280}, Case{2500, 540}}) {
         QCoreApplication::processEvents(); // what start-up left pending would end the wait at once
         sleep_to_fraction(c.start_fraction_ms);
         const auto start = std::chrono::steady_clock::now();
