@@ -14,7 +14,10 @@
 // them in the same run, for a plain one-thread reader (poll, read) on a line
 // of its own: the share later than 1 ms, the median and the 99th percentile.
 //
-// A timed runner: arguments pick cases ("window", "replies"); "-n N" sets the
+// "terminal off": the same with "Display Transmit" and "Display Receive"
+// unticked, which shows what the terminal takes.
+//
+// A timed runner: arguments pick cases ("window", "terminal off", "replies"); "-n N" sets the
 // window runs (3), "-l N" the lines per file (2000), "-r N" the replies of each
 // kind (1000).
 #include "config/working_config.h"
@@ -30,6 +33,7 @@
 #include "ui/pages/main_page.h"
 #include "ui/qdeck.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <algorithm>
@@ -86,7 +90,8 @@ bool data_line(const simdevice::Request& r)
 // ---- window ----
 
 struct Arrival {
-    steady::time_point at;
+    steady::time_point at;          // the line has come (the device takes it in at the line's pace)
+    steady::time_point answer_sent; // the last piece of the answer before it left the device
     uint64_t request_bytes;
     uint64_t reply_bytes;
 };
@@ -97,8 +102,9 @@ W* widget(const QObject& parent, const char* name)
     return parent.findChild<W*>(QString::fromLatin1(name));
 }
 
-// One run; the ratio, or 0 when the run did not go through.
-double window_run(size_t lines)
+// One run; the ratio, or 0 when the run did not go through. `terminal_off`
+// unticks "Display Transmit" and "Display Receive" first.
+double window_run(size_t lines, bool terminal_off)
 {
     testsupport::TempDataFolder home;
     std::filesystem::create_directories(home.file("ports"));
@@ -116,7 +122,7 @@ double window_run(size_t lines)
             return;
         const uint64_t answer = reply.silent ? 0 : simdevice::ascii_reply(reply).size();
         std::lock_guard l(seen_mutex);
-        seen.push_back({steady::now(), r.raw.size(), answer});
+        seen.push_back({steady::now(), device.last_reply_sent(), r.raw.size(), answer});
     });
     std::filesystem::create_symlink(device.open_serial(), home.file("ports/COM5"));
 
@@ -134,34 +140,44 @@ double window_run(size_t lines)
     }
     main->load_comm_device("Direct to COM5");
     rate->setCurrentIndex(qdeck::kRate38400);
+    if (terminal_off)
+        for (const char* name : {"cbTXdsp", "cbRXdsp"})
+            if (auto* box = widget<QCheckBox>(*w, name))
+                box->setChecked(false);
     choose->click();
     program->click();
     w.reset();
 
     std::lock_guard l(seen_mutex);
     double taken = 0, wire = 0;
+    std::vector<double> beyond_ms; // from an answer's last piece to the next line's end, less its wire time
     for (size_t k = 1; k < seen.size(); ++k) {
         taken += std::chrono::duration<double>(seen[k].at - seen[k - 1].at).count();
         wire += wire_seconds(seen[k - 1].reply_bytes + seen[k].request_bytes);
+        beyond_ms.push_back(std::chrono::duration<double, std::milli>(seen[k].at - seen[k].answer_sent).count() -
+                            1000.0 * wire_seconds(seen[k].request_bytes));
     }
     const bool through = seen.size() == lines - 2 && prompts.messages == 0;
-    std::printf("window      %5zu lines  %8.3f s between the first and the last  wire %8.3f s  ratio %.4f%s\n",
-                seen.size(), taken, wire, wire > 0 ? taken / wire : 0.0,
+    std::printf("%-11s %5zu lines  %8.3f s between the first and the last  wire %8.3f s  ratio %.4f  "
+                "answer to next line beyond its wire: median %.3f ms  p90 %.3f ms%s\n",
+                terminal_off ? "quiet" : "window", seen.size(), taken, wire, wire > 0 ? taken / wire : 0.0,
+                beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.5), beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.9),
                 through ? "" : "  (the run did not go through)");
     return through && wire > 0 ? taken / wire : 0;
 }
 
-void window_case(int runs, size_t lines)
+void window_case(int runs, size_t lines, bool terminal_off)
 {
     std::vector<double> ratios;
     for (int i = 0; i < runs; ++i)
-        if (const double r = window_run(lines); r > 0)
+        if (const double r = window_run(lines, terminal_off); r > 0)
             ratios.push_back(r);
     if (ratios.empty())
         return;
     std::sort(ratios.begin(), ratios.end());
-    std::printf("window      ratio to the wire  min %.4f  median %.4f  max %.4f  (%zu runs)\n", ratios.front(),
-                ratios[ratios.size() / 2], ratios.back(), ratios.size());
+    std::printf("%-11s ratio to the wire  min %.4f  median %.4f  max %.4f  (%zu runs)\n",
+                terminal_off ? "quiet" : "window", ratios.front(), ratios[ratios.size() / 2], ratios.back(),
+                ratios.size());
 }
 
 // ---- replies ----
@@ -359,7 +375,9 @@ int main(int argc, char** argv)
     }
     const benchsupport::TimedRunner runner(int(args.size()), args.data());
     if (runner.chosen("window"))
-        window_case(runs, lines);
+        window_case(runs, lines, false);
+    if (runner.chosen("terminal off"))
+        window_case(runs, lines, true);
     if (runner.chosen("replies"))
         replies_case(replies);
     return 0;

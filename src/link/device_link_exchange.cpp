@@ -56,7 +56,6 @@ std::string DeviceLink::send_ascii_command(const std::string& text, int retries,
     const uint32_t limit = uint32_t(timeout_ms);
     const uint64_t cancel = cancel_serial_;
     ExchangeScope waiting(*this);
-    PkPort::DirectInputScope direct(com232);
     transmit_banner();
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::string reply;
@@ -129,7 +128,6 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
     std::optional<coms::ReplyFrame> reply;
     {
         ExchangeScope waiting(*this);
-        PkPort::DirectInputScope direct(com232);
         ReceiveDemand demand(com232);
         transmit_banner();
         try {

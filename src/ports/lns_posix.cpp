@@ -319,6 +319,17 @@ void TPkPosixDispatcher::ReaderLoop()
             }
             if (fds[1].revents)
                 break;
+            if (InputWaited()) {
+                // A waiting thread takes the input itself: stand back for a moment,
+                // and take only what it leaves (it may be busy).
+                const uint64_t seen = here_reads_.load();
+                const timespec t{0, long(kStandBackNs)};
+                pollfd stop{stop_.fd(), POLLIN, 0};
+                if (ppoll(&stop, 1, &t, nullptr) > 0)
+                    break;
+                if (here_reads_.load() != seen)
+                    continue;
+            }
             uint32_t got = 0;
             {
                 std::lock_guard r(read_mutex_);
@@ -368,15 +379,22 @@ int32_t TPkPosixDispatcher::ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>
 bool TPkPosixDispatcher::ReadHere()
 {
     if (fd_ < 0 || Killed() || DeviceLost())
-        return true;
+        return false;
     std::unique_lock r(read_mutex_, std::try_to_lock);
     if (!r.owns_lock())
         return false;
     auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
     uint32_t got = 0;
-    // A failing read is the reader's to report: it sees the same line.
-    ReadIntoQueue(block, got);
-    return true;
+    // A failing line is the reader's to report (it sees the same line): this
+    // thread stops watching it.
+    if (ReadIntoQueue(block, got) != 0)
+        return false;
+    if (got > 0) {
+        ++here_reads_;
+        return true;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    return poll_retry(&p, 1, 0) >= 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 uint64_t TPkPosixDispatcher::ReadHoldNs(uint32_t just_read, uint64_t held_ns)

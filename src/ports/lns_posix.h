@@ -47,6 +47,8 @@ public:
     // How much sooner than the line allows such a sleep ends: the read before
     // it may have come late, and the last bytes then are already there.
     static constexpr uint64_t kReadHoldMarginNs = 1'000'000;
+    // How long the reader leaves input to a thread that waits for it and reads it itself.
+    static constexpr uint64_t kStandBackNs = 2'000'000;
     static constexpr int kStatusSampleMs = 100;
     static constexpr int kFlushAckMs = 5000;
 
@@ -90,6 +92,7 @@ private:
     std::atomic<bool> drain_watch_{false}; // written at once, and the driver still holds some
     // Reads and their pushes, by the reader or a waiting thread, keep their order.
     std::mutex read_mutex_;
+    std::atomic<uint64_t> here_reads_{0}; // reads by a waiting thread
     uint32_t writer_held_ = 0; // under the output lock
 
     std::mutex flush_mutex_;

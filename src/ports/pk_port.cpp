@@ -640,10 +640,11 @@ void TPkCustomComPort::TakeInputHere()
         return;
     // Called from the event loop: nothing may leave.
     try {
-        const bool read = dispatcher_->ReadHere();
-        // While a reader thread reads, the line stays readable: it announces what it took instead.
+        // While the reader thread reads, or once the line fails, the line stays
+        // readable: the reader announces what it takes, or the failure, instead.
+        const bool watch = dispatcher_->ReadHere();
         if (input_notifier_)
-            input_notifier_->setEnabled(read);
+            input_notifier_->setEnabled(watch);
         dispatcher_->RunDispatchStep();
     } catch (...) {
         qWarning("taking the port's input failed: %s", PkExcept::DescribeCurrentException().c_str());

@@ -147,8 +147,9 @@ public:
     virtual uint8_t ReadModemLines() = 0;
     // The descriptor the device's input arrives on, for a thread that reads it itself; -1 when none.
     virtual int InputFd() const { return -1; }
-    // Reads what the device holds into the input queue on the calling thread; false when a reader
-    // thread is reading just now (it announces what it takes).
+    // Reads what the device holds into the input queue on the calling thread. False when the
+    // thread should stop watching the line itself until the reader thread announces input: the
+    // reader is reading just now, or the line fails (the reader reports it).
     virtual bool ReadHere() { return true; }
 
     // ---- input handled on a waiting thread ----
@@ -316,6 +317,8 @@ protected:
     // Runs OnOutputDrained; posts to the GUI thread go one thread at a time.
     void NotifyOutputDrained();
     virtual void WakeIoThreads() {}
+    // A thread waits for the input and takes it itself (SetInputWaiter).
+    bool InputWaited() const { return input_waited_.load(); }
     bool Killed() const { return kill_.load(); }
     bool PortDone() const { return done_; }
     std::recursive_mutex data_lock_;

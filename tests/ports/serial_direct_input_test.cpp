@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,34 @@ TEST_F(DirectInputTest, ClosingFromInsideAHandlerCompletes)
     pty.write("y");
     ASSERT_TRUE(receive(2));
     EXPECT_EQ(received, "xy");
+}
+
+double process_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// A line that hangs up stays readable for ever: the waiting thread leaves it to
+// the reader, which reports the loss, instead of looking at it again and again.
+TEST_F(DirectInputTest, AHangUpIsReportedAndNotWatchedForEver)
+{
+    uint16_t line_error = 0;
+    port.SetOnTriggerLineError([&](PkPort::TPkCustomComPort&, uint16_t error, bool) { line_error = error; });
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    const int32_t trigger = port.Dispatcher()->AddStatusTrigger(PkUser::stLine);
+    port.Dispatcher()->SetStatusTrigger(trigger, 0xFFFF, true);
+    ASSERT_TRUE(deliver("abc", 1));
+    const double before = process_cpu_ms();
+    pty.close_master();
+    ASSERT_TRUE(platform::wait_until([&] { return line_error != 0; }, 5000));
+    EXPECT_EQ(line_error, 10);
+    platform::pause_with_events(300);
+    // A thread spinning on the line would take about all of the time since the hang-up.
+    EXPECT_LT(process_cpu_ms() - before, 100.0);
+    EXPECT_EQ(received, "abc");
 }
 
 TEST_F(DirectInputTest, OutputWithNothingBeforeItIsOnTheLineWhenTheWriteReturns)
