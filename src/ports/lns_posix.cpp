@@ -319,9 +319,10 @@ void TPkPosixDispatcher::ReaderLoop()
             }
             if (fds[1].revents)
                 break;
-            if (InputWaited()) {
+            if (InputWaited() && !(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 // A waiting thread takes the input itself: stand back for a moment,
-                // and take only what it leaves (it may be busy).
+                // and take only what it leaves (it may be busy). A failing line is
+                // this thread's to report at once.
                 const uint64_t seen = here_reads_.load();
                 const timespec t{0, long(kStandBackNs)};
                 pollfd stop{stop_.fd(), POLLIN, 0};
