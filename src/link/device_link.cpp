@@ -52,6 +52,9 @@ DeviceLink::DeviceLink(LinkWindow& window, OperationView& view)
     com232.SetSWFlowOptions(PkPort::swfNone);
     com232.SetAutoOpen(false);
     com232.SetPromptForPort(false);
+    // Every serial event is handled on the GUI thread, and the exchanges wait
+    // there for their replies: that thread takes the input itself as it comes.
+    com232.SetDirectInput(true);
     com232.Tag = -1;
 
     mdm.SetComPort(&com232);

@@ -6,15 +6,24 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <sys/prctl.h>
 
 namespace platform {
 
 namespace {
 SystemClock system_clock;
 std::atomic<Clock*> current{&system_clock};
+
+// The finest timer resolution the system gives, from the start of the process:
+// a thread's timers expire up to its slack late (50 us by default), and every
+// thread started later inherits the setting of the thread that starts it.
+const bool finest_timers = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
 } // namespace
+
+bool finest_timer_slack() { return finest_timers && prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL) == 1; }
 
 uint32_t SystemClock::now_ms()
 {
@@ -42,9 +51,24 @@ void SystemClock::wait_for_events(uint32_t max_ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
+    // A default timer is coarse: Qt moves its end by up to 5 % either way, and
+    // from 20 s on to whole seconds. A precise one never ends before its time.
+    // The kernel still lets a sleep run 0.1 % long, so a long wait first sleeps
+    // to shortly before its end and then the little that is left.
+    using steady = std::chrono::steady_clock;
+    const auto end = steady::now() + std::chrono::milliseconds(max_ms);
+    const bool long_wait = max_ms >= kLongWaitMs;
     QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
-    wake.start(int(std::min<uint32_t>(max_ms, INT32_MAX)));
+    wake.start(int(std::min<uint32_t>(long_wait ? max_ms - max_ms / 500 : max_ms, INT32_MAX)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!long_wait || wake.isActive())
+        return; // an event came first
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady::now()).count();
+    if (left <= 0)
+        return;
+    wake.start(int(left));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

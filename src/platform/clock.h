@@ -36,6 +36,8 @@ private:
 
 class SystemClock final : public Clock {
 public:
+    // From this span on a wait ends in two steps (see wait_for_events).
+    static constexpr uint32_t kLongWaitMs = 2000;
     uint32_t now_ms() override;
     void sleep_ms(uint32_t ms) override;
     void wait_for_events(uint32_t max_ms) override;
@@ -57,6 +59,10 @@ public:
 private:
     std::atomic<uint32_t> now_;
 };
+
+// True when this thread's timers run with the least slack the system allows
+// (set for the whole process at its start).
+bool finest_timer_slack();
 
 Clock& program_clock();
 // Installs `c` as the program's clock; nullptr restores the system clock.

@@ -7,7 +7,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 
 namespace LnsPosix {
 
@@ -89,19 +88,22 @@ int32_t TPkPosixDispatcher::FlushCom(int32_t queue)
 {
     if (fd_ < 0)
         return -1;
+    // Only a writer in the middle of a block has anything to drop and acknowledge.
+    bool writer_busy = false;
     if (queue == 1) {
         in_queue_.Clear();
     } else {
         std::lock_guard o(output_lock_);
         out_head_ = out_tail_ = 0;
         out_full_ = false;
+        writer_busy = writer_held_ > 0;
     }
     // A lost device has nothing left to discard, and callers flush before every
     // exchange: their recovery must not fail here.
     if (DeviceLost())
         return 0;
     const int err = tty::flush(fd_, queue == 1 ? tty::Queue::input : tty::Queue::output);
-    if (queue != 1 && writer_running_) {
+    if (queue != 1 && writer_busy && writer_running_) {
         std::unique_lock f(flush_mutex_);
         const uint64_t wanted = ++flush_requested_;
         output_flush_.signal();
@@ -192,20 +194,48 @@ int32_t TPkPosixDispatcher::WriteCom(const uint8_t* buffer, uint32_t size)
 {
     if (DeviceLost() || fd_ < 0)
         return 0;
+    bool for_writer = false;
     {
         std::lock_guard o(output_lock_);
         const uint32_t ring = uint32_t(out_ring_.size());
         if (ring == 0)
             return 0;
-        for (uint32_t i = 0; i < size; ++i) {
+        // With nothing before them, the bytes go to the line at once: a request
+        // waits for no other thread to send it. The writer, running, takes the rest.
+        uint32_t at = 0;
+        if (writer_running_ && !out_full_ && out_head_ == out_tail_ && writer_held_ == 0)
+            at = WriteNow(buffer, size);
+        for (uint32_t i = at; i < size; ++i) {
             out_ring_[out_head_] = buffer[i];
             out_head_ = (out_head_ + 1) % ring;
         }
-        if (size && out_head_ == out_tail_)
+        if (at < size && out_head_ == out_tail_)
             out_full_ = true;
+        for_writer = at < size;
+    }
+    if (!for_writer) {
+        // What the driver still holds is watched by the writer, which tells when it has gone.
+        uint32_t queued = 0;
+        bool supported = false;
+        if (tty::output_queued(fd_, queued, supported) != 0 || queued == 0)
+            return int32_t(size);
+        drain_watch_ = true;
     }
     output_ready_.signal();
     return int32_t(size);
+}
+
+uint32_t TPkPosixDispatcher::WriteNow(const uint8_t* buffer, uint32_t size)
+{
+    uint32_t done = 0;
+    while (done < size) {
+        int err = 0;
+        const ssize_t n = tty::write_some(fd_, buffer + done, size - done, err);
+        if (n <= 0)
+            break; // full for now, or failing: the writer finds out which
+        done += uint32_t(n);
+    }
+    return done;
 }
 
 uint32_t TPkPosixDispatcher::OutBufUsed()
@@ -234,7 +264,8 @@ uint32_t TPkPosixDispatcher::OutBufUsed()
 
 int32_t TPkPosixDispatcher::ProcessCommunications()
 {
-    sched_yield();
+    ReadHere();
+    RunDispatchStep();
     return 0;
 }
 
@@ -288,27 +319,24 @@ void TPkPosixDispatcher::ReaderLoop()
             }
             if (fds[1].revents)
                 break;
-            bool got_any = false;
-            uint32_t got = 0;
-            for (;;) {
-                int err = 0;
-                const ssize_t n = tty::read_some(fd_, block->Data.data(), kReadBlockSize, err);
-                if (n > 0) {
-                    got_any = true;
-                    got += uint32_t(n);
-                    block->BytesUsed = uint32_t(n);
-                    block->Size = uint32_t(n);
-                    in_queue_.Push(std::move(block));
-                    block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
-                    continue;
-                }
-                // Nothing more for now (a raw tty answers 0 or EAGAIN).
-                if (n == 0 || err == EAGAIN)
+            if (InputWaited() && !(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                // A waiting thread takes the input itself: stand back for a moment,
+                // and take only what it leaves (it may be busy). A failing line is
+                // this thread's to report at once.
+                const uint64_t seen = here_reads_.load();
+                const timespec t{0, long(kStandBackNs)};
+                pollfd stop{stop_.fd(), POLLIN, 0};
+                if (ppoll(&stop, 1, &t, nullptr) > 0)
                     break;
-                last_system_error_ = err;
-                result = ecDeviceRead;
-                break;
+                if (here_reads_.load() != seen)
+                    continue;
             }
+            uint32_t got = 0;
+            {
+                std::lock_guard r(read_mutex_);
+                result = ReadIntoQueue(block, got);
+            }
+            const bool got_any = got > 0;
             if (result == 0 && !got_any && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 last_system_error_ = EIO;
                 result = ecDeviceRead;
@@ -326,6 +354,48 @@ void TPkPosixDispatcher::ReaderLoop()
         result = ecDeviceRead;
     }
     ThreadGone(result);
+}
+
+int32_t TPkPosixDispatcher::ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>& block, uint32_t& got)
+{
+    for (;;) {
+        int err = 0;
+        const ssize_t n = tty::read_some(fd_, block->Data.data(), kReadBlockSize, err);
+        if (n > 0) {
+            got += uint32_t(n);
+            block->BytesUsed = uint32_t(n);
+            block->Size = uint32_t(n);
+            in_queue_.Push(std::move(block));
+            block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
+            continue;
+        }
+        // Nothing more for now (a raw tty answers 0 or EAGAIN).
+        if (n == 0 || err == EAGAIN)
+            return 0;
+        last_system_error_ = err;
+        return ecDeviceRead;
+    }
+}
+
+bool TPkPosixDispatcher::ReadHere()
+{
+    if (fd_ < 0 || Killed() || DeviceLost())
+        return false;
+    std::unique_lock r(read_mutex_, std::try_to_lock);
+    if (!r.owns_lock())
+        return false;
+    auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
+    uint32_t got = 0;
+    // A failing line is the reader's to report (it sees the same line): this
+    // thread stops watching it.
+    if (ReadIntoQueue(block, got) != 0)
+        return false;
+    if (got > 0) {
+        ++here_reads_;
+        return true;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    return poll_retry(&p, 1, 0) >= 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 uint64_t TPkPosixDispatcher::ReadHoldNs(uint32_t just_read, uint64_t held_ns)
@@ -474,7 +544,7 @@ void TPkPosixDispatcher::WriterLoop()
                 output_ready_.clear();
                 bool sent = false;
                 const bool ok = DrainRing(sent);
-                undrained = undrained || sent;
+                undrained = undrained || sent || drain_watch_.exchange(false);
                 if (!ok) {
                     result = ecDeviceWrite;
                     break;

@@ -32,8 +32,11 @@ public:
     uint32_t OutBufUsed() override;
     int32_t OpenCom(const std::string& name, uint32_t in_queue, uint32_t out_queue) override;
     int32_t CloseCom() override;
+    // On the GUI thread: reads what the line holds and runs the dispatch step there.
     int32_t ProcessCommunications() override;
     uint8_t ReadModemLines() override;
+    int InputFd() const override { return fd_; }
+    bool ReadHere() override;
 
     static constexpr uint32_t kReadBlockSize = 256;
     // A read that finds no more than this, beyond what the line could carry
@@ -44,6 +47,8 @@ public:
     // How much sooner than the line allows such a sleep ends: the read before
     // it may have come late, and the last bytes then are already there.
     static constexpr uint64_t kReadHoldMarginNs = 1'000'000;
+    // How long the reader leaves input to a thread that waits for it and reads it itself.
+    static constexpr uint64_t kStandBackNs = 2'000'000;
     static constexpr int kStatusSampleMs = 100;
     static constexpr int kFlushAckMs = 5000;
 
@@ -55,6 +60,12 @@ protected:
 
 private:
     void ReaderLoop();
+    // Reads what the line holds into the input queue, under the read lock. 0, or the read failure
+    // (the system error recorded); `got` counts the bytes.
+    int32_t ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>& block, uint32_t& got);
+    // Writes what it can at once from the caller's thread; the rest is the writer's. Under the
+    // output lock, with nothing in the ring and nothing held by the writer.
+    uint32_t WriteNow(const uint8_t* buffer, uint32_t size);
     // How long the reader may sleep after taking `just_read` bytes (after a
     // sleep of `held_ns`) without delaying anything the application waits for:
     // while it waits for more bytes than have come and they come at the line's
@@ -78,6 +89,10 @@ private:
     platform::WakeFd output_flush_;
     std::thread reader_, writer_, status_thread_;
     std::atomic<bool> writer_running_{false};
+    std::atomic<bool> drain_watch_{false}; // written at once, and the driver still holds some
+    // Reads and their pushes, by the reader or a waiting thread, keep their order.
+    std::mutex read_mutex_;
+    std::atomic<uint64_t> here_reads_{0}; // reads by a waiting thread
     uint32_t writer_held_ = 0; // under the output lock
 
     std::mutex flush_mutex_;

@@ -7,6 +7,7 @@
 #include "ports/pk_except.h"
 #include "ports/pk_tsel.h"
 
+#include <QSocketNotifier>
 #include <QtDebug>
 
 namespace PkPort {
@@ -31,6 +32,14 @@ public:
         ++depth_;
         port_.ComWindowProc(msg, wparam, lparam);
         --depth_;
+    }
+    // Asks for the port's input to be taken on this window's thread, from its event loop.
+    void PostInputDue()
+    {
+        post([this](bool) {
+            if (!disposed_)
+                port_.TakeInputHere();
+        }, true);
     }
     // A window that is still running one of its own messages goes later.
     void Dispose()
@@ -227,6 +236,7 @@ void TPkCustomComPort::InitPort()
             dispatcher_->RestoreTriggers(saved_triggers_);
             dispatcher_->SetTriggerLength(trigger_length_);
         }
+        AttachDirectInput();
     } catch (const LoadFailure&) {
         AbandonOpen();
         return;
@@ -300,6 +310,7 @@ void TPkCustomComPort::Assign(const TPkCustomComPort& source)
 
 void TPkCustomComPort::AbandonOpen()
 {
+    DetachDirectInput();
     force_ = false;
     open_ = false;
     port_state_ = psClosed;
@@ -327,6 +338,7 @@ void TPkCustomComPort::ClosePort()
 {
     if (port_state_ != psOpen)
         return;
+    DetachDirectInput(); // before its descriptor goes
     SetTracing(tlDump);
     SetLogging(tlDump);
     port_state_ = psClosing;
@@ -574,6 +586,70 @@ uint16_t TPkCustomComPort::LineError()
 }
 
 bool TPkCustomComPort::LineBreak() { return port_state_ == psOpen && dispatcher_->GetLineBreak(); }
+
+void TPkCustomComPort::SetDirectInput(bool on)
+{
+    const bool was = direct_input_ > 0;
+    direct_input_ = std::max(0, direct_input_ + (on ? 1 : -1));
+    if (was == (direct_input_ > 0))
+        return;
+    if (direct_input_ > 0)
+        AttachDirectInput();
+    else
+        DetachDirectInput();
+}
+
+void TPkCustomComPort::AttachDirectInput()
+{
+    if (direct_input_ == 0 || port_state_ != psOpen || !dispatcher_ || !window_)
+        return;
+    DetachDirectInput();
+    // Bytes this thread finds itself are handled at once; what another thread
+    // queued first is announced by one posted call until it has run.
+    if (const int fd = dispatcher_->InputFd(); fd >= 0) {
+        input_notifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read);
+        QObject::connect(input_notifier_, &QSocketNotifier::activated, input_notifier_, [this] { TakeInputHere(); });
+    }
+    input_due_posted_ = false;
+    ComWindow* window = window_;
+    dispatcher_->SetInputWaiter([this, window] {
+        if (!input_due_posted_.exchange(true))
+            window->PostInputDue();
+    });
+    // What came before is taken the same way.
+    input_due_posted_ = true;
+    window->PostInputDue();
+}
+
+void TPkCustomComPort::DetachDirectInput()
+{
+    if (dispatcher_)
+        dispatcher_->SetInputWaiter(nullptr);
+    if (input_notifier_) {
+        // This may run inside the notifier's own signal (a handler closing the port).
+        input_notifier_->setEnabled(false);
+        input_notifier_->deleteLater();
+    }
+    input_notifier_ = nullptr;
+}
+
+void TPkCustomComPort::TakeInputHere()
+{
+    input_due_posted_ = false;
+    if (port_state_ != psOpen || !dispatcher_)
+        return;
+    // Called from the event loop: nothing may leave.
+    try {
+        // While the reader thread reads, or once the line fails, the line stays
+        // readable: the reader announces what it takes, or the failure, instead.
+        const bool watch = dispatcher_->ReadHere();
+        if (input_notifier_)
+            input_notifier_->setEnabled(watch);
+        dispatcher_->RunDispatchStep();
+    } catch (...) {
+        qWarning("taking the port's input failed: %s", PkExcept::DescribeCurrentException().c_str());
+    }
+}
 
 void TPkCustomComPort::ProcessCommunications()
 {

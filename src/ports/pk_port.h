@@ -7,11 +7,14 @@
 #include "ports/pk_user.h"
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace PkPort {
 
@@ -153,6 +156,10 @@ public:
     uint16_t LineError();
     bool LineBreak();
     virtual void ProcessCommunications();
+    // While on (the calls nest), input is read and announced on the GUI thread itself as it
+    // arrives, for an exchange that waits for it there: no other thread stands between the line
+    // and the waiting code. Kept across a reopen.
+    void SetDirectInput(bool on);
     uint16_t AddTimerTrigger();
     void SetTimerTrigger(uint16_t handle, int32_t ticks, bool activate);
     void RegisterUserCallbackEx(TPortCallbackEx cb, const void* key);
@@ -228,6 +235,9 @@ private:
     void CompleteDeferredClose();
     void FinishClose();
     void AbandonOpen();
+    void AttachDirectInput();
+    void DetachDirectInput();
+    void TakeInputHere();
     void TakeSettingsOfHandedOverLine();
     void ApplyFlowLimits(double full_ratio, double resume_ratio);
     bool Applies(bool changed) const { return changed || force_; }
@@ -260,6 +270,9 @@ private:
     uint8_t port_state_ = psClosed;
     std::unique_ptr<PkUser::TPkBaseDispatcher> dispatcher_;
     ComWindow* window_ = nullptr;
+    int direct_input_ = 0;
+    QSocketNotifier* input_notifier_ = nullptr;
+    std::atomic<bool> input_due_posted_{false};
     bool force_ = false;
     bool open_requested_during_load_ = false;
     bool reopen_requested_ = false;
@@ -288,5 +301,17 @@ public:
 // The first serial port component among an owner's children, depth first.
 TPkCustomComPort* SearchComPort(QObject* component);
 TPkCustomComPort* FindComPort(QObject* owner);
+
+// Direct input for the length of a scope.
+class DirectInputScope {
+public:
+    explicit DirectInputScope(TPkCustomComPort& port) : port_(port) { port_.SetDirectInput(true); }
+    ~DirectInputScope() { port_.SetDirectInput(false); }
+    DirectInputScope(const DirectInputScope&) = delete;
+    DirectInputScope& operator=(const DirectInputScope&) = delete;
+
+private:
+    TPkCustomComPort& port_;
+};
 
 } // namespace PkPort

@@ -251,12 +251,71 @@ void TPkBaseDispatcher::JoinEventThread()
 
 void TPkBaseDispatcher::Wake()
 {
+    if (!WakeInputWaiter())
+        WakeEventThread();
+    WorkDue();
+}
+
+void TPkBaseDispatcher::WakeEventThread()
+{
     {
         std::lock_guard l(wake_mutex_);
         wake_pending_ = true;
     }
     wake_cv_.notify_all();
-    WorkDue();
+}
+
+bool TPkBaseDispatcher::WakeInputWaiter()
+{
+    // A kill is the event thread's to see.
+    std::lock_guard w(waiter_mutex_);
+    if (!input_waiter_ || kill_)
+        return false;
+    input_waiter_();
+    return true;
+}
+
+void TPkBaseDispatcher::SetInputWaiter(std::function<void()> due)
+{
+    const bool cleared = !due;
+    {
+        std::lock_guard w(waiter_mutex_);
+        input_waiter_ = std::move(due);
+        input_waited_ = !cleared;
+    }
+    // What came meanwhile and was not taken is the event thread's again.
+    if (cleared)
+        WakeEventThread();
+}
+
+bool TPkBaseDispatcher::RunDispatchStep()
+{
+    if (StepRunsHere() || kill_ || close_pending_)
+        return false;
+    std::unique_lock s(step_mutex_, std::try_to_lock);
+    if (!s.owns_lock())
+        return false;
+    DispatchStep();
+    return true;
+}
+
+void TPkBaseDispatcher::DispatchStep()
+{
+    struct Owner {
+        std::atomic<std::thread::id>& owner;
+        explicit Owner(std::atomic<std::thread::id>& o) : owner(o) { owner = std::this_thread::get_id(); }
+        ~Owner() { owner = std::thread::id(); }
+    } owner(step_owner_);
+    // As the event thread does: the queue is emptied into the buffer while there is room
+    // (in bounded rounds: a flood must not hold the waiting thread).
+    constexpr int kMostRounds = 64;
+    int round = 0;
+    do {
+        ProcessInput();
+    } while (++round < kMostRounds && !kill_ && !close_pending_ && InputReady());
+    if (round == kMostRounds)
+        Wake(); // the rest follows
+    ProcessTimers();
 }
 
 bool TPkBaseDispatcher::NeedsTimerWake()
@@ -271,13 +330,16 @@ bool TPkBaseDispatcher::NeedsTimerWake()
     return false;
 }
 
+bool TPkBaseDispatcher::InputReady()
+{
+    std::lock_guard d(dispatch_lock_);
+    return !in_queue_.Empty() && !dbuf_.empty() && head_ - tail_ < kDispatchBufferSize;
+}
+
 void TPkBaseDispatcher::WaitForWork()
 {
-    bool input_ready;
-    {
-        std::lock_guard d(dispatch_lock_);
-        input_ready = !in_queue_.Empty() && !dbuf_.empty() && head_ - tail_ < kDispatchBufferSize;
-    }
+    // Input that a waiting thread takes itself is not this thread's to wait for.
+    const bool input_ready = !input_waited_ && InputReady();
     const bool timed = NeedsTimerWake();
     std::unique_lock l(wake_mutex_);
     auto ready = [&] { return wake_pending_ || kill_ || close_pending_; };
@@ -297,8 +359,17 @@ void TPkBaseDispatcher::EventThreadLoop()
         if (kill_ || close_pending_)
             break;
         try {
-            ProcessInput();
-            ProcessTimers();
+            {
+                std::lock_guard s(step_mutex_);
+                if (kill_ || close_pending_)
+                    break;
+                if (!input_waited_)
+                    ProcessInput();
+                ProcessTimers();
+            }
+            // A waiting thread that found the step taken meanwhile is told again.
+            if (input_waited_ && InputReady())
+                WakeInputWaiter();
         } catch (...) {
             // Nothing may leave a thread; a failing step ends the port's dispatching.
             AddDispatchEntry(3, 10, 0);

@@ -145,6 +145,23 @@ public:
     virtual void UpdateHandlerFlags(int mode);
     // Current modem lines in the high nibble (CTS 0x10, DSR 0x20, RI 0x40, DCD 0x80).
     virtual uint8_t ReadModemLines() = 0;
+    // The descriptor the device's input arrives on, for a thread that reads it itself; -1 when none.
+    virtual int InputFd() const { return -1; }
+    // Reads what the device holds into the input queue on the calling thread. False when the
+    // thread should stop watching the line itself until the reader thread announces input: the
+    // reader is reading just now, or the line fails (the reader reports it).
+    virtual bool ReadHere() { return true; }
+
+    // ---- input handled on a waiting thread ----
+    // While set, arriving input is announced through `due` (called on the thread that queued it)
+    // instead of waking the event thread: the thread that waits for the input runs the dispatch
+    // step itself, and its handlers run there directly. Cleared, the event thread takes over again.
+    void SetInputWaiter(std::function<void()> due);
+    // The event thread's dispatch step on the calling thread, unless another thread runs it now or
+    // this one is already inside it (a handler's nested wait). True when it ran.
+    bool RunDispatchStep();
+    // True while the calling thread runs the dispatch step (its handlers ask).
+    bool StepRunsHere() const { return step_owner_.load() == std::this_thread::get_id(); }
 
     // ---- opening and closing ----
     int32_t InitPort(const std::string& name, uint32_t baud, uint32_t options, uint32_t in_size,
@@ -300,6 +317,8 @@ protected:
     // Runs OnOutputDrained; posts to the GUI thread go one thread at a time.
     void NotifyOutputDrained();
     virtual void WakeIoThreads() {}
+    // A thread waits for the input and takes it itself (SetInputWaiter).
+    bool InputWaited() const { return input_waited_.load(); }
     bool Killed() const { return kill_.load(); }
     bool PortDone() const { return done_; }
     std::recursive_mutex data_lock_;
@@ -322,6 +341,10 @@ protected:
 private:
     void EventThreadLoop();
     void WaitForWork();
+    bool InputReady();
+    void DispatchStep(); // under the step lock
+    void WakeEventThread();
+    bool WakeInputWaiter();
     bool NeedsTimerWake();
     bool SendToWindow(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam);
     void RunHandler(const std::function<void()>& call, bool peek_owner);
@@ -396,6 +419,12 @@ private:
     bool done_ = false;
 
     std::thread event_thread_;
+    // One thread at a time runs the dispatch step: the event thread, or a thread waiting for input.
+    std::mutex step_mutex_;
+    std::atomic<std::thread::id> step_owner_{};
+    std::mutex waiter_mutex_;
+    std::function<void()> input_waiter_;
+    std::atomic<bool> input_waited_{false}; // a waiter is set
     std::mutex wake_mutex_;
     std::condition_variable wake_cv_;
     bool wake_pending_ = false;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using coms::Bytes;
 using simdevice::Fault;
 using simdevice::SimDevice;
@@ -51,6 +54,38 @@ TEST_P(SimDeviceLink, AnswersAPingWithTheRequestSequence)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].command, coms::CMD_PING);
     EXPECT_TRUE(seen[0].problem.empty());
+}
+
+// Line noise that starts like a text command does not hold the frame behind it.
+TEST_P(SimDeviceLink, FrameAfterAStraySohIsAnswered)
+{
+    const Bytes ping = coms::build_frame(coms::CMD_PING, {}, 0, 0);
+    struct Case {
+        const char* name;
+        Bytes noise;
+        bool apart; // the noise reaches the device before the frame does
+    };
+    const Case cases[] = {
+        {"SOH alone, then the frame", {coms::SOH}, true},
+        {"SOH and the frame together", {coms::SOH}, false},
+        {"SOH and text, then the frame", {coms::SOH, 'P', 'I'}, true},
+        {"two SOHs, then the frame", {coms::SOH, coms::SOH}, true},
+    };
+    for (const Case& c : cases) {
+        Bytes out = c.noise;
+        if (c.apart) {
+            ASSERT_TRUE(client.write(out)) << c.name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            out.clear();
+        }
+        out.insert(out.end(), ping.begin(), ping.end());
+        ASSERT_TRUE(client.write(out)) << c.name;
+        coms::ReplyParser parser;
+        parser.expected_sequence = coms::request_sequence(ping);
+        const auto r = client.read_reply(parser, 2000);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->sequence, coms::request_sequence(ping)) << c.name;
+    }
 }
 
 TEST_P(SimDeviceLink, DeviceInformationCarriesTheFieldsTheTestSet)

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace simdevice {
 
@@ -55,6 +56,9 @@ struct SimDevice::Link {
     bool hung = false; // a pseudo-terminal without anyone on the slave side
     // On a paced line: when the last byte read so far would have finished arriving.
     std::chrono::steady_clock::time_point received_by{};
+    // When the answer to the request just taken in may start on the line: right
+    // at the request's end, however late the device's own thread woke for it.
+    std::chrono::steady_clock::time_point answer_from{};
     RequestReader reader;
     explicit Link(Transport t) : transport(t), reader(t) {}
 };
@@ -233,11 +237,16 @@ bool SimDevice::send_paced(Link& link, const uint8_t* data, size_t n, uint32_t b
     // the wire time; by default small pieces about two milliseconds apart.
     const size_t chosen = serial_piece_.load();
     const size_t piece = chosen != 0 ? chosen : std::max<size_t>(1, baud / 10 / 500);
-    const auto start = steady_clock::now();
+    // An answer starts at the end of its request, as a device that answers at
+    // once would: this thread waking late for either is no time of the program's.
+    const auto from = std::exchange(link.answer_from, {});
+    const auto start = from != steady_clock::time_point{} ? from : steady_clock::now();
     for (size_t at = 0; at < n; at += piece) {
         const size_t end = std::min(n, at + piece);
         if (!wait_until(start + microseconds(uint64_t(end) * 10u * 1000000u / baud)))
             return false;
+        if (end == n)
+            last_sent_.store(steady_clock::now().time_since_epoch().count()); // before a reader can see it
         size_t done = at;
         while (done < end) {
             const ssize_t w = ::write(link.fd, data + done, end - done);
@@ -262,6 +271,7 @@ bool SimDevice::send(Link& link, const uint8_t* data, size_t n)
     if (link.transport == Transport::serial && link.fd >= 0)
         if (const uint32_t baud = serial_baud_.load(); baud != 0)
             return send_paced(link, data, n, baud);
+    last_sent_.store(std::chrono::steady_clock::now().time_since_epoch().count());
     size_t done = 0;
     while (done < n && link.fd >= 0) {
         const ssize_t w = link.transport == Transport::tcp ? ::send(link.fd, data + done, n - done, MSG_NOSIGNAL)
@@ -302,11 +312,15 @@ void SimDevice::drop(Link& link)
 void SimDevice::answer(Link& link, const Request& r)
 {
     const Reply reply = model_.handle(r);
-    if (reply.silent)
+    if (reply.silent) {
+        link.answer_from = {};
         return;
+    }
     const auto fault = model_.take_fault(r); // only answered requests use up a fault
-    if (fault && fault->kind == Fault::Kind::silence)
+    if (fault && fault->kind == Fault::Kind::silence) {
+        link.answer_from = {};
         return;
+    }
 
     const bool binary = r.form == Request::Form::binary;
     uint32_t sequence = r.sequence;
@@ -329,6 +343,7 @@ void SimDevice::answer(Link& link, const Request& r)
             drop(link);
         return;
     }
+    link.answer_from = {}; // a fault's pieces keep the line's pace from when they are sent
     switch (fault->kind) {
     case Fault::Kind::delay:
         if (pause_ms(fault->delay_ms))
@@ -432,6 +447,8 @@ void SimDevice::serve(Link& link)
                     break;
                 if (baud != 0 && !wait_until(link.received_by))
                     return;
+                if (baud != 0)
+                    link.answer_from = link.received_by;
                 answer(link, *r);
             }
             continue;

@@ -58,6 +58,12 @@ public:
     void set_serial_piece(size_t bytes) { serial_piece_.store(bytes); }
     // CPU time the device's thread has used, in seconds (benchmarks leave it out).
     double thread_cpu_seconds();
+    // When the last piece of the latest reply was handed to the link, taken just before (benchmarks
+    // time what follows).
+    std::chrono::steady_clock::time_point last_reply_sent() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(last_sent_.load()));
+    }
 
     void stop();
 
@@ -96,6 +102,7 @@ private:
     std::atomic<uint32_t> serial_baud_{0};
     std::atomic<bool> auto_baud_{false};
     std::atomic<size_t> serial_piece_{0};
+    std::atomic<std::chrono::steady_clock::rep> last_sent_{0};
     std::thread thread_;
     std::unique_ptr<AudioPort> audio_port_;
 };

@@ -1,0 +1,160 @@
+// Direct input: while an exchange on the GUI thread waits for a reply, the
+// port's input is read and announced on that thread itself; no other thread
+// stands between the line and the handler. Output with nothing before it goes
+// to the line from the caller's thread.
+#include "serial_port_fixture.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace porttest {
+namespace {
+
+class DirectInputTest : public SerialPortTest {
+protected:
+    DirectInputTest()
+    {
+        port.SetOnTriggerAvail([this](PkPort::TPkCustomComPort& p, uint16_t) {
+            ++avail_events;
+            on_gui_thread = on_gui_thread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            (p.Dispatcher()->StepRunsHere() ? steps_here : steps_elsewhere) += 1;
+            ++depth;
+            max_depth = std::max(max_depth, depth);
+            if (nested_look)
+                p.ProcessCommunications(); // a handler that turns the port itself
+            while (p.CharReady())
+                received += p.GetChar();
+            --depth;
+            if (close_inside)
+                p.SetOpen(false);
+        });
+    }
+
+    // Sends `text` in `pieces` writes, each once the one before has been handled.
+    bool deliver(const std::string& text, size_t pieces)
+    {
+        const size_t size = (text.size() + pieces - 1) / pieces;
+        for (size_t at = 0; at < text.size(); at += size) {
+            pty.write(text.substr(at, size));
+            if (!receive(std::min(text.size(), at + size)))
+                return false;
+        }
+        return true;
+    }
+
+    bool on_gui_thread = true;
+    int steps_here = 0, steps_elsewhere = 0, depth = 0, max_depth = 0;
+    bool nested_look = false, close_inside = false;
+};
+
+TEST_F(DirectInputTest, RepliesAreAnnouncedOnTheWaitingThreadItself)
+{
+    struct Case {
+        bool direct;
+        int here, elsewhere; // events from a step on the GUI thread, events handed over to it
+    };
+    for (const Case c : {Case{false, 0, 5}, Case{true, 5, 0}}) {
+        SCOPED_TRACE(c.direct);
+        received.clear();
+        avail_events = steps_here = steps_elsewhere = 0;
+        port.SetOpen(true);
+        {
+            std::optional<PkPort::DirectInputScope> direct;
+            if (c.direct)
+                direct.emplace(port);
+            ASSERT_TRUE(deliver("ABCDEFGHIJ", 5));
+        }
+        EXPECT_EQ(received, "ABCDEFGHIJ");
+        EXPECT_TRUE(on_gui_thread);
+        EXPECT_EQ(steps_here, c.here);
+        EXPECT_EQ(steps_elsewhere, c.elsewhere);
+        port.SetOpen(false);
+    }
+}
+
+TEST_F(DirectInputTest, KeptAcrossAReopen)
+{
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    port.SetOpen(false);
+    port.SetOpen(true);
+    ASSERT_TRUE(deliver("reopened", 2));
+    EXPECT_EQ(received, "reopened");
+    EXPECT_EQ(steps_elsewhere, 0);
+}
+
+TEST_F(DirectInputTest, AHandlerThatTurnsThePortIsNotEnteredAgain)
+{
+    nested_look = true;
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    ASSERT_TRUE(deliver("0123456789", 10));
+    EXPECT_EQ(received, "0123456789");
+    EXPECT_EQ(max_depth, 1);
+}
+
+TEST_F(DirectInputTest, ClosingFromInsideAHandlerCompletes)
+{
+    close_inside = true;
+    port.SetOpen(true);
+    {
+        PkPort::DirectInputScope direct(port);
+        pty.write("x");
+        ASSERT_TRUE(receive(1));
+        EXPECT_TRUE(platform::wait_until([&] { return port.PortState() == PkPort::psClosed; }, 5000));
+    }
+    EXPECT_FALSE(port.Open());
+    // And it opens again, with the bytes that come then announced.
+    close_inside = false;
+    port.SetOpen(true);
+    pty.write("y");
+    ASSERT_TRUE(receive(2));
+    EXPECT_EQ(received, "xy");
+}
+
+double process_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// A line that hangs up stays readable for ever: the waiting thread leaves it to
+// the reader, which reports the loss, instead of looking at it again and again.
+TEST_F(DirectInputTest, AHangUpIsReportedAndNotWatchedForEver)
+{
+    uint16_t line_error = 0;
+    port.SetOnTriggerLineError([&](PkPort::TPkCustomComPort&, uint16_t error, bool) { line_error = error; });
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    const int32_t trigger = port.Dispatcher()->AddStatusTrigger(PkUser::stLine);
+    port.Dispatcher()->SetStatusTrigger(trigger, 0xFFFF, true);
+    ASSERT_TRUE(deliver("abc", 1));
+    const double before = process_cpu_ms();
+    pty.close_master();
+    ASSERT_TRUE(platform::wait_until([&] { return line_error != 0; }, 5000));
+    EXPECT_EQ(line_error, 10);
+    platform::pause_with_events(300);
+    // A thread spinning on the line would take about all of the time since the hang-up.
+    EXPECT_LT(process_cpu_ms() - before, 100.0);
+    EXPECT_EQ(received, "abc");
+}
+
+TEST_F(DirectInputTest, OutputWithNothingBeforeItIsOnTheLineWhenTheWriteReturns)
+{
+    port.SetOpen(true);
+    for (const std::string& text : std::vector<std::string>{"a", "a request of some length", std::string(300, 'z')}) {
+        port.PutString(text);
+        EXPECT_EQ(port.OutBuffUsed(), 0) << text.size();
+        const std::vector<uint8_t> there = pty.read(text.size(), 0); // no waiting: it is there
+        EXPECT_EQ(std::string(there.begin(), there.end()), text);
+    }
+}
+
+} // namespace
+} // namespace porttest
