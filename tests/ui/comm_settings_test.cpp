@@ -133,6 +133,19 @@ TEST_F(CommSettings, ForgettingThePasswordClearsAllOfIt)
     EXPECT_FALSE(remember.isChecked());
 }
 
+// A password the site does not remember lives only in its edit: leaving the
+// edit keeps it there, and it is the one the logon uses.
+TEST_F(CommSettings, APasswordNotRememberedStaysInItsEditForTheLogon)
+{
+    ASSERT_FALSE(main_widget<QCheckBox>("cb_remember_password").isChecked());
+    QLineEdit& password = edit("edit_comm_password");
+    password.setText("Quartermaster");
+    emit password.editingFinished(); // the operator leaves the edit
+    EXPECT_EQ(password.text(), "Quartermaster");
+    EXPECT_EQ(w->comm_password(), "Quartermaster");
+    EXPECT_TRUE(record_text::peek(main().rec.password).empty()) << "not remembered: not stored";
+}
+
 TEST_F(CommSettings, TheChosenMediumDrivesTheLinkAndTheRecord)
 {
     testsupport::PtyPair line;

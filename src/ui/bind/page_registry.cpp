@@ -81,7 +81,8 @@ void PageRegistry::add(PageSection section)
             if (row.kind != Kind::text && row.kind != Kind::ipv4)
                 continue;
             auto* edit = table.page ? table.page->findChild<QLineEdit*>(QString::fromLatin1(row.widget)) : nullptr;
-            if (edit)
+            // A password edit may hold what the site does not remember: its record keeps nothing to show.
+            if (edit && edit->echoMode() == QLineEdit::Normal)
                 QObject::connect(edit, &QLineEdit::editingFinished, edit,
                                  [edit, &row, record = table.record] {
                                      qdeck::guarded_call("edit left", [&] { show_stored_row(*edit, row, record()); });
