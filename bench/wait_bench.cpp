@@ -5,6 +5,7 @@
 // max over the runs. A timed runner: arguments pick spans by their text
 // ("0.5", "20"), and "-n N" sets the runs per span (3).
 #include "platform/event_wait.h"
+#include "support/second_fraction.h"
 #include "timed_runner.h"
 
 #include <algorithm>
@@ -20,23 +21,11 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-// Sleeps until the monotonic clock shows `fraction_ms` into a second.
-void sleep_to_fraction(long fraction_ms)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    timespec at{now.tv_sec, fraction_ms * 1000000L};
-    if (at.tv_nsec <= now.tv_nsec)
-        ++at.tv_sec;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
-}
-
 void run_span(uint32_t span_ms, int runs)
 {
     std::vector<double> late_ms;
     for (int i = 0; i < runs; ++i) {
-        sleep_to_fraction(long(137 + 331 * i) % 1000);
+        testsupport::sleep_to_fraction(long(137 + 331 * i) % 1000);
         const auto start = steady::now();
         platform::pause_with_events(span_ms);
         const double took = std::chrono::duration<double, std::milli>(steady::now() - start).count();

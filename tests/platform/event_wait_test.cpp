@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/event_wait.h"
 #include "support/qt_app.h"
+#include "support/second_fraction.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -56,19 +57,6 @@ TEST(EventWait, RealTimeOutNeverEndsEarly)
 
 namespace {
 
-// Sleeps until the monotonic clock (the one Qt's timers read) shows `fraction_ms`
-// into a second.
-void sleep_to_fraction(long fraction_ms)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    timespec at{now.tv_sec, fraction_ms * 1000000L};
-    if (at.tv_nsec <= now.tv_nsec)
-        ++at.tv_sec;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
-}
-
 } // namespace
 
 // A coarse timer may end up to 5 % before its time when its end falls just past
@@ -83,7 +71,7 @@ TEST(EventWait, SystemClockTimerNeverWakesAWaitBeforeItsTime)
     };
     for (const Case c : {Case{1000, 540}, Case{300, 810}, Case{250, 280}, Case{2500, 540}}) {
         QCoreApplication::processEvents(); // what start-up left pending would end the wait at once
-        sleep_to_fraction(c.start_fraction_ms);
+        testsupport::sleep_to_fraction(c.start_fraction_ms);
         const auto start = std::chrono::steady_clock::now();
         clock.wait_for_events(c.span_ms); // nothing else is pending: only its timer ends it
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.span_ms)) << c.span_ms;

@@ -26,18 +26,6 @@ using namespace uitest;
 
 namespace {
 
-void choose(QComboBox& c, int item)
-{
-    c.setCurrentIndex(item);
-    emit c.activated(item);
-}
-
-void type(QLineEdit& e, const QString& text)
-{
-    e.setText(text);
-    emit e.textEdited(text);
-}
-
 template <class T>
 std::vector<uint8_t> bytes(const T& rec)
 {

@@ -30,12 +30,6 @@ constexpr const char* kEditedPages[] = {"tab_general", "tab_network",  "tab_audi
 
 uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a | b << 8 | c << 16 | d << 24; }
 
-void choose(QComboBox& c, int item)
-{
-    c.setCurrentIndex(item);
-    emit c.activated(item);
-}
-
 class ConfigPagesWindow : public DeviceWindowTest {
 protected:
     void SetUp() override

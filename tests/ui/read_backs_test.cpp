@@ -28,18 +28,6 @@ namespace {
 
 config::WorkingConfig& cfg() { return config::working_config(); }
 
-void choose(QComboBox& c, int item)
-{
-    c.setCurrentIndex(item);
-    emit c.activated(item);
-}
-
-void type(QLineEdit& e, const QString& text)
-{
-    e.setText(text);
-    emit e.textEdited(text);
-}
-
 class ReadBacks : public WindowTest {
 protected:
     template <class W>

@@ -14,6 +14,8 @@
 #include "ui/site_names.h"
 #include "ui/site_ops.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -40,6 +42,20 @@ inline std::string read_file(const std::string& path)
 inline void write_text(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The operator picks item `item` of the combo box.
+inline void choose(QComboBox& c, int item)
+{
+    c.setCurrentIndex(item);
+    emit c.activated(item);
+}
+
+// The operator types `text` over the edit.
+inline void type(QLineEdit& e, const QString& text)
+{
+    e.setText(text);
+    emit e.textEdited(text);
 }
 
 inline std::string main_site_name() { return record_text::peek(config::working_config().main.rec.site_name); }
