@@ -14,10 +14,12 @@
 // them in the same run, for a plain one-thread reader (poll, read) on a line
 // of its own: the share later than 1 ms, the median and the 99th percentile.
 //
+// "plain": the file of "window" written by a plain one-thread reader, the floor.
+//
 // "terminal off": the same with "Display Transmit" and "Display Receive"
 // unticked, which shows what the terminal takes.
 //
-// A timed runner: arguments pick cases ("window", "terminal off", "replies"); "-n N" sets the
+// A timed runner: arguments pick cases ("window", "terminal off", "replies", "plain"); "-n N" sets the
 // window runs (3), "-l N" the lines per file (2000), "-r N" the replies of each
 // kind (1000).
 #include "config/working_config.h"
@@ -356,6 +358,55 @@ void replies_case(int count)
     ratio("frame", frame_ours, frame_plain);
 }
 
+// ---- plain ----
+
+// The floor of the "window" figure: the same file written by a plain one-thread
+// reader (write, poll, read) straight after each ACK.
+void plain_case(size_t lines)
+{
+    simdevice::SimDevice device;
+    device.set_serial_rate(kBaud, false);
+    device.model().with_state([](simdevice::DeviceState& s) { s.hold_boot_loader(); });
+    std::mutex seen_mutex;
+    std::vector<Arrival> seen;
+    seen.reserve(lines + 16);
+    device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply& reply) {
+        if (!data_line(r))
+            return;
+        const uint64_t answer = reply.silent ? 0 : simdevice::ascii_reply(reply).size();
+        std::lock_guard l(seen_mutex);
+        seen.push_back({steady::now(), device.last_reply_sent(), r.raw.size(), answer});
+    });
+    PlainReader reader(device.open_serial());
+    const std::string start = std::string(1, char(coms::SOH)) + "QDK+|PROGRAM|" + char(coms::EOT);
+    steady::time_point whole;
+    if (!reader.exchange(std::vector<uint8_t>(start.begin(), start.end()), 1, whole)) {
+        std::printf("plain       the boot loader did not start programming\n");
+        return;
+    }
+    for (const std::string& line : srecord_lines(lines - 2, 32)) {
+        if (line.size() < 2 || line[1] < '1' || line[1] > '3')
+            continue;
+        if (!reader.exchange(std::vector<uint8_t>(line.begin(), line.end()), 1, whole)) {
+            std::printf("plain       a line went unanswered\n");
+            return;
+        }
+    }
+    std::lock_guard l(seen_mutex);
+    double taken = 0, wire = 0;
+    std::vector<double> beyond_ms;
+    for (size_t k = 1; k < seen.size(); ++k) {
+        taken += std::chrono::duration<double>(seen[k].at - seen[k - 1].at).count();
+        wire += wire_seconds(seen[k - 1].reply_bytes + seen[k].request_bytes);
+        beyond_ms.push_back(std::chrono::duration<double, std::milli>(seen[k].at - seen[k].answer_sent).count() -
+                            1000.0 * wire_seconds(seen[k].request_bytes));
+    }
+    std::printf("plain       %5zu lines  %8.3f s  wire %8.3f s  ratio %.4f  answer to next line beyond its wire: "
+                "median %.3f ms  p90 %.3f ms\n",
+                seen.size(), taken, wire, wire > 0 ? taken / wire : 0.0,
+                beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.5), beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.9));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -380,5 +431,7 @@ int main(int argc, char** argv)
         window_case(runs, lines, true);
     if (runner.chosen("replies"))
         replies_case(replies);
+    if (runner.chosen("plain"))
+        plain_case(lines);
     return 0;
 }
