@@ -98,6 +98,55 @@ struct Arrival {
     uint64_t reply_bytes;
 };
 
+// The data lines a device takes in, as they arrive, and what they add up to.
+class LineWatch {
+public:
+    LineWatch(simdevice::SimDevice& device, size_t lines)
+    {
+        seen_.reserve(lines + 16);
+        device.model().set_observer([this, &device](const simdevice::Request& r, const simdevice::Reply& reply) {
+            if (!data_line(r))
+                return;
+            const uint64_t answer = reply.silent ? 0 : simdevice::ascii_reply(reply).size();
+            std::lock_guard l(mutex_);
+            seen_.push_back({steady::now(), device.last_reply_sent(), r.raw.size(), answer});
+        });
+    }
+
+    struct Summary {
+        size_t lines = 0;
+        double taken = 0, wire = 0; // seconds from the first line to the last, and their wire time
+        std::vector<double> beyond_ms; // from an answer's last piece to the next line's end, less its wire time
+        double ratio() const { return wire > 0 ? taken / wire : 0.0; }
+        void print(const char* label, bool through) const
+        {
+            std::printf("%-11s %5zu lines  %8.3f s between the first and the last  wire %8.3f s  ratio %.4f  "
+                        "answer to next line beyond its wire: median %.3f ms  p90 %.3f ms%s\n",
+                        label, lines, taken, wire, ratio(), beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.5),
+                        beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.9),
+                        through ? "" : "  (the run did not go through)");
+        }
+    };
+
+    Summary summary()
+    {
+        std::lock_guard l(mutex_);
+        Summary s;
+        s.lines = seen_.size();
+        for (size_t k = 1; k < seen_.size(); ++k) {
+            s.taken += std::chrono::duration<double>(seen_[k].at - seen_[k - 1].at).count();
+            s.wire += wire_seconds(seen_[k - 1].reply_bytes + seen_[k].request_bytes);
+            s.beyond_ms.push_back(std::chrono::duration<double, std::milli>(seen_[k].at - seen_[k].answer_sent).count() -
+                                  1000.0 * wire_seconds(seen_[k].request_bytes));
+        }
+        return s;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Arrival> seen_;
+};
+
 template <class W>
 W* widget(const QObject& parent, const char* name)
 {
@@ -116,16 +165,7 @@ double window_run(size_t lines, bool terminal_off)
 
     simdevice::SimDevice device;
     device.set_serial_rate(kBaud, false);
-    std::mutex seen_mutex;
-    std::vector<Arrival> seen;
-    seen.reserve(lines + 16);
-    device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply& reply) {
-        if (!data_line(r))
-            return;
-        const uint64_t answer = reply.silent ? 0 : simdevice::ascii_reply(reply).size();
-        std::lock_guard l(seen_mutex);
-        seen.push_back({steady::now(), device.last_reply_sent(), r.raw.size(), answer});
-    });
+    LineWatch watch(device, lines);
     std::filesystem::create_symlink(device.open_serial(), home.file("ports/COM5"));
 
     benchsupport::QuietPrompts prompts(file);
@@ -150,22 +190,10 @@ double window_run(size_t lines, bool terminal_off)
     program->click();
     w.reset();
 
-    std::lock_guard l(seen_mutex);
-    double taken = 0, wire = 0;
-    std::vector<double> beyond_ms; // from an answer's last piece to the next line's end, less its wire time
-    for (size_t k = 1; k < seen.size(); ++k) {
-        taken += std::chrono::duration<double>(seen[k].at - seen[k - 1].at).count();
-        wire += wire_seconds(seen[k - 1].reply_bytes + seen[k].request_bytes);
-        beyond_ms.push_back(std::chrono::duration<double, std::milli>(seen[k].at - seen[k].answer_sent).count() -
-                            1000.0 * wire_seconds(seen[k].request_bytes));
-    }
-    const bool through = seen.size() == lines - 2 && prompts.messages == 0;
-    std::printf("%-11s %5zu lines  %8.3f s between the first and the last  wire %8.3f s  ratio %.4f  "
-                "answer to next line beyond its wire: median %.3f ms  p90 %.3f ms%s\n",
-                terminal_off ? "quiet" : "window", seen.size(), taken, wire, wire > 0 ? taken / wire : 0.0,
-                beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.5), beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.9),
-                through ? "" : "  (the run did not go through)");
-    return through && wire > 0 ? taken / wire : 0;
+    const LineWatch::Summary sum = watch.summary();
+    const bool through = sum.lines == lines - 2 && prompts.messages == 0;
+    sum.print(terminal_off ? "quiet" : "window", through);
+    return through ? sum.ratio() : 0;
 }
 
 void window_case(int runs, size_t lines, bool terminal_off)
@@ -367,16 +395,7 @@ void plain_case(size_t lines)
     simdevice::SimDevice device;
     device.set_serial_rate(kBaud, false);
     device.model().with_state([](simdevice::DeviceState& s) { s.hold_boot_loader(); });
-    std::mutex seen_mutex;
-    std::vector<Arrival> seen;
-    seen.reserve(lines + 16);
-    device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply& reply) {
-        if (!data_line(r))
-            return;
-        const uint64_t answer = reply.silent ? 0 : simdevice::ascii_reply(reply).size();
-        std::lock_guard l(seen_mutex);
-        seen.push_back({steady::now(), device.last_reply_sent(), r.raw.size(), answer});
-    });
+    LineWatch watch(device, lines);
     PlainReader reader(device.open_serial());
     const std::string start = std::string(1, char(coms::SOH)) + "QDK+|PROGRAM|" + char(coms::EOT);
     steady::time_point whole;
@@ -392,19 +411,7 @@ void plain_case(size_t lines)
             return;
         }
     }
-    std::lock_guard l(seen_mutex);
-    double taken = 0, wire = 0;
-    std::vector<double> beyond_ms;
-    for (size_t k = 1; k < seen.size(); ++k) {
-        taken += std::chrono::duration<double>(seen[k].at - seen[k - 1].at).count();
-        wire += wire_seconds(seen[k - 1].reply_bytes + seen[k].request_bytes);
-        beyond_ms.push_back(std::chrono::duration<double, std::milli>(seen[k].at - seen[k].answer_sent).count() -
-                            1000.0 * wire_seconds(seen[k].request_bytes));
-    }
-    std::printf("plain       %5zu lines  %8.3f s  wire %8.3f s  ratio %.4f  answer to next line beyond its wire: "
-                "median %.3f ms  p90 %.3f ms\n",
-                seen.size(), taken, wire, wire > 0 ? taken / wire : 0.0,
-                beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.5), beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.9));
+    watch.summary().print("plain", true);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "config/legacy_dvs_config.h"
 #include "config/working_config.h"
+#include "platform/data_folder.h"
 #include "util/quor_utils_file.h"
 
 #include <cstdio>
@@ -107,7 +108,7 @@ bool import_legacy_site_file(const std::string& file_name)
     // configuration becomes the site file, so nothing later reads, replaces or
     // moves the database as a damaged site file.
     // Through a link, the file it names is replaced and the link stays.
-    const std::string target = link_target(file_name);
+    const std::string target = platform::link_target(file_name);
     const std::string kept = QuorUtils::file_move_aside(target, ".older");
     if (kept.empty())
         return true;

@@ -1,6 +1,7 @@
 #include "config/qcall_config_file.h"
 
 #include "config/qcall_config_file_sections.h"
+#include "platform/data_folder.h"
 #include "util/byte_order.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ Opened open_site_file(const std::string& name, tConfigFileContext& ctx, bool rea
     ctx = {};
     if (name.empty() || !file_exists(name))
         return {Found::absent};
-    if (links_outside_data_folder(name))
+    if (platform::links_outside_data_folder(name))
         return {Found::unavailable, kLinkLeavesDataFolder};
     ctx.handle = file_open(name, access_read_write, share_none);
     if (!ctx.handle && read_only_ok && (errno == EACCES || errno == EPERM || errno == EROFS))

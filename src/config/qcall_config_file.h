@@ -117,14 +117,10 @@ const std::string& last_error();
 // and the move-aside of save_site_file apply.
 bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill);
 
-// A name that is a symbolic link stands for the file it names: that file is
-// replaced and the link stays. The name itself for anything else.
-std::string link_target(const std::string& name);
-
-// A name that is a link to a file outside the data folder (and outside its
-// Configs folder, wherever that lies). Such a file is never read as a site
-// file, moved aside, changed or replaced: its site is refused as unreadable.
-bool links_outside_data_folder(const std::string& name);
+// A site file that is a link to a file outside the data folder
+// (platform::links_outside_data_folder) is never read, moved aside, changed or
+// replaced: its site is refused as unreadable. A link inside stands for its
+// target (platform::link_target).
 
 // Renames an unusable file aside ("<name>.bad", then "<name>.bad.1", ...) so that
 // nothing overwrites it; returns the new name, or "" when it could not be moved.

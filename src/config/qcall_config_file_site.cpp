@@ -106,17 +106,13 @@ std::string describe_failure(const std::string& what, const std::string& name, i
     return what + " " + name + ": " + reason;
 }
 
-std::string link_target(const std::string& name) { return platform::link_target(name); }
-
-bool links_outside_data_folder(const std::string& name) { return platform::links_outside_data_folder(name); }
-
 void set_legacy_importer(LegacyImporter importer) { legacy_importer = importer; }
 
 std::string move_aside(const std::string& name)
 {
-    if (links_outside_data_folder(name))
+    if (platform::links_outside_data_folder(name))
         return {};
-    return file_move_aside(link_target(name));
+    return file_move_aside(platform::link_target(name));
 }
 
 void set_all_defaults()
@@ -183,11 +179,11 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
     set_error({});
     if (name.empty())
         return false;
-    if (links_outside_data_folder(name)) {
+    if (platform::links_outside_data_folder(name)) {
         set_error(describe_failure("Cannot save", name, kLinkLeavesDataFolder));
         return false;
     }
-    const std::string target = link_target(name);
+    const std::string target = platform::link_target(name);
     if (refused_this_session(name) || refused_this_session(target)) {
         set_error("The site file " + name +
                   " could not be read when it was loaded; it is not saved until the site is loaded again.");

@@ -116,7 +116,7 @@ void DebugPage::gathered()
 void DebugPage::flush_terminal()
 {
     repaint_timer_->stop();
-    if (pending_.isEmpty() && !pending_new_line_)
+    if (!text_pending())
         return;
     if (!mmoRXtx->isVisible())
         text_while_hidden_ = true;
@@ -150,7 +150,7 @@ void DebugPage::memo_shown()
 {
     if (!mmoRXtx->isVisible())
         return;
-    if (!pending_.isEmpty() || pending_new_line_)
+    if (text_pending())
         text_while_hidden_ = true;
     flush_terminal();
     if (!text_while_hidden_)
@@ -180,7 +180,7 @@ void DebugPage::clear_terminal()
 // for while lines keep coming waits for the next turn of the timer.
 void DebugPage::repaint_terminal()
 {
-    if (mmoRXtx->isVisible() && !repaint_timer_->isActive() && (!pending_.isEmpty() || pending_new_line_))
+    if (mmoRXtx->isVisible() && !repaint_timer_->isActive() && text_pending())
         repaint_timer_->start();
 }
 

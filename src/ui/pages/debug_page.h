@@ -91,6 +91,7 @@ private:
     QString pending_;               // gathered for the memo since the last repaint
     bool pending_new_line_ = false; // the gathered text starts a line of its own
     int pending_lines_ = 0;
+    bool text_pending() const { return !pending_.isEmpty() || pending_new_line_; }
     bool text_while_hidden_ = false; // shown next time from the newest lines
     bool follow_newest_ = true;      // the memo shows its last line
     QTimer* repaint_timer_ = nullptr;
