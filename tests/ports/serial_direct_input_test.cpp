@@ -135,13 +135,16 @@ TEST_F(DirectInputTest, AHangUpIsReportedAndNotWatchedForEver)
     const int32_t trigger = port.Dispatcher()->AddStatusTrigger(PkUser::stLine);
     port.Dispatcher()->SetStatusTrigger(trigger, 0xFFFF, true);
     ASSERT_TRUE(deliver("abc", 1));
-    const double before = process_cpu_ms();
     pty.close_master();
     ASSERT_TRUE(platform::wait_until([&] { return line_error != 0; }, 5000));
     EXPECT_EQ(line_error, 10);
-    platform::pause_with_events(300);
-    // A thread spinning on the line would take about all of the time since the hang-up.
-    EXPECT_LT(process_cpu_ms() - before, 100.0);
+    // Once the loss is reported, a thread spinning on the line would take about
+    // all of the time that follows; counted from there, the reporting itself
+    // (slow under a sanitizer on a loaded machine) is not.
+    constexpr uint32_t kQuietMs = 1000;
+    const double before = process_cpu_ms();
+    platform::pause_with_events(kQuietMs);
+    EXPECT_LT(process_cpu_ms() - before, kQuietMs / 2.0);
     EXPECT_EQ(received, "abc");
 }
 

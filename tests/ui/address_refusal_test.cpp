@@ -6,7 +6,6 @@
 
 #include "support/fake_prompts.h"
 #include "support/simdevice/sim_device.h"
-#include "support/uploadable_config.h"
 #include "ui/address_fields.h"
 #include "ui/bind/field_binding.h"
 #include "ui/qdeck.h"
@@ -20,15 +19,8 @@ using platform::PromptAnswer;
 
 namespace {
 
-class AddressRefusal : public DeviceWindowTest {
+class AddressRefusal : public UploadReadyWindowTest {
 protected:
-    void SetUp() override
-    {
-        DeviceWindowTest::SetUp();
-        testsupport::make_uploadable(config::working_config());
-        reach_device();
-        w->state().show_changed_indicator(true);
-    }
     // Types over the edit as the operator does.
     void type(const char* page, const char* field, const char* text)
     {

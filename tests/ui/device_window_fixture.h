@@ -5,6 +5,7 @@
 
 #include "support/simdevice/device_model.h"
 #include "support/simdevice/sim_device.h"
+#include "support/uploadable_config.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -26,6 +27,19 @@ protected:
     }
 
     simdevice::SimDevice device;
+};
+
+// The same window with a configuration the device takes, reached and marked
+// changed, as before an upload.
+class UploadReadyWindowTest : public DeviceWindowTest {
+protected:
+    void SetUp() override
+    {
+        DeviceWindowTest::SetUp();
+        testsupport::make_uploadable(config::working_config());
+        reach_device();
+        w->state().show_changed_indicator(true);
+    }
 };
 
 } // namespace uitest

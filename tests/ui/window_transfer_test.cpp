@@ -7,7 +7,6 @@
 #include "config/county_config.h"
 #include "support/fake_prompts.h"
 #include "support/simdevice/sim_device.h"
-#include "support/uploadable_config.h"
 #include "ui/qdeck.h"
 
 #include <QCheckBox>
@@ -24,15 +23,8 @@ using QdeckDialog::Part;
 
 namespace {
 
-class WindowTransfer : public DeviceWindowTest {
+class WindowTransfer : public UploadReadyWindowTest {
 protected:
-    void SetUp() override
-    {
-        DeviceWindowTest::SetUp();
-        testsupport::make_uploadable(config::working_config());
-        reach_device();
-        w->state().show_changed_indicator(true);
-    }
     std::vector<uint32_t> commands()
     {
         std::vector<uint32_t> out;
