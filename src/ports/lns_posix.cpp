@@ -66,7 +66,19 @@ int32_t TPkTapiDispatcher::OpenCom(const std::string&, uint32_t, uint32_t)
     return fd_;
 }
 
-bool TPkPosixDispatcher::SetupCom(uint32_t, uint32_t) { return fd_ >= 0; }
+bool TPkPosixDispatcher::SetupCom(uint32_t, uint32_t)
+{
+    if (fd_ < 0)
+        return false;
+    // What the device cannot tell (a pseudo-terminal has no modem lines or error
+    // counters) is not asked again with every reply.
+    unsigned lines = 0;
+    tty::ErrorCounts counts;
+    bool supported = false;
+    has_modem_lines_ = tty::modem_lines(fd_, lines, supported) != 0 || supported;
+    has_error_counts_ = tty::error_counts(fd_, counts, supported) != 0 || supported;
+    return true;
+}
 
 int32_t TPkPosixDispatcher::EscapeComFunction(int32_t func)
 {
@@ -120,6 +132,8 @@ int32_t TPkPosixDispatcher::GetComError(ComStatus& status)
 {
     status.OutQue = OutBufUsed();
     if (fd_ < 0)
+        return 0;
+    if (!has_error_counts_)
         return 0;
     std::lock_guard l(data_lock_);
     tty::ErrorCounts now;
@@ -271,7 +285,7 @@ int32_t TPkPosixDispatcher::ProcessCommunications()
 
 uint8_t TPkPosixDispatcher::ReadModemLines()
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || !has_modem_lines_)
         return 0;
     unsigned lines = 0;
     bool supported = false;
@@ -304,6 +318,8 @@ void TPkPosixDispatcher::StartDispatcher()
 
 void TPkPosixDispatcher::WakeIoThreads() { stop_.signal(); }
 
+void TPkPosixDispatcher::WakeReader() { reader_wake_.signal(); }
+
 void TPkPosixDispatcher::ReaderLoop()
 {
     int32_t result = 0;
@@ -311,15 +327,25 @@ void TPkPosixDispatcher::ReaderLoop()
         auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
         uint64_t held_ns = 0; // the reader's last sleep past bytes on the way
         while (!Killed() && !DeviceLost() && result == 0) {
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
-            if (poll_retry(fds, 2, -1) < 0) {
+            // While a waiting thread takes the input itself this thread keeps off
+            // the line: two threads woken by every reply make the waiting one
+            // later. It looks now and then for what a busy waiter leaves, and at
+            // once when the waiter goes or finds the line failing.
+            const bool behind = InputWaited();
+            pollfd fds[3] = {{stop_.fd(), POLLIN, 0}, {reader_wake_.fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
+            if (poll_retry(fds, behind ? 2 : 3, behind ? kLookBehindWaiterMs : -1) < 0 ||
+                (behind && poll_retry(&fds[2], 1, 0) < 0)) {
                 last_system_error_ = errno;
                 result = ecDeviceRead;
                 break;
             }
-            if (fds[1].revents)
+            if (fds[0].revents)
                 break;
-            if (InputWaited() && !(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            if (fds[1].revents)
+                reader_wake_.clear();
+            if (!fds[2].revents)
+                continue;
+            if (InputWaited() && !(fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 // A waiting thread takes the input itself: stand back for a moment,
                 // and take only what it leaves (it may be busy). A failing line is
                 // this thread's to report at once.
@@ -337,7 +363,7 @@ void TPkPosixDispatcher::ReaderLoop()
                 result = ReadIntoQueue(block, got);
             }
             const bool got_any = got > 0;
-            if (result == 0 && !got_any && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            if (result == 0 && !got_any && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 last_system_error_ = EIO;
                 result = ecDeviceRead;
             }
@@ -367,6 +393,8 @@ int32_t TPkPosixDispatcher::ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>
             block->Size = uint32_t(n);
             in_queue_.Push(std::move(block));
             block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
+            if (uint32_t(n) < kReadBlockSize)
+                return 0; // a short read took all the line held
             continue;
         }
         // Nothing more for now (a raw tty answers 0 or EAGAIN).
@@ -386,16 +414,22 @@ bool TPkPosixDispatcher::ReadHere()
         return false;
     auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
     uint32_t got = 0;
-    // A failing line is the reader's to report (it sees the same line): this
-    // thread stops watching it.
-    if (ReadIntoQueue(block, got) != 0)
+    // A failing line is the reader's to report: this thread stops watching it
+    // and has the reader look at once.
+    const auto failing = [this] {
+        WakeReader();
         return false;
+    };
+    if (ReadIntoQueue(block, got) != 0)
+        return failing();
     if (got > 0) {
         ++here_reads_;
         return true;
     }
     pollfd p{fd_, POLLIN, 0};
-    return poll_retry(&p, 1, 0) >= 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (poll_retry(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return failing();
+    return true;
 }
 
 uint64_t TPkPosixDispatcher::ReadHoldNs(uint32_t just_read, uint64_t held_ns)

@@ -49,11 +49,15 @@ public:
     static constexpr uint64_t kReadHoldMarginNs = 1'000'000;
     // How long the reader leaves input to a thread that waits for it and reads it itself.
     static constexpr uint64_t kStandBackNs = 2'000'000;
+    // How often the reader looks at the line while such a thread watches it: well
+    // before the driver's buffer fills at the fastest rate, should that thread be busy.
+    static constexpr int kLookBehindWaiterMs = 100;
     static constexpr int kStatusSampleMs = 100;
     static constexpr int kFlushAckMs = 5000;
 
 protected:
     void WakeIoThreads() override;
+    void WakeReader() override;
     int fd_ = -1;
     // The status flags of a line adopted from its owner, given back at close; -1 for a line opened here.
     int adopted_flags_ = -1;
@@ -84,7 +88,10 @@ private:
     void StartThread(std::thread& t, void (TPkPosixDispatcher::*loop)());
 
     bool closing_ = false;
+    // Set at open: false where the device refuses the question.
+    std::atomic<bool> has_modem_lines_{true}, has_error_counts_{true};
     platform::WakeFd stop_;        // kill or device lost: every I/O thread ends
+    platform::WakeFd reader_wake_; // the reader looks at the line again
     platform::WakeFd output_ready_;
     platform::WakeFd output_flush_;
     std::thread reader_, writer_, status_thread_;

@@ -19,6 +19,17 @@ std::function<uint16_t()> TPkCustomComPort::ComSelectPrompt = PkSelCom::PromptFo
 
 namespace {
 struct LoadFailure {};
+
+// The port whose input this thread is reading just now: the dispatch step it
+// runs next announces what it reads, so the reading posts no call for it.
+thread_local const TPkCustomComPort* taking_input_here = nullptr;
+
+struct TakingInputHere {
+    explicit TakingInputHere(const TPkCustomComPort* port) { taking_input_here = port; }
+    ~TakingInputHere() { taking_input_here = nullptr; }
+    TakingInputHere(const TakingInputHere&) = delete;
+    TakingInputHere& operator=(const TakingInputHere&) = delete;
+};
 } // namespace
 
 // The port's receiver of trigger messages and of the close completion.
@@ -613,7 +624,7 @@ void TPkCustomComPort::AttachDirectInput()
     input_due_posted_ = false;
     ComWindow* window = window_;
     dispatcher_->SetInputWaiter([this, window] {
-        if (!input_due_posted_.exchange(true))
+        if (taking_input_here != this && !input_due_posted_.exchange(true))
             window->PostInputDue();
     });
     // What came before is taken the same way.
@@ -642,10 +653,19 @@ void TPkCustomComPort::TakeInputHere()
     try {
         // While the reader thread reads, or once the line fails, the line stays
         // readable: the reader announces what it takes, or the failure, instead.
-        const bool watch = dispatcher_->ReadHere();
+        bool watch = false;
+        {
+            const TakingInputHere here(this);
+            watch = dispatcher_->ReadHere();
+        }
         if (input_notifier_)
             input_notifier_->setEnabled(watch);
-        dispatcher_->RunDispatchStep();
+        // What was read here is announced by this step or, when another thread
+        // held the step just now, by a later one. A step this thread is inside of
+        // (a handler's nested wait) takes it when the handler returns.
+        if (!dispatcher_->RunDispatchStep() && dispatcher_->InputAwaitsStep() && window_ &&
+            !input_due_posted_.exchange(true))
+            window_->PostInputDue();
     } catch (...) {
         qWarning("taking the port's input failed: %s", PkExcept::DescribeCurrentException().c_str());
     }

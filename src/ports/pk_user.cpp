@@ -283,6 +283,7 @@ void TPkBaseDispatcher::SetInputWaiter(std::function<void()> due)
         input_waiter_ = std::move(due);
         input_waited_ = !cleared;
     }
+    WakeReader();
     // What came meanwhile and was not taken is the event thread's again.
     if (cleared)
         WakeEventThread();

@@ -162,6 +162,9 @@ public:
     bool RunDispatchStep();
     // True while the calling thread runs the dispatch step (its handlers ask).
     bool StepRunsHere() const { return step_owner_.load() == std::this_thread::get_id(); }
+    // Input is queued that a later dispatch step on this thread must announce: the
+    // step could not run here just now because another thread held it.
+    bool InputAwaitsStep() { return !kill_ && !close_pending_ && !StepRunsHere() && InQueueHeadBytes() > 0; }
 
     // ---- opening and closing ----
     int32_t InitPort(const std::string& name, uint32_t baud, uint32_t options, uint32_t in_size,
@@ -317,6 +320,9 @@ protected:
     // Runs OnOutputDrained; posts to the GUI thread go one thread at a time.
     void NotifyOutputDrained();
     virtual void WakeIoThreads() {}
+    // The input waiter came or went, or found the line failing: a reader that
+    // keeps off the line while a waiter takes the input looks again.
+    virtual void WakeReader() {}
     // A thread waits for the input and takes it itself (SetInputWaiter).
     bool InputWaited() const { return input_waited_.load(); }
     bool Killed() const { return kill_.load(); }

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +117,25 @@ TEST_F(DirectInputTest, ClosingFromInsideAHandlerCompletes)
     pty.write("y");
     ASSERT_TRUE(receive(2));
     EXPECT_EQ(received, "xy");
+}
+
+// The reader keeps off the line while the waiting thread takes the input
+// itself, but what a waiter busy elsewhere leaves is still taken off the line
+// (a driver's buffer that fills loses bytes), and announced once it turns its loop.
+TEST_F(DirectInputTest, InputABusyWaiterLeavesIsTakenOffTheLine)
+{
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    pty.write("busy");
+    PkUser::TPkBaseDispatcher& d = *port.Dispatcher();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (d.InQueueHeadBytes() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // busy: no turn of the loop
+    EXPECT_EQ(d.InQueueHeadBytes(), 4u);
+    EXPECT_TRUE(received.empty());
+    ASSERT_TRUE(receive(4));
+    EXPECT_EQ(received, "busy");
+    EXPECT_TRUE(on_gui_thread);
 }
 
 double process_cpu_ms()
