@@ -18,7 +18,7 @@ public:
         if (!text_.empty())
             view_.show_progress(text_, maximum);
     }
-    void set_progress(int position) override { view_.set_progress(position); }
+    void set_progress(int position) override { view_.set_progress_soon(position); }
     bool aborted() const override { return view_.abort_flag() != 0; }
 
 private:

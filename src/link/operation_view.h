@@ -32,6 +32,9 @@ public:
     virtual void hide_progress() = 0;
     // The bar's position; the terminal repaints when "Enable Terminal" is ticked.
     virtual void set_progress(int position) = 0;
+    // The same for a step of a quick run (a file's lines): the bar may take it at
+    // the next turn of the event loop, so that the next request leaves at once.
+    virtual void set_progress_soon(int position) { set_progress(position); }
     // ABORT's flag: 1 once the operator pressed it (or a failed step set it).
     virtual int abort_flag() const = 0;
     virtual void set_abort_flag(int value) = 0;

@@ -82,6 +82,36 @@ TEST_F(WaitView, TheTerminalRepaintsWithEachStepWhileEnableTerminalIsTicked)
     EXPECT_EQ(calls, std::vector<std::string>{"repaint"});
 }
 
+// A quick run's steps cost the run no painting: the bar takes the latest at the
+// next turn of the event loop, and the last before the panel hides.
+TEST_F(WaitView, QuickStepsReachTheBarAtTheNextTurnAndTheLastBeforeItHides)
+{
+    std::vector<int> shown;
+    QObject::connect(dialog.barUload, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
+    view->show_progress("Programming", 9);
+    view->set_progress_soon(2);
+    EXPECT_EQ(dialog.barUload->value(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.barUload->value(), 2);
+    view->set_progress_soon(3);
+    view->set_progress_soon(4);
+    QApplication::processEvents();
+    view->set_progress_soon(5);
+    view->set_progress(6); // a step shown at once replaces one still on its way
+    QApplication::processEvents();
+    view->set_progress_soon(9);
+    view->hide_progress();
+    EXPECT_EQ(dialog.barUload->value(), 9);
+    QApplication::processEvents();
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 4, 6, 9}));
+
+    // A step left over from an earlier run does not move the next run's bar.
+    view->set_progress_soon(7);
+    view->show_progress("Programming", 9);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.barUload->value(), 1);
+}
+
 TEST_F(WaitView, PagesDebugPageAndTerminalReachTheWindowThroughItsHooks)
 {
     view->set_pages_enabled(false);

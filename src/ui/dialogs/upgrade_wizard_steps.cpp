@@ -11,6 +11,7 @@
 #include "link/operation_view.h"
 #include "platform/prompts.h"
 #include "ui/address_fields.h"
+#include "ui/dialogs/deferred_bar_value.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/qdeck_state.h"
 #include "util/quor_utils_text.h"
@@ -37,8 +38,12 @@ public:
     explicit RunView(UpgradeWizard& w) : w_(w) {}
     void set_label(const std::string& text) override { w_.lblFileProgress->setText(latin1(text)); }
     void set_status(const std::string& text) override { w_.ctx_.state.set_status_text(0, text); }
-    void set_range(int maximum) override { w_.barFileProgress->setRange(0, maximum); }
-    void set_progress(int position) override { w_.barFileProgress->setValue(position); }
+    void set_range(int maximum) override
+    {
+        DeferredBarValue::of(*w_.barFileProgress).drop();
+        w_.barFileProgress->setRange(0, maximum);
+    }
+    void set_progress(int position) override { DeferredBarValue::of(*w_.barFileProgress).set(position); }
     bool aborted() const override { return false; }
     void add_line(const std::string& text) override { w_.add_memo_line(text); }
     void set_total_range(int maximum) override

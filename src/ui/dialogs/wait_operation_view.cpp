@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/dialogs/qdeck_dialog_texts.h"
+#include "ui/dialogs/deferred_bar_value.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -52,6 +53,7 @@ void WaitOperationView::hide_wait()
 void WaitOperationView::show_progress(const std::string& text, int maximum)
 {
     dialog_.lblULoad->setText(latin1(text));
+    DeferredBarValue::of(*dialog_.barUload).drop();
     dialog_.barUload->setMaximum(maximum);
     dialog_.barUload->setValue(1);
     dialog_.set_shown(Part::abort_button, true);
@@ -62,6 +64,7 @@ void WaitOperationView::show_progress(const std::string& text, int maximum)
 
 void WaitOperationView::hide_progress()
 {
+    DeferredBarValue::of(*dialog_.barUload).apply_now();
     dialog_.lblULoad->setText(QString::fromLatin1(QdeckDialog::texts::default_wait));
     for (Part part : {Part::upload_panel, Part::abort_button, Part::terminal_box})
         dialog_.set_shown(part, false);
@@ -70,7 +73,19 @@ void WaitOperationView::hide_progress()
 
 void WaitOperationView::set_progress(int position)
 {
+    DeferredBarValue::of(*dialog_.barUload).drop();
     dialog_.barUload->setValue(position);
+    stepped();
+}
+
+void WaitOperationView::set_progress_soon(int position)
+{
+    DeferredBarValue::of(*dialog_.barUload).set(position);
+    stepped();
+}
+
+void WaitOperationView::stepped()
+{
     if (dialog_.cbTerm->isChecked())
         call(hooks_.repaint_terminal);
 }

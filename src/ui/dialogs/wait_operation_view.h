@@ -33,12 +33,15 @@ public:
     void show_progress(const std::string& text, int maximum) override;
     void hide_progress() override;
     void set_progress(int position) override;
+    void set_progress_soon(int position) override;
     int abort_flag() const override;
     void set_abort_flag(int value) override;
     void show_debug_page() override;
     void clear_terminal() override;
 
 private:
+    void stepped(); // the terminal repaints with each step while "Enable Terminal" is ticked
+
     TwndQDECKmsg& dialog_;
     Hooks hooks_;
 };
