@@ -19,6 +19,11 @@
 // "terminal off": the same with "Display Transmit" and "Display Receive"
 // unticked, which shows what the terminal takes.
 //
+// The device is punctual (it answers and takes requests the moment they are
+// due, as hardware does, at the cost of a busy core), so that its own thread's
+// late wake-ups are not counted as the program's; "-s" lets it sleep as it
+// does in tests.
+//
 // A timed runner: arguments pick cases ("window", "terminal off", "replies", "plain"); "-n N" sets the
 // window runs (3), "-l N" the lines per file (2000), "-r N" the replies of each
 // kind (1000).
@@ -58,6 +63,14 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 constexpr uint32_t kBaud = 38400;
+bool punctual_device = true;
+
+// A device on a line paced at kBaud.
+void pace(simdevice::SimDevice& device)
+{
+    device.set_serial_rate(kBaud, false);
+    device.set_punctual(punctual_device);
+}
 
 double wire_seconds(uint64_t bytes) { return double(bytes) * 10.0 / kBaud; }
 
@@ -164,7 +177,7 @@ double window_run(size_t lines, bool terminal_off)
     srecord::write_lines(file, srecord_lines(lines - 2, 32));
 
     simdevice::SimDevice device;
-    device.set_serial_rate(kBaud, false);
+    pace(device);
     LineWatch watch(device, lines);
     std::filesystem::create_symlink(device.open_serial(), home.file("ports/COM5"));
 
@@ -298,12 +311,12 @@ void replies_case(int count)
     // The program's line, and the plain reader's, each to a device of its own.
     simdevice::SimDevice ours, plain;
     for (simdevice::SimDevice* d : {&ours, &plain}) {
-        d->set_serial_rate(kBaud, false);
+        pace(*d);
         d->model().with_state([](simdevice::DeviceState& s) { s.hold_boot_loader(); });
     }
     simdevice::SimDevice ours_app, plain_app; // application mode: binary frames
     for (simdevice::SimDevice* d : {&ours_app, &plain_app})
-        d->set_serial_rate(kBaud, false);
+        pace(*d);
 
     benchsupport::QuietWindow window;
     qdeck::DeviceLink link(window, window);
@@ -393,7 +406,7 @@ void replies_case(int count)
 void plain_case(size_t lines)
 {
     simdevice::SimDevice device;
-    device.set_serial_rate(kBaud, false);
+    pace(device);
     device.model().with_state([](simdevice::DeviceState& s) { s.hold_boot_loader(); });
     LineWatch watch(device, lines);
     PlainReader reader(device.open_serial());
@@ -428,6 +441,8 @@ int main(int argc, char** argv)
             lines = size_t(std::max(4, std::atoi(argv[++i])));
         else if (i + 1 < argc && std::strcmp(argv[i], "-r") == 0)
             replies = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "-s") == 0)
+            punctual_device = false;
         else
             args.push_back(argv[i]);
     }

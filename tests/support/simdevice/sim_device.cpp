@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -213,10 +214,21 @@ bool SimDevice::line_rate_matches(const Link& link) const
 bool SimDevice::wait_until(std::chrono::steady_clock::time_point t)
 {
     using namespace std::chrono;
+    // A sleeping thread wakes tens of microseconds late; a punctual one sleeps
+    // only to shortly before `t`.
+    constexpr int64_t kPunctualLastNs = 200'000;
     while (!stopping_) {
-        const auto left = duration_cast<nanoseconds>(t - steady_clock::now()).count();
+        auto left = duration_cast<nanoseconds>(t - steady_clock::now()).count();
         if (left <= 0)
             return true;
+        if (punctual_.load()) {
+            if (left <= kPunctualLastNs) {
+                while (!stopping_ && steady_clock::now() < t)
+                    sched_yield();
+                return !stopping_;
+            }
+            left -= kPunctualLastNs;
+        }
         const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
         pollfd p{wake_[0], POLLIN, 0};
         ::ppoll(&p, 1, &ts, nullptr); // a wake only ends the wait when stopping
@@ -227,6 +239,17 @@ bool SimDevice::wait_until(std::chrono::steady_clock::time_point t)
         }
     }
     return false;
+}
+
+int SimDevice::watch_briefly(std::vector<pollfd>& fds)
+{
+    using namespace std::chrono;
+    constexpr auto kWatch = milliseconds(3); // longer than a program takes to turn a reply round
+    const auto until = steady_clock::now() + kWatch;
+    int ready = 0;
+    while ((ready = ::poll(fds.data(), fds.size(), 0)) == 0 && !stopping_ && steady_clock::now() < until)
+        sched_yield();
+    return ready;
 }
 
 bool SimDevice::send_paced(Link& link, const uint8_t* data, size_t n, uint32_t baud)
@@ -505,7 +528,8 @@ void SimDevice::loop()
         // look at it again only now and then until someone opens the slave.
         const int timeout = serial_->fd >= 0 && serial_->hung ? 50 : -1;
         serial_->hung = false;
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        const int ready = punctual_.load() ? watch_briefly(fds) : 0;
+        if (ready == 0 && ::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             break;
         for (const pollfd& p : fds) {
             if (!p.revents)

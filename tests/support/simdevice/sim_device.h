@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,13 @@ public:
     // when it has arrived, as a UART without a FIFO does); 0 picks pieces about
     // two milliseconds long.
     void set_serial_piece(size_t bytes) { serial_piece_.store(bytes); }
+    // A punctual device reacts the moment something is due, as hardware does:
+    // its thread does not sleep through the last stretch before a paced piece
+    // leaves, and it keeps looking at its lines for a moment after each wake-up
+    // instead of sleeping at once. It keeps a core busy; benchmarks that time the
+    // program against the wire use it, so that the device thread's own late
+    // wake-ups are not counted as the program's.
+    void set_punctual(bool on) { punctual_.store(on); }
     // CPU time the device's thread has used, in seconds (benchmarks leave it out).
     double thread_cpu_seconds();
     // When the last piece of the latest reply was handed to the link, taken just before (benchmarks
@@ -79,6 +87,8 @@ private:
     // `pattern` over and over until `until`; false when the link failed or the device is stopping.
     bool flood(Link& link, const Bytes& pattern, std::chrono::steady_clock::time_point until);
     bool wait_until(std::chrono::steady_clock::time_point t); // false when stopping
+    // A punctual device's look at `fds` without sleeping, for a moment: what poll() answers.
+    int watch_briefly(std::vector<pollfd>& fds);
     bool line_rate_matches(const Link& link) const;
     // After its reply to a set-baud command an auto-baud device moves to the new rate.
     void follow_baud_change(const Link& link, const Request& r, int32_t result);
@@ -102,6 +112,7 @@ private:
     std::atomic<uint32_t> serial_baud_{0};
     std::atomic<bool> auto_baud_{false};
     std::atomic<size_t> serial_piece_{0};
+    std::atomic<bool> punctual_{false};
     std::atomic<std::chrono::steady_clock::rep> last_sent_{0};
     std::thread thread_;
     std::unique_ptr<AudioPort> audio_port_;
