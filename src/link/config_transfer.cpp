@@ -54,6 +54,9 @@ bool ConfigTransfer::send_upload_frame(const UploadBlock& b, const Bytes& payloa
 
 void ConfigTransfer::upload_failed(const UploadBlock& b, DeviceOperation& op, bool first_frame, bool encoded)
 {
+    // ABORT ends the exchange it comes in: the operator asked for the stop, no failure to report.
+    if (op.aborted())
+        return;
     // A payload that could not be built never reached the device: its own text.
     std::string text = encoded ? coms::error_text(link_.state.last_result, link_.state) : std::string();
     if (text.empty())

@@ -49,9 +49,10 @@ public:
     static constexpr uint64_t kReadHoldMarginNs = 1'000'000;
     // How long the reader leaves input to a thread that waits for it and reads it itself.
     static constexpr uint64_t kStandBackNs = 2'000'000;
-    // How often the reader looks at the line while such a thread watches it: well
-    // before the driver's buffer fills at the fastest rate, should that thread be busy.
-    static constexpr int kLookBehindWaiterMs = 100;
+    // How often the reader looks at the line while such a thread watches it, for
+    // what that thread leaves while it is busy: the driver holds well over a
+    // second of input at the fastest rate, and a silent line costs one wake-up a second.
+    static constexpr int kLookBehindWaiterMs = 1000;
     static constexpr int kStatusSampleMs = 100;
     static constexpr int kFlushAckMs = 5000;
 

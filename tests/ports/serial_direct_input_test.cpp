@@ -126,6 +126,7 @@ TEST_F(DirectInputTest, InputABusyWaiterLeavesIsTakenOffTheLine)
 {
     port.SetOpen(true);
     PkPort::DirectInputScope direct(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the reader has stepped back from the line
     pty.write("busy");
     PkUser::TPkBaseDispatcher& d = *port.Dispatcher();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

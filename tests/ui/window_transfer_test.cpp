@@ -14,8 +14,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace uitest;
@@ -79,6 +81,28 @@ TEST_F(WindowTransfer, AbortOnTheDialogStopsTheUploadAfterTheCurrentBlock)
     EXPECT_EQ(dlg.btnFAbort_tag, 0) << "the next operation starts clear";
     EXPECT_FALSE(dlg.showing());
     EXPECT_TRUE(w->state().changed_indicator_shown()) << "the changes still wait for an upload";
+}
+
+// An operator's click is handled while the next block waits for its reply: that
+// exchange ends, and the upload stops there without a failure box.
+TEST_F(WindowTransfer, AbortWhileABlockWaitsForItsReplyStopsTheUploadWithoutAFailureBox)
+{
+    testsupport::FakePrompts prompts; // any box fails the test
+    auto& dlg = w->wait_dialog();
+    bool pressed = false;
+    QObject::connect(dlg.barUload, &QProgressBar::valueChanged, [&](int v) {
+        if (v == 4 && !std::exchange(pressed, true))
+            QTimer::singleShot(0, dlg.btnFAbort, &QPushButton::click);
+    });
+    w->transfer().click_program_config();
+    EXPECT_TRUE(pressed);
+    const std::vector<uint32_t> log = commands();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), coms::CMD_LOGOFF);
+    const auto sent = [&](uint32_t command) { return std::find(log.begin(), log.end(), command) != log.end(); };
+    EXPECT_FALSE(sent(0x4000d)) << "no block after the one ABORT ended";
+    EXPECT_FALSE(dlg.showing());
+    EXPECT_TRUE(w->state().changed_indicator_shown());
 }
 
 } // namespace
