@@ -11,8 +11,8 @@
 #include "link/operation_view.h"
 #include "platform/prompts.h"
 #include "ui/address_fields.h"
-#include "ui/dialogs/deferred_bar_value.h"
 #include "ui/bind/widget_helpers.h"
+#include "ui/dialogs/deferred_bar_value.h"
 #include "ui/qdeck_state.h"
 #include "util/quor_utils_text.h"
 

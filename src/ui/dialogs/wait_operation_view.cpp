@@ -1,8 +1,8 @@
 #include "ui/dialogs/wait_operation_view.h"
 
+#include "ui/dialogs/deferred_bar_value.h"
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/dialogs/qdeck_dialog_texts.h"
-#include "ui/dialogs/deferred_bar_value.h"
 
 #include <QCheckBox>
 #include <QLabel>
