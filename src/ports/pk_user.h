@@ -164,7 +164,7 @@ public:
     bool StepRunsHere() const { return step_owner_.load() == std::this_thread::get_id(); }
     // Input is queued that a later dispatch step on this thread must announce: the
     // step could not run here just now because another thread held it.
-    bool InputAwaitsStep() { return !kill_ && !close_pending_ && !StepRunsHere() && InQueueHeadBytes() > 0; }
+    bool InputAwaitsStep() { return !kill_ && !close_pending_ && !StepRunsHere() && InputReady(); }
 
     // ---- opening and closing ----
     int32_t InitPort(const std::string& name, uint32_t baud, uint32_t options, uint32_t in_size,
