@@ -130,13 +130,24 @@ public:
         size_t lines = 0;
         double taken = 0, wire = 0; // seconds from the first line to the last, and their wire time
         std::vector<double> beyond_ms; // from an answer's last piece to the next line's end, less its wire time
+        std::vector<double> answer_late_ms; // the device's: from a line's end to its answer's last piece, less its wire
         double ratio() const { return wire > 0 ? taken / wire : 0.0; }
+        static double mean(const std::vector<double>& v)
+        {
+            double sum = 0;
+            for (double x : v)
+                sum += x;
+            return v.empty() ? 0.0 : sum / double(v.size());
+        }
         void print(const char* label, bool through) const
         {
             std::printf("%-11s %5zu lines  %8.3f s between the first and the last  wire %8.3f s  ratio %.4f  "
-                        "answer to next line beyond its wire: median %.3f ms  p90 %.3f ms%s\n",
+                        "answer to next line beyond its wire: median %.3f ms  p90 %.3f ms  p99 %.3f ms  max %.3f ms  mean %.3f ms  "
+                        "(the device's answer late by %.3f ms on average)%s\n",
                         label, lines, taken, wire, ratio(), beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.5),
                         beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.9),
+                        beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 0.99),
+                        beyond_ms.empty() ? 0.0 : at_share(beyond_ms, 1.0), mean(beyond_ms), mean(answer_late_ms),
                         through ? "" : "  (the run did not go through)");
         }
     };
@@ -151,6 +162,9 @@ public:
             s.wire += wire_seconds(seen_[k - 1].reply_bytes + seen_[k].request_bytes);
             s.beyond_ms.push_back(std::chrono::duration<double, std::milli>(seen_[k].at - seen_[k].answer_sent).count() -
                                   1000.0 * wire_seconds(seen_[k].request_bytes));
+            s.answer_late_ms.push_back(
+                std::chrono::duration<double, std::milli>(seen_[k].answer_sent - seen_[k - 1].at).count() -
+                1000.0 * wire_seconds(seen_[k - 1].reply_bytes));
         }
         return s;
     }

@@ -23,7 +23,11 @@ public:
         if (disable)
             view_.set_pages_enabled(false);
     }
-    ~PagesRestored() { view_.set_pages_enabled(was_); }
+    ~PagesRestored()
+    {
+        if (view_.pages_enabled() != was_) // as it mostly is: no widget call for every exchange
+            view_.set_pages_enabled(was_);
+    }
     PagesRestored(const PagesRestored&) = delete;
     PagesRestored& operator=(const PagesRestored&) = delete;
 

@@ -3,12 +3,14 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 #include <sys/prctl.h>
 
 namespace platform {
@@ -21,6 +23,42 @@ std::atomic<Clock*> current{&system_clock};
 // a thread's timers expire up to its slack late (50 us by default), and every
 // thread started later inherits the setting of the thread that starts it.
 const bool finest_timers = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+// The wake-up timer of a wait on the program's thread, one for each depth of
+// waits inside waits, kept for the next wait there: a timer object made and
+// destroyed for every wait is most of a short wait's own cost.
+class WakeTimer {
+public:
+    WakeTimer() : timer_(take()) {}
+    ~WakeTimer()
+    {
+        timer_.stop();
+        --depth();
+    }
+    WakeTimer(const WakeTimer&) = delete;
+    WakeTimer& operator=(const WakeTimer&) = delete;
+    QTimer* operator->() { return &timer_; }
+
+private:
+    static int& depth()
+    {
+        static int d = 0;
+        return d;
+    }
+    static QTimer& take()
+    {
+        static std::vector<QPointer<QTimer>> kept; // owned by the application
+        const size_t at = size_t(depth()++);
+        if (kept.size() <= at)
+            kept.resize(at + 1);
+        if (!kept[at]) {
+            kept[at] = new QTimer(QCoreApplication::instance());
+            kept[at]->setTimerType(Qt::PreciseTimer);
+            kept[at]->setSingleShot(true);
+        }
+        return *kept[at];
+    }
+    QTimer& timer_;
+};
 } // namespace
 
 bool finest_timer_slack() { return finest_timers && prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL) == 1; }
@@ -58,17 +96,15 @@ void SystemClock::wait_for_events(uint32_t max_ms)
     using steady = std::chrono::steady_clock;
     const auto end = steady::now() + std::chrono::milliseconds(max_ms);
     const bool long_wait = max_ms >= kLongWaitMs;
-    QTimer wake;
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.setSingleShot(true);
-    wake.start(int(std::min<uint32_t>(long_wait ? max_ms - max_ms / 500 : max_ms, INT32_MAX)));
+    WakeTimer wake;
+    wake->start(int(std::min<uint32_t>(long_wait ? max_ms - max_ms / 500 : max_ms, INT32_MAX)));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (!long_wait || wake.isActive())
+    if (!long_wait || wake->isActive())
         return; // an event came first
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - steady::now()).count();
     if (left <= 0)
         return;
-    wake.start(int(left));
+    wake->start(int(left));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

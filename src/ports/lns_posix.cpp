@@ -128,9 +128,8 @@ int32_t TPkPosixDispatcher::FlushCom(int32_t queue)
     return PortCodeFromErrno(err);
 }
 
-int32_t TPkPosixDispatcher::GetComError(ComStatus& status)
+int32_t TPkPosixDispatcher::GetComError(ComStatus&)
 {
-    status.OutQue = OutBufUsed();
     if (fd_ < 0)
         return 0;
     if (!has_error_counts_)
@@ -412,15 +411,18 @@ bool TPkPosixDispatcher::ReadHere()
     std::unique_lock r(read_mutex_, std::try_to_lock);
     if (!r.owns_lock())
         return false;
-    auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
+    // The block a read did not fill is kept for the next one (one allocation a reply less).
+    auto block = spare_block_ ? std::move(spare_block_) : std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
     uint32_t got = 0;
+    const int32_t result = ReadIntoQueue(block, got);
+    spare_block_ = std::move(block);
     // A failing line is the reader's to report: this thread stops watching it
     // and has the reader look at once.
     const auto failing = [this] {
         WakeReader();
         return false;
     };
-    if (ReadIntoQueue(block, got) != 0)
+    if (result != 0)
         return failing();
     if (got > 0) {
         ++here_reads_;

@@ -100,6 +100,7 @@ private:
     std::atomic<bool> drain_watch_{false}; // written at once, and the driver still holds some
     // Reads and their pushes, by the reader or a waiting thread, keep their order.
     std::mutex read_mutex_;
+    std::unique_ptr<LnsQueue::TDataBuffer> spare_block_; // under the read mutex: a waiting thread's next read
     std::atomic<uint64_t> here_reads_{0}; // reads by a waiting thread
     uint32_t writer_held_ = 0; // under the output lock
 

@@ -8,7 +8,7 @@
 
 namespace LnsQueue {
 
-TDataBuffer::TDataBuffer(uint32_t size)
+TDataBuffer::TDataBuffer(uint32_t size) : TIOBuffer(Kind::data)
 {
     try {
         Data.resize(size);
@@ -93,7 +93,7 @@ uint32_t TIOQueue::ReadData(uint8_t* out, uint32_t size)
     std::lock_guard lock(mutex_);
     uint32_t copied = 0;
     while (copied < size && !buffers_.empty()) {
-        auto* data = dynamic_cast<TDataBuffer*>(buffers_.front().get());
+        auto* data = buffers_.front()->AsData();
         if (!data)
             break;
         const uint32_t n = std::min(size - copied, data->Unread());
@@ -115,7 +115,7 @@ uint32_t TIOQueue::HeadDataBytes() const
     std::lock_guard lock(mutex_);
     if (buffers_.empty())
         return 0;
-    auto* data = dynamic_cast<TDataBuffer*>(buffers_.front().get());
+    auto* data = buffers_.front()->AsData();
     return data ? data->Unread() : 0;
 }
 

@@ -11,11 +11,26 @@
 
 namespace LnsQueue {
 
+class TDataBuffer;
+class TStatusBuffer;
+
 class TIOBuffer {
 public:
     virtual ~TIOBuffer() = default;
     bool InUse = false;
     uint32_t Size = 0; // bytes it accounts for in a queue
+
+    // What the buffer is, or nullptr; every reply is looked at this way, so
+    // by a tag rather than a cast through the type information.
+    TDataBuffer* AsData();
+    TStatusBuffer* AsStatus();
+
+protected:
+    enum class Kind { data, status };
+    explicit TIOBuffer(Kind kind) : kind_(kind) {}
+
+private:
+    Kind kind_;
 };
 
 class TDataBuffer final : public TIOBuffer {
@@ -29,9 +44,15 @@ public:
 
 class TStatusBuffer final : public TIOBuffer {
 public:
-    explicit TStatusBuffer(uint32_t status) : Status(status) {}
+    explicit TStatusBuffer(uint32_t status) : TIOBuffer(Kind::status), Status(status) {}
     uint32_t Status;
 };
+
+inline TDataBuffer* TIOBuffer::AsData() { return kind_ == Kind::data ? static_cast<TDataBuffer*>(this) : nullptr; }
+inline TStatusBuffer* TIOBuffer::AsStatus()
+{
+    return kind_ == Kind::status ? static_cast<TStatusBuffer*>(this) : nullptr;
+}
 
 class TIOQueue {
 public:

@@ -271,7 +271,10 @@ bool TPkBaseDispatcher::WakeInputWaiter()
     std::lock_guard w(waiter_mutex_);
     if (!input_waiter_ || kill_)
         return false;
-    input_waiter_();
+    if (StepRunsHere())
+        step_again_ = true;
+    else
+        input_waiter_();
     return true;
 }
 
@@ -306,17 +309,26 @@ void TPkBaseDispatcher::DispatchStep()
         std::atomic<std::thread::id>& owner;
         explicit Owner(std::atomic<std::thread::id>& o) : owner(o) { owner = std::this_thread::get_id(); }
         ~Owner() { owner = std::thread::id(); }
-    } owner(step_owner_);
+    };
     // As the event thread does: the queue is emptied into the buffer while there is room
     // (in bounded rounds: a flood must not hold the waiting thread).
     constexpr int kMostRounds = 64;
     int round = 0;
-    do {
-        ProcessInput();
-    } while (++round < kMostRounds && !kill_ && !close_pending_ && InputReady());
-    if (round == kMostRounds)
-        Wake(); // the rest follows
-    ProcessTimers();
+    bool more = false;
+    {
+        const Owner owner(step_owner_);
+        do {
+            step_again_ = false;
+            do {
+                ProcessInput();
+            } while (++round < kMostRounds && !kill_ && !close_pending_ && InputReady());
+            ProcessTimers();
+        } while (step_again_ && round < kMostRounds && !kill_ && !close_pending_);
+        more = round >= kMostRounds || step_again_;
+        step_again_ = false;
+    }
+    if (more)
+        Wake(); // the rest follows, from outside the step
 }
 
 bool TPkBaseDispatcher::NeedsTimerWake()

@@ -73,7 +73,6 @@ struct LineState {
 struct ComStatus {
     uint32_t Flags = 0;
     uint32_t InQue = 0;
-    uint32_t OutQue = 0;
 };
 
 // A receiver of trigger messages on its own thread (stands in for a window).
@@ -428,6 +427,9 @@ private:
     // One thread at a time runs the dispatch step: the event thread, or a thread waiting for input.
     std::mutex step_mutex_;
     std::atomic<std::thread::id> step_owner_{};
+    // A wake from inside a step that a waiting thread runs itself: the step
+    // takes another round instead of posting a call back to its own thread.
+    bool step_again_ = false; // the step owner's alone
     std::mutex waiter_mutex_;
     std::function<void()> input_waiter_;
     std::atomic<bool> input_waited_{false}; // a waiter is set

@@ -224,6 +224,7 @@ void TPkBaseDispatcher::UpdateModemStatus()
 
 int32_t TPkBaseDispatcher::GetLineError()
 {
+    RefreshStatus(); // the steps ask the line only for an armed line trigger
     std::lock_guard l(data_lock_);
     const int32_t e = line_errors_;
     if (e == kDeviceLost) {
@@ -244,6 +245,7 @@ int32_t TPkBaseDispatcher::GetLineError()
 
 bool TPkBaseDispatcher::GetLineBreak()
 {
+    RefreshStatus();
     std::lock_guard l(data_lock_);
     const int32_t e = line_errors_;
     if (e == kDeviceLost || !(e & leBreak))

@@ -230,7 +230,21 @@ bool TPkBaseDispatcher::CheckReceiveTriggers()
 
 bool TPkBaseDispatcher::CheckStatusTriggers()
 {
-    const uint32_t out_free = OutBuffFree();
+    // The line is asked only for what an armed trigger looks at: this runs
+    // with every step, between a reply and the request that follows it.
+    bool wants_errors = false;
+    bool wants_queue = false;
+    {
+        std::lock_guard l(data_lock_);
+        for (const auto& t : status_triggers_)
+            if (t.Armed && !t.Fired) {
+                wants_errors |= t.Kind == stLine;
+                wants_queue |= t.Kind == stOutBuffFree || t.Kind == stOutBuffUsed;
+            }
+    }
+    if (wants_errors)
+        RefreshStatus();
+    const uint32_t out_free = wants_queue ? out_size_ - std::min(out_size_, OutBufUsed()) : 0;
     const uint32_t out_used = out_size_ - out_free;
     int32_t handle = 0;
     uint32_t data = 0;
@@ -249,10 +263,14 @@ bool TPkBaseDispatcher::CheckStatusTriggers()
                 data = uint32_t(line_errors_.load()) & 0xFFFF;
                 break;
             case stOutBuffFree:
+                if (!wants_queue)
+                    break; // armed meanwhile: the next look has the queue
                 fire = out_free >= t.Value;
                 data = out_free;
                 break;
             case stOutBuffUsed:
+                if (!wants_queue)
+                    break;
                 fire = out_used <= t.Value;
                 data = out_used;
                 break;
@@ -302,7 +320,7 @@ void TPkBaseDispatcher::ProcessInput()
 {
     uint32_t event_word = 0;
     if (LnsQueue::TIOBuffer* b = in_queue_.Peek()) {
-        if (auto* s = dynamic_cast<LnsQueue::TStatusBuffer*>(b)) {
+        if (auto* s = b->AsStatus()) {
             event_word = s->Status;
             in_queue_.Pop();
         } else {

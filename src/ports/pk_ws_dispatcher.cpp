@@ -74,9 +74,8 @@ int32_t TPkWinsockDispatcher::GetComError(ComStatus& status)
     if (conn_) {
         conn_->Receive(DeviceSocket());
         status.InQue = uint32_t(conn_->receive.Used());
-        status.OutQue = uint32_t(conn_->send.Used());
     } else {
-        status.InQue = status.OutQue = 0;
+        status.InQue = 0;
     }
     // Socket errors are kept apart (LastSocketError); they are no line errors.
     return 0;

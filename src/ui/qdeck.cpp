@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -168,6 +169,7 @@ TQuorDeckWnd::~TQuorDeckWnd()
     // The pages reach the link, the dialog and the transfer: they go first.
     pgcMain->disconnect(this);
     page_list_.clear();
+    page_by_class_.clear();
     delete std::exchange(pnlUpgradeFirmware, nullptr);
     delete std::exchange(pgcMain, nullptr);
     delete std::exchange(wnd_endec_cfg_gui, nullptr);
@@ -175,6 +177,12 @@ TQuorDeckWnd::~TQuorDeckWnd()
     delete std::exchange(wndQDECKmsg, nullptr);
     if (silenced_prompts_)
         platform::silence_prompts(false);
+}
+
+size_t TQuorDeckWnd::next_page_class()
+{
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 void TQuorDeckWnd::build_pages()

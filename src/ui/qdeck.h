@@ -130,13 +130,24 @@ protected:
 private:
     void build_pages();
     // The page of that class (each class is the page of one tab).
+    // Looked up once per class: the link asks for the Debug page with every
+    // reply, and a cast down the whole tab list each time is on its path.
     template <class P>
     P& page() const
     {
-        for (qdeck::Page* p : page_list_)
-            if (auto* typed = dynamic_cast<P*>(p))
-                return *typed;
-        throw std::logic_error("a page is missing from the tab table");
+        static const size_t slot = next_page_class();
+        if (page_by_class_.size() <= slot)
+            page_by_class_.resize(slot + 1, nullptr);
+        qdeck::Page*& found = page_by_class_[slot];
+        if (!found)
+            for (qdeck::Page* p : page_list_)
+                if (dynamic_cast<P*>(p)) {
+                    found = p;
+                    break;
+                }
+        if (!found)
+            throw std::logic_error("a page is missing from the tab table");
+        return *static_cast<P*>(found);
     }
     // Shutdown from an accepted close: false when unsaved edits keep the window.
     bool shut_down();
@@ -157,6 +168,9 @@ private:
     binding::PageRegistry registry_;
     std::unique_ptr<qdeck::SiteHost> host_;
     std::vector<qdeck::Page*> page_list_; // in tab order; owned by pgcMain
+    // Of page_list_, by a number each page class is given on its first lookup.
+    mutable std::vector<qdeck::Page*> page_by_class_;
+    static size_t next_page_class();
     bool shown_once_ = false;
     bool closing_from_signal_ = false;
     bool close_accepted_ = false;

@@ -78,6 +78,34 @@ TEST(EventWait, SystemClockTimerNeverWakesAWaitBeforeItsTime)
     }
 }
 
+// A wait inside a wait (a handler that waits) has a wake-up of its own: each
+// ends at its own time, and the outer one still ends when the inner is over.
+TEST(EventWait, AWaitInsideAWaitEndsAtItsOwnTimeAndTheOuterAtIts)
+{
+    testsupport::qt_app();
+    SystemClock clock;
+    using steady = std::chrono::steady_clock;
+    steady::duration inner{};
+    QTimer::singleShot(10, [&] {
+        const auto start = steady::now();
+        clock.wait_for_events(30);
+        inner = steady::now() - start;
+    });
+    QTimer watchdog; // only ends an outer wait whose wake-up was lost
+    watchdog.setSingleShot(true);
+    watchdog.start(3000);
+    const auto start = steady::now();
+    while (inner == steady::duration{} && steady::now() - start < std::chrono::seconds(2))
+        clock.wait_for_events(200);
+    ASSERT_NE(inner, steady::duration{});
+    EXPECT_GE(inner, std::chrono::milliseconds(30));
+    EXPECT_LT(inner, std::chrono::milliseconds(150));
+    const auto outer_start = steady::now();
+    clock.wait_for_events(200); // the inner one's wake-up is not left to end this one
+    EXPECT_GE(steady::now() - outer_start, std::chrono::milliseconds(200));
+    EXPECT_LT(steady::now() - outer_start, std::chrono::milliseconds(1000));
+}
+
 TEST(EventWait, TimersRunWithTheLeastSlackTheSystemAllows)
 {
     EXPECT_TRUE(finest_timer_slack());

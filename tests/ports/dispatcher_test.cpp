@@ -270,12 +270,50 @@ TEST_F(DispatcherTest, LostDeviceIsReportedOnceAndWritesFail)
 
 TEST_F(DispatcherTest, LineErrorsReportInOrderAndBreakSeparately)
 {
-    port.pending_errors = leParity | leBreak;
-    port.RefreshStatus();
+    port.pending_errors = leParity | leBreak; // asked for by the report itself
     EXPECT_TRUE(port.GetLineBreak());
     EXPECT_FALSE(port.GetLineBreak());
     EXPECT_EQ(port.GetLineError(), 3);
     EXPECT_EQ(port.GetLineError(), 0);
+}
+
+// Every step runs between a reply and the request after it: it asks the line
+// for its output queue or its error counts only for an armed trigger that
+// looks at them, and such a trigger still fires.
+TEST_F(DispatcherTest, StepsAskTheLineOnlyForWhatAnArmedTriggerLooksAt)
+{
+    std::string got;
+    AddReader(got, 16);
+    port.queue_asks = port.error_asks = 0; // the open asked
+    port.Feed("ab");
+    port.Run();
+    EXPECT_EQ(got, "ab");
+    EXPECT_EQ(port.queue_asks, 0);
+    EXPECT_EQ(port.error_asks, 0);
+
+    struct Case {
+        StatusKind kind;
+        uint32_t value;
+        int queue_asks, error_asks; // at least
+    };
+    for (const Case c : {Case{stOutBuffFree, 100, 1, 0}, Case{stOutBuffUsed, 10, 1, 0}, Case{stLine, leParity, 0, 1}}) {
+        SCOPED_TRACE(int(c.kind));
+        port.queue_asks = port.error_asks = 0;
+        events.clear();
+        port.out_used = 5;
+        port.pending_errors = leParity;
+        const int32_t h = port.AddStatusTrigger(c.kind);
+        ASSERT_EQ(port.SetStatusTrigger(h, c.value, true), 0);
+        port.Feed("c");
+        port.Run();
+        EXPECT_GE(port.queue_asks, c.queue_asks);
+        EXPECT_GE(port.error_asks, c.error_asks);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].msg, TriggerStatusMessage);
+        EXPECT_EQ(events[0].wparam & 7, uint32_t(c.kind));
+        ASSERT_EQ(port.RemoveTrigger(h), 0);
+        port.GetLineError(); // the parity error is taken
+    }
 }
 
 TEST_F(DispatcherTest, RemovingAHandlerInsideANotificationTakesEffectAfterIt)

@@ -25,9 +25,9 @@ public:
             in_queue_.Clear();
         return 0;
     }
-    int32_t GetComError(PkUser::ComStatus& status) override
+    int32_t GetComError(PkUser::ComStatus&) override
     {
-        status.OutQue = 0;
+        ++error_asks;
         const int32_t e = pending_errors;
         pending_errors = 0;
         return e;
@@ -53,7 +53,11 @@ public:
     bool SetupCom(uint32_t, uint32_t) override { return true; }
     void StartDispatcher() override {}
     void StopDispatcher() override {}
-    uint32_t OutBufUsed() override { return 0; }
+    uint32_t OutBufUsed() override
+    {
+        ++queue_asks;
+        return out_used;
+    }
     int32_t OpenCom(const std::string&, uint32_t, uint32_t) override { return 7; }
     int32_t CloseCom() override
     {
@@ -92,6 +96,8 @@ public:
     int closes = 0;
     int io_thread_wakes = 0;
     int32_t pending_errors = 0;
+    uint32_t out_used = 0;
+    int error_asks = 0, queue_asks = 0; // the line asked for its errors and its output queue
     uint8_t modem_lines = 0;
 };
 

@@ -4,6 +4,8 @@
 // to the line from the caller's thread.
 #include "serial_port_fixture.h"
 
+#include "platform/gui_call.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
@@ -137,6 +139,39 @@ TEST_F(DirectInputTest, InputABusyWaiterLeavesIsTakenOffTheLine)
     ASSERT_TRUE(receive(4));
     EXPECT_EQ(received, "busy");
     EXPECT_TRUE(on_gui_thread);
+}
+
+// Calls posted to a thread's call sinks, as they arrive there.
+class PostedCalls : public QObject {
+public:
+    PostedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PostedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (dynamic_cast<platform::CallSink*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+// The handler of a step that the waiting thread runs itself takes the bytes
+// (which frees room and wakes the dispatcher): that wake is the step's own
+// next round, not a call posted back to the same thread for every reply.
+TEST_F(DirectInputTest, AWakeInsideTheWaitersOwnStepPostsNothingBackToIt)
+{
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    ASSERT_TRUE(deliver("A", 1)); // what the attach itself posted has run
+    QCoreApplication::processEvents();
+    PostedCalls calls;
+    ASSERT_TRUE(deliver("BCDEF", 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, "ABCDEF");
+    EXPECT_EQ(steps_elsewhere, 0);
+    EXPECT_EQ(calls.count, 0);
 }
 
 double process_cpu_ms()

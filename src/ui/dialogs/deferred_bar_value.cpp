@@ -1,10 +1,20 @@
 #include "ui/dialogs/deferred_bar_value.h"
 
+#include <QAbstractEventDispatcher>
 #include <QProgressBar>
 
 namespace qdeck {
 
-DeferredBarValue::DeferredBarValue(QProgressBar& bar) : QObject(&bar), bar_(bar) {}
+DeferredBarValue::DeferredBarValue(QProgressBar& bar) : QObject(&bar), bar_(bar)
+{
+    // The event loop's own turn takes the value: no call is posted (and no
+    // wake-up written) for each step.
+    turns_ = QAbstractEventDispatcher::instance(bar.thread());
+    if (turns_) {
+        connect(turns_, &QAbstractEventDispatcher::aboutToBlock, this, &DeferredBarValue::apply_now);
+        connect(turns_, &QAbstractEventDispatcher::awake, this, &DeferredBarValue::apply_now);
+    }
+}
 
 DeferredBarValue& DeferredBarValue::of(QProgressBar& bar)
 {
@@ -17,7 +27,7 @@ void DeferredBarValue::set(int value)
 {
     const bool queued = pending_.has_value();
     pending_ = value;
-    if (!queued)
+    if (!queued && !turns_)
         QMetaObject::invokeMethod(this, &DeferredBarValue::apply_now, Qt::QueuedConnection);
 }
 

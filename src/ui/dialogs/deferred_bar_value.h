@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QAbstractEventDispatcher;
 class QProgressBar;
 
 namespace qdeck {
@@ -27,6 +28,7 @@ public:
 private:
     explicit DeferredBarValue(QProgressBar& bar);
     QProgressBar& bar_;
+    QAbstractEventDispatcher* turns_ = nullptr; // the bar's thread's loop
     std::optional<int> pending_;
 };
 

@@ -27,7 +27,10 @@ void call(const F& hook, A&&... args)
 
 using QdeckDialog::Part;
 
-WaitOperationView::WaitOperationView(TwndQDECKmsg& dialog, Hooks hooks) : dialog_(dialog), hooks_(std::move(hooks)) {}
+WaitOperationView::WaitOperationView(TwndQDECKmsg& dialog, Hooks hooks)
+    : dialog_(dialog), hooks_(std::move(hooks)), bar_value_(DeferredBarValue::of(*dialog_.barUload))
+{
+}
 
 bool WaitOperationView::pages_enabled() const { return hooks_.pages_enabled && hooks_.pages_enabled(); }
 void WaitOperationView::set_pages_enabled(bool enabled) { call(hooks_.set_pages_enabled, enabled); }
@@ -53,7 +56,7 @@ void WaitOperationView::hide_wait()
 void WaitOperationView::show_progress(const std::string& text, int maximum)
 {
     dialog_.lblULoad->setText(latin1(text));
-    DeferredBarValue::of(*dialog_.barUload).drop();
+    bar_value_.drop();
     dialog_.barUload->setMaximum(maximum);
     dialog_.barUload->setValue(1);
     dialog_.set_shown(Part::abort_button, true);
@@ -64,7 +67,7 @@ void WaitOperationView::show_progress(const std::string& text, int maximum)
 
 void WaitOperationView::hide_progress()
 {
-    DeferredBarValue::of(*dialog_.barUload).apply_now();
+    bar_value_.apply_now();
     dialog_.lblULoad->setText(QString::fromLatin1(QdeckDialog::texts::default_wait));
     for (Part part : {Part::upload_panel, Part::abort_button, Part::terminal_box})
         dialog_.set_shown(part, false);
@@ -73,14 +76,14 @@ void WaitOperationView::hide_progress()
 
 void WaitOperationView::set_progress(int position)
 {
-    DeferredBarValue::of(*dialog_.barUload).drop();
+    bar_value_.drop();
     dialog_.barUload->setValue(position);
     stepped();
 }
 
 void WaitOperationView::set_progress_soon(int position)
 {
-    DeferredBarValue::of(*dialog_.barUload).set(position);
+    bar_value_.set(position);
     stepped();
 }
 

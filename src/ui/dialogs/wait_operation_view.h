@@ -11,6 +11,8 @@ class TwndQDECKmsg;
 
 namespace qdeck {
 
+class DeferredBarValue;
+
 class WaitOperationView final : public OperationView {
 public:
     // What the view reaches of the window; a missing hook does nothing (or answers no).
@@ -44,6 +46,7 @@ private:
 
     TwndQDECKmsg& dialog_;
     Hooks hooks_;
+    DeferredBarValue& bar_value_; // of the progress panel's bar
 };
 
 } // namespace qdeck
