@@ -121,14 +121,22 @@ bool DeviceLink::put_bytes(PkPort::TPkCustomComPort& port, std::span<const uint8
     while (at < data.size()) {
         const size_t left = data.size() - at;
         const uint32_t want = uint32_t(std::min<size_t>(left, port.OutSize()));
-        if (port.OutBuffFree() < want) {
+        // Room only grows while this thread does not write: the buffer is asked once.
+        uint32_t room = port.OutBuffFree();
+        if (room < want) {
             arm_output_room(port, want);
-            const bool room = platform::wait_until(
-                [&] { return port.PortState() != PkPort::psOpen || port.OutBuffFree() >= want; }, limit_ms);
-            if (!room || port.PortState() != PkPort::psOpen)
+            const bool came = platform::wait_until(
+                [&] {
+                    if (port.PortState() != PkPort::psOpen)
+                        return true;
+                    room = port.OutBuffFree();
+                    return room >= want;
+                },
+                limit_ms);
+            if (!came || port.PortState() != PkPort::psOpen)
                 return false;
         }
-        const size_t n = std::min<size_t>(left, port.OutBuffFree());
+        const size_t n = std::min<size_t>(left, room);
         port.PutString(std::string(reinterpret_cast<const char*>(data.data() + at), n));
         at += n;
     }

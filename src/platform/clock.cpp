@@ -25,15 +25,14 @@ std::atomic<Clock*> current{&system_clock};
 const bool finest_timers = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
 // The wake-up timer of a wait on the program's thread, one for each depth of
 // waits inside waits, kept for the next wait there: a timer object made and
-// destroyed for every wait is most of a short wait's own cost.
+// destroyed for every wait is most of a short wait's own cost. A wait that an
+// event ended leaves its timer running (the next wait here restarts it, or it
+// ends once, waking the loop for nothing): stopping it would cost the reply
+// that ended the wait the time to take the timer out of the loop.
 class WakeTimer {
 public:
     WakeTimer() : timer_(take()) {}
-    ~WakeTimer()
-    {
-        timer_.stop();
-        --depth();
-    }
+    ~WakeTimer() { --depth(); }
     WakeTimer(const WakeTimer&) = delete;
     WakeTimer& operator=(const WakeTimer&) = delete;
     QTimer* operator->() { return &timer_; }
