@@ -337,6 +337,12 @@ bool TPkBaseDispatcher::NeedsTimerWake()
     for (const auto& t : timer_triggers_)
         if (t.Active)
             return true;
+    return OutputTriggerArmed();
+}
+
+bool TPkBaseDispatcher::OutputTriggerArmed()
+{
+    std::lock_guard l(data_lock_);
     for (const auto& s : status_triggers_)
         if (s.Armed && (s.Kind == stOutBuffFree || s.Kind == stOutBuffUsed || s.Kind == stOutSent))
             return true;
@@ -489,7 +495,12 @@ int32_t TPkBaseDispatcher::PutBlock(const uint8_t* block, uint32_t len)
     output_sent_pending_ = true;
     AddDispatchEntry(1, 2, len, block, len);
     AddTraceBytes('T', block, len);
-    Wake();
+    // What a write can make due is an output trigger; with none armed, a step
+    // after every request would only turn the waiting thread's loop for nothing.
+    if (OutputTriggerArmed())
+        Wake();
+    else
+        WorkDue();
     return 0;
 }
 

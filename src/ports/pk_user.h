@@ -351,6 +351,7 @@ private:
     void WakeEventThread();
     bool WakeInputWaiter();
     bool NeedsTimerWake();
+    bool OutputTriggerArmed(); // an output status trigger (room, queue, sent) waits to fire
     bool SendToWindow(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam);
     void RunHandler(const std::function<void()>& call, bool peek_owner);
     void RunWindowHandler(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam, bool late);

@@ -157,16 +157,19 @@ protected:
     }
 };
 
-// The handler of a step that the waiting thread runs itself takes the bytes
-// (which frees room and wakes the dispatcher): that wake is the step's own
-// next round, not a call posted back to the same thread for every reply.
-TEST_F(DirectInputTest, AWakeInsideTheWaitersOwnStepPostsNothingBackToIt)
+// A request with no output trigger armed, and the handler of a step that the
+// waiting thread runs itself taking the reply's bytes (which frees room and
+// wakes the dispatcher), post nothing back to that thread: the wake is the
+// step's own next round.
+TEST_F(DirectInputTest, ARequestAndItsReplyPostNothingBackToTheWaitingThread)
 {
     port.SetOpen(true);
     PkPort::DirectInputScope direct(port);
     ASSERT_TRUE(deliver("A", 1)); // what the attach itself posted has run
     QCoreApplication::processEvents();
     PostedCalls calls;
+    port.PutString("request");
+    QCoreApplication::processEvents();
     ASSERT_TRUE(deliver("BCDEF", 5));
     QCoreApplication::processEvents();
     EXPECT_EQ(received, "ABCDEF");
