@@ -242,9 +242,9 @@ bool TPkBaseDispatcher::CheckStatusTriggers()
                 wants_queue |= t.Kind == stOutBuffFree || t.Kind == stOutBuffUsed;
             }
     }
-    if (wants_errors)
-        RefreshStatus();
-    const uint32_t out_free = wants_queue ? out_size_ - std::min(out_size_, OutBufUsed()) : 0;
+    if (wants_errors && !wants_queue)
+        RefreshStatus(); // the queue's own look refreshes the status too
+    const uint32_t out_free = wants_queue ? OutBuffFree() : 0;
     const uint32_t out_used = out_size_ - out_free;
     int32_t handle = 0;
     uint32_t data = 0;

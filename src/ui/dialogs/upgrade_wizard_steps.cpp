@@ -35,15 +35,15 @@ using binding::to_latin1;
 // The programming panel's bars and label, the window's status and the memo.
 class UpgradeWizard::RunView final : public UpgradeRunView {
 public:
-    explicit RunView(UpgradeWizard& w) : w_(w) {}
+    explicit RunView(UpgradeWizard& w) : w_(w), file_bar_(DeferredBarValue::of(*w.barFileProgress)) {}
     void set_label(const std::string& text) override { w_.lblFileProgress->setText(latin1(text)); }
     void set_status(const std::string& text) override { w_.ctx_.state.set_status_text(0, text); }
     void set_range(int maximum) override
     {
-        DeferredBarValue::of(*w_.barFileProgress).drop();
+        file_bar_.drop();
         w_.barFileProgress->setRange(0, maximum);
     }
-    void set_progress(int position) override { DeferredBarValue::of(*w_.barFileProgress).set(position); }
+    void set_progress(int position) override { file_bar_.set(position); }
     bool aborted() const override { return false; }
     void add_line(const std::string& text) override { w_.add_memo_line(text); }
     void set_total_range(int maximum) override
@@ -59,6 +59,7 @@ public:
 
 private:
     UpgradeWizard& w_;
+    DeferredBarValue& file_bar_; // the file bar's steps, taken at the loop's turn
 };
 
 namespace {
