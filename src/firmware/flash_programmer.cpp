@@ -110,7 +110,7 @@ bool FlashProgrammer::join_dsp_files(const std::string& code_path, const std::st
     return load_lines(std::move(package));
 }
 
-void FlashProgrammer::mark(uint32_t address)
+void FlashProgrammer::mark(uint64_t address)
 {
     for (int n = 0; n < kSectors; ++n)
         if (address >= kSectorTable[size_t(n)] && address < kSectorTable[size_t(n) + 1])
@@ -133,9 +133,9 @@ bool FlashProgrammer::validate()
         }
         if (!srecord::is_data(record->type) || !examine)
             continue;
-        const uint32_t last = srecord::last_address(*record);
+        const uint64_t last = srecord::last_address(*record);
         if (options.sram) {
-            if (record->address < kSramFirst || last > kSramLast || last < record->address)
+            if (record->address < kSramFirst || last > kSramLast)
                 return false;
         } else if (options.dsp) {
             mark(kDspFirst);

@@ -72,7 +72,7 @@ public:
 
 private:
     bool validate();
-    void mark(uint32_t address);
+    void mark(uint64_t address);
 
     std::vector<std::string> lines_;
     uint64_t mask_ = 0;

@@ -85,10 +85,13 @@ LineOutcome take_line(const std::string& line, bool last_line, int part, const W
         return {LineOutcome::skip, {}}; // counts and the like stay out of the image
     std::string out = line;
     if (part == kDsp) {
-        record->address = record->address * 2 + kDspBase;
+        const uint64_t moved = uint64_t(record->address) * 2 + kDspBase;
+        if (moved >= kImageEnd)
+            return {LineOutcome::bad_address, {}};
+        record->address = uint32_t(moved);
         out = srecord::make_line(2, record->address, record->data);
     }
-    const uint64_t last = uint64_t(srecord::last_address(*record));
+    const uint64_t last = srecord::last_address(*record);
     if (out.empty() || record->address >= kImageEnd || last >= kImageEnd || record->address < window.first ||
         last > window.last)
         return {LineOutcome::bad_address, {}};

@@ -36,9 +36,10 @@ std::optional<Record> parse(std::string_view line);
 std::string make_line(int type, uint32_t address, std::span<const uint8_t> data);
 
 // The address of the last data byte; the start for a record without data.
-inline uint32_t last_address(const Record& r)
+// Wide, as an S3 record's data can run past the last 32-bit address.
+inline uint64_t last_address(const Record& r)
 {
-    return r.data.empty() ? r.address : r.address + uint32_t(r.data.size()) - 1;
+    return r.data.empty() ? r.address : uint64_t(r.address) + r.data.size() - 1;
 }
 
 } // namespace srecord

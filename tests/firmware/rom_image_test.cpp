@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"dsp_s3_moved", record(3, 0x7FF0, 16), kDsp, false, false, LineOutcome::write,
                  record(2, 0x1FFE0, 16)},
         LineCase{"dsp_past_its_window", record(1, 0xFFF9, 16), kDsp, false, false, LineOutcome::bad_address},
+        LineCase{"dsp_moved_past_4_gigabytes", record(3, 0x80000000, 16), kDsp, false, false,
+                 LineOutcome::bad_address},
         LineCase{"microcontroller_below_0x30040", record(2, 0x30000, 16), kMicrocontroller, false, false,
                  LineOutcome::bad_address},
         LineCase{"flash_tables_at_the_end", record(2, 0x1FFFF0, 16), kFlashTables, false, false,

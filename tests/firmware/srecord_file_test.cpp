@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"last_sector", mot({record(2, 0x1F0000, 16), record(2, 0x1FFFF0, 16)}), v02, true, {38}},
         MaskCase{"below_the_loader_marks_sector_0", mot({record(1, 0x1F00, 16), record(2, 0x4000, 4)}), v02, true,
                  {0, 2}},
+        MaskCase{"end_past_4_gigabytes_marks_nothing", mot({record(3, 0xFFFFFFF0, 32), record(2, 0x30000, 4)}), v02,
+                 true, {10}},
         MaskCase{"s1_and_s3", mot({record(1, 0x2000, 4), record(3, 0x00100000, 4)}), v02, true, {1, 23}},
         MaskCase{"dsp_sectors", mot({record(1, 0x0100, 16), record(1, 0x0200, 16)}), dsp, true, {8, 9}},
         MaskCase{"sram_window", mot({record(3, 0xA82000, 16), record(3, 0xABFFF0, 16)}), sram, true, {}},
