@@ -10,12 +10,15 @@
 #include "ui/site_files_io.h"
 #include "ui/site_names.h"
 #include "util/quor_utils_file.h"
+#include "util/quor_utils_save.h"
 #include "util/quor_utils_text.h"
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -288,8 +291,26 @@ bool add_site(SiteHost& host, const std::string& name, bool rename)
         return false;
     }
     if (rename) {
-        copy_file_over(old_site.log_file, new_site.log_file);
-        copy_file_over(old_site.com_log_file, new_site.com_log_file);
+        // An old log goes only once its copy stands: a log that cannot be
+        // copied keeps the whole site as it was.
+        std::vector<std::string> copied;
+        for (const auto& [from, to] : {std::pair{old_site.log_file, new_site.log_file},
+                                       std::pair{old_site.com_log_file, new_site.com_log_file}}) {
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(from, ec)))
+                continue;
+            if (const QuorUtils::SaveResult saved = QuorUtils::copy_file_safely(from, to); !saved) {
+                for (const std::string& file : copied)
+                    fs::remove(file, ec);
+                fs::remove(new_site.cfg_file, ec);
+                config::working_config() = *before;
+                platform::inform(kFileErrorTitle,
+                                 "The log file " + from + " could not be copied to " + to + " (" + saved.error + ").",
+                                 platform::PromptIcon::error);
+                return false;
+            }
+            copied.push_back(to);
+        }
         std::error_code ec;
         fs::remove(old_site.log_file, ec);
         fs::remove(old_site.com_log_file, ec);

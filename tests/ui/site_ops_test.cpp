@@ -165,6 +165,32 @@ TEST_F(Sites, ARenameThatCannotWriteLeavesTheSiteAsItWas)
     EXPECT_EQ(system_site_name(), "alpha");
 }
 
+TEST_F(Sites, ARenameWhoseLogCannotBeCopiedKeepsTheOldSiteAndItsLogs)
+{
+    const qdeck::SiteFiles now = qdeck::site_files_for(state, "renamed");
+    fs::create_directories(now.com_log_file); // nothing can be written in its place
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(PromptAnswer::ok, qdeck::kFileErrorTitle, "could not be copied");
+    EXPECT_FALSE(qdeck::add_site(host, "renamed", true));
+    EXPECT_EQ(state.site.name, "alpha");
+    EXPECT_EQ(read_file(state.site.log_file), "alpha log\n");
+    EXPECT_EQ(read_file(state.site.com_log_file), "alpha com\n");
+    EXPECT_TRUE(fs::exists(cfg("alpha")));
+    EXPECT_FALSE(fs::exists(cfg("renamed")));
+    EXPECT_FALSE(fs::exists(now.log_file));
+    EXPECT_EQ(main_site_name(), "alpha");
+}
+
+TEST_F(Sites, ARenameOfASiteWithoutLogsMovesItsConfiguration)
+{
+    const qdeck::SiteFiles old = state.site;
+    fs::remove(old.log_file);
+    fs::remove(old.com_log_file);
+    ASSERT_TRUE(qdeck::add_site(host, "renamed", true));
+    EXPECT_EQ(stored_port(cfg("renamed")), 1111);
+    EXPECT_FALSE(fs::exists(old.cfg_file));
+}
+
 TEST_F(Sites, NameEntryRules)
 {
     const struct {
