@@ -3,9 +3,12 @@
 #include "firmware/boot_commands.h"
 #include "firmware/flash_upload.h"
 #include "link/device_operation.h"
+#include "platform/prompts.h"
 #include "util/quor_utils_text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <utility>
 
@@ -19,6 +22,12 @@ constexpr int32_t kSerialDumpMs = 4000;
 constexpr int32_t kRestartMs = 500;
 constexpr uint32_t kEthernetChunk = 4064;
 constexpr uint32_t kSerialChunk = 2048;
+
+std::string dump_file_error(const std::string& what)
+{
+    const int err = errno;
+    return what + " (" + (err != 0 ? std::strerror(err) : "write failed") + ").";
+}
 
 // The medium flags are the main page's choice; a tool that goes its own way puts them back.
 class MediumKept {
@@ -163,9 +172,14 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
         return -1;
     op.show_progress(kDefaultWaitText, int(std::min<uint32_t>(size, INT32_MAX)));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    if (!out) {
+        const std::string failure = dump_file_error("The memory dump file " + path + " could not be created");
+        op.end();
+        platform::inform(kDumpFailedTitle, failure, platform::PromptIcon::error);
         return -1;
+    }
 
+    std::string failure; // told once the window is given back
     int64_t written = 0;
     uint32_t position = 0;
     const uint32_t most = serial ? kSerialChunk : kEthernetChunk;
@@ -190,8 +204,10 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
                 break; // a lone ACK or a short answer
             bytes.assign(reply.begin(), reply.begin() + chunk);
         }
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
+        if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
+            failure = dump_file_error("The memory dump could not be written to " + path);
             break;
+        }
         written += chunk;
         address += chunk;
         size -= chunk;
@@ -199,6 +215,12 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
         view.set_progress(int(std::min<uint32_t>(position, INT32_MAX)));
     }
     out.close();
+    if (!out && failure.empty())
+        failure = dump_file_error("The memory dump could not be written to " + path);
+    if (!failure.empty()) {
+        op.end();
+        platform::inform(kDumpFailedTitle, failure, platform::PromptIcon::error);
+    }
     return written;
 }
 

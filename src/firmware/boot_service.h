@@ -26,12 +26,14 @@ enum class DumpRoute : int { application = 0, network_board = 1, boot_ethernet =
 
 // Addresses of the dump reach this far (24 bits) except through the network board.
 inline constexpr uint64_t kDumpReach = 0x1000000;
+inline constexpr const char* kDumpFailedTitle = "Memory Dump Failed";
 
 // Dumps `size` bytes from `address` into `path` (created or cut to nothing)
 // with the wait dialog's progress panel and ABORT. Every chunk asked for is
 // appended whole or the dump stops there; what came before stays. Returns
 // the bytes written; -1 when the range, the connect or the file was refused
-// before anything was asked.
+// before anything was asked. A file that cannot be created or written is told
+// in a box.
 int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint32_t address, uint32_t size,
                     const std::string& path);
 

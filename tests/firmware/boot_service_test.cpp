@@ -80,6 +80,22 @@ TEST_F(ServiceTools, SerialDumpStopsAtARefusedChunkKeepingTheEarlierOnes)
     EXPECT_EQ(testsupport::read_bytes(dump_file()), expected(0x40000, 2 * 2048));
 }
 
+TEST_F(ServiceTools, AFileThatCannotBeCreatedOrWrittenIsTold)
+{
+    select(Via::tcp);
+    in_boot_loader();
+    prompts.expect_message(platform::PromptAnswer::ok, qdeck::kDumpFailedTitle, "could not be created");
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x100, home.file("none/dump.bin")),
+              -1);
+    EXPECT_TRUE(device.model().requests().empty());
+    // A full disk: every write fails.
+    prompts.expect_message(platform::PromptAnswer::ok, qdeck::kDumpFailedTitle, "could not be written");
+    qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x2000, "/dev/full");
+    EXPECT_TRUE(window.pages);
+    EXPECT_FALSE(window.panel);
+    EXPECT_EQ(prompts.pending(), 0u);
+}
+
 TEST_F(ServiceTools, AFailedConnectOrAnExceptionGivesThePagesBack)
 {
     select(Via::tcp);
