@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -136,6 +137,14 @@ bool ask_ok_cancel(const std::string& title, const std::string& text, PromptIcon
 bool ask_yes_no(const std::string& title, const std::string& text, PromptIcon icon)
 {
     return prompts().message_box({title, text, PromptButtons::yes_no, icon}) == PromptAnswer::yes;
+}
+
+bool may_replace_derived(const std::string& title, const std::string& chosen, const std::string& target)
+{
+    std::error_code ec;
+    if (target == chosen || !std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+        return true;
+    return ask_ok_cancel(title, target + " exists already.\n\nSelect \"OK\" to replace it.", PromptIcon::warning);
 }
 
 std::string dialog_filter_to_qt(const std::string& filter)

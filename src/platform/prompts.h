@@ -124,6 +124,9 @@ void show_message(const std::string& text); // plain message under the program's
 void inform(const std::string& title, const std::string& text, PromptIcon icon = PromptIcon::none);
 bool ask_ok_cancel(const std::string& title, const std::string& text, PromptIcon icon = PromptIcon::none);
 bool ask_yes_no(const std::string& title, const std::string& text, PromptIcon icon = PromptIcon::none);
+// The save dialog asked about the file the operator chose; when another name
+// derived from it will be written and exists, asks now. True to go on.
+bool may_replace_derived(const std::string& title, const std::string& chosen, const std::string& target);
 
 // "Text File|*.txt|Any File|*.*" -> "Text File (*.txt);;Any File (*.*)". Several
 // patterns in one entry are separated by ';'. A trailing description without

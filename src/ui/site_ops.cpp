@@ -357,9 +357,7 @@ void export_config(SiteHost& host, const std::string& chosen)
                          platform::PromptIcon::error);
         return;
     }
-    if (target != chosen && QuorUtils::file_exists(target) &&
-        !platform::ask_ok_cancel(kExportTitle, target + " exists already.\n\nSelect \"OK\" to replace it.",
-                                 platform::PromptIcon::warning))
+    if (!platform::may_replace_derived(kExportTitle, chosen, target))
         return;
     // What the operator exports includes the edits not yet written.
     const SaveOutcome saved = save_changed_config(host);

@@ -132,6 +132,24 @@ TEST_F(Window, PageChangeSavesAndTheLogsPageShowsTheTailOfItsFile)
     EXPECT_EQ(big.substr(big.size() - shown.size()), shown);
 }
 
+TEST_F(Window, SavingTheLogAsksBeforeReplacingTheTextFileItsNameLeadsTo)
+{
+    auto w = open_window();
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_logs")));
+    write_text(w->state().site.log_file, "device log\n");
+    const std::string chosen = home.file("week.log"), target = home.file("week.txt");
+    write_text(target, "mine");
+    auto& save = page_widget<QPushButton>(*w, "tab_logs", "btnSaveLog");
+    testsupport::FakePrompts prompts;
+    prompts.expect_save_file(chosen).expect_message(platform::PromptAnswer::cancel, {}, "week.txt exists already");
+    save.click();
+    EXPECT_EQ(read_file(target), "mine");
+    prompts.expect_save_file(chosen).expect_message(platform::PromptAnswer::ok, {}, "week.txt exists already");
+    save.click();
+    EXPECT_EQ(read_file(target), "device log\n");
+    EXPECT_EQ(prompts.pending(), 0u);
+}
+
 TEST_F(Window, CloseTable)
 {
     const struct {

@@ -174,6 +174,8 @@ void LogsPage::save_log()
     if (chosen.empty())
         return;
     const std::string target = event_log::save_name(chosen);
+    if (!platform::may_replace_derived(showing_receive_log() ? kSaveReceiveTitle : kSaveTitle, chosen, target))
+        return;
     const std::string& shown = shown_file();
     std::error_code ec;
     if (std::filesystem::is_regular_file(shown, ec))
