@@ -139,9 +139,11 @@ StreamEnd stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int
     RawAudioFile file;
     if (!file.open(path, length))
         return failed(alert_text::kAudioReadError);
+    // ABORT during a connect or a request ends that wait too: it is the
+    // operator's stop, not a failure.
     if (slot >= 1 && slot <= 3)
         if (std::optional<std::string> refused = ask_board_to_record(link, op, slot))
-            return failed(std::move(*refused));
+            return op.aborted() ? aborted(loop) : failed(std::move(*refused));
     link.close_com_tcp(int32_t(kPortPauseMs));
     link.tmrGUI.stop();
     uint32_t offset = 0;
@@ -152,6 +154,8 @@ StreamEnd stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int
             if (opened)
                 return failed(alert_text::kAudioStreamCut); // a stream is never resumed on a new connection
             if (!reopen(link, audio_port)) {
+                if (op.aborted())
+                    return aborted(loop);
                 std::string text = coms::error_text(coms::kConnectFailed, link.state);
                 return failed(text.empty() ? std::string(alert_text::kAudioStreamCut) : text);
             }

@@ -223,6 +223,25 @@ TEST_F(CapSend, AbortBetweenTriesEndsBeforeAnyStream)
     expect_road_closed();
 }
 
+TEST_F(CapSend, AbortWhileTheBoardIsAskedToRecordStillStartsTheAlert)
+{
+    english(40000);
+    spanish(32000);
+    window.on_terminal_line = [&](const std::string& line) {
+        if (line == alert_text::kOpenRecordPort)
+            window.abort = 1;
+    };
+    prompts.expect_message(PromptAnswer::ok, {}, audio_text::kUploadAborted);
+    qdeck::click_send_cap_msg(link, window, send);
+    const auto streams = ended_streams(1);
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(streams[0].bytes, english_bytes);
+    for (size_t i = 1; i < streams.size(); ++i)
+        EXPECT_TRUE(streams[i].bytes.empty()); // no Spanish audio
+    EXPECT_EQ(requests_of(coms::CMD_CAP_START), 1u);
+    expect_road_closed();
+}
+
 TEST_F(CapSend, RefusalsBeforeConnecting)
 {
     send.alert.eas_header = "ZCZC-EAS-RWT-018000+0015-";
