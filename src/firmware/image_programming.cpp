@@ -89,8 +89,11 @@ private:
     uint16_t port_ = 0;
 };
 
+// A link that stands is used as it is; only a closed one is dialled again.
 bool ImageSender::reconnect()
 {
+    if (link_.tcp_connected())
+        return true;
     const bool open = link_.open_com_tcp(host_, port_, kReconnectMs);
     link_.tmrGUI.stop();
     return open;

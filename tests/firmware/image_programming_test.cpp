@@ -221,4 +221,18 @@ TEST_F(BootTest, SerialOpensItsLinkWhenNotConnected)
                                                     "S9"}));
 }
 
+// An open TCP link is used as it is: the wizard's images follow one another on it.
+TEST_F(BootTest, EthernetImagesKeepAnOpenLink)
+{
+    boot_loader_with(0xFF);
+    const uint16_t port = device.listen_tcp();
+    ASSERT_TRUE(link.open_com_tcp("127.0.0.1", port, 2000));
+    for (const uint32_t start : {0x30000u, 0x40000u}) {
+        const Bytes image = testsupport::pattern_bytes(600, uint8_t(start >> 16));
+        ASSERT_TRUE(qdeck::send_srecord_file(link, start, loopback(), progress, write_image(image), port));
+        EXPECT_EQ(flash(start, 600), image);
+    }
+    EXPECT_EQ(device.tcp_connections(), 1);
+}
+
 } // namespace
