@@ -67,22 +67,31 @@ bool program_srecord_file(DeviceLink& link, OperationView& view, int type, const
     return programmer.erase_flash_sectors(link, progress) == kFlashDone;
 }
 
-bool extract(const std::string& package_file, miSeFileSupport::tSeFileDescription entry, const std::string& folder,
-             const std::string& as_name, bool without_tag, int64_t at_least, std::string& path)
+enum class Extraction { done, no_folder, corrupt };
+
+// A folder that cannot be made is told here; a corrupt entry is the caller's to tell.
+Extraction extract(const std::string& package_file, miSeFileSupport::tSeFileDescription entry,
+                  const std::string& folder, const std::string& as_name, bool without_tag, int64_t at_least,
+                  bool show, std::string& path)
 {
     if (!as_name.empty())
         entry.name = as_name;
     if (without_tag)
         entry.flags = uint8_t(entry.flags & ~miSeFileSupport::kFlagTagFirst);
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        if (show)
+            platform::show_message("The folder " + folder + " could not be created (" + error.message() + ").");
+        return Extraction::no_folder;
+    }
     path = (std::filesystem::path(folder) / entry.name).string();
     std::remove(path.c_str());
     const int32_t length = miSeFileSupport::extract_entry(package_file, entry, folder);
-    std::error_code error;
     if (length > 0 && int64_t(std::filesystem::file_size(path, error)) >= at_least && !error)
-        return true;
+        return Extraction::done;
     std::remove(path.c_str());
-    return false;
+    return Extraction::corrupt;
 }
 
 } // namespace
@@ -209,9 +218,11 @@ bool click_burn_firmware(DeviceLink& link, OperationView& view, const FirmwareCh
     if (!own) {
         miSeFileSupport::UpgradePackage package;
         miSeFileSupport::read_package(choice.package_file, package);
-        if (!extract(choice.package_file, package.entries[size_t(found)], temporary_folder, {}, false, kMinImage,
-                     image)) {
-            platform::show_message("Firmware File is Corrupt");
+        if (const Extraction got = extract(choice.package_file, package.entries[size_t(found)], temporary_folder, {},
+                                           false, kMinImage, true, image);
+            got != Extraction::done) {
+            if (got == Extraction::corrupt)
+                platform::show_message("Firmware File is Corrupt");
             return false;
         }
     }
@@ -267,6 +278,11 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
     auto put = [&](const std::string& local, const std::string& remote) {
         return link.send_ftp_file(local, remote, {}) && link.ftp_put_confirmed(kFtpPutMs);
     };
+    auto extracted = [show](Extraction got) {
+        if (got == Extraction::corrupt)
+            say(show, "QuorLAN Firmware File is Corrupt");
+        return got == Extraction::done;
+    };
     int maximum = 60;
     view.show_progress(kProgressText, maximum);
     if (!login())
@@ -280,11 +296,9 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
     bool sent = false;
     if (image_bin) {
         std::string local = file;
-        if (index >= 0 &&
-            !extract(package_file, package.entries[size_t(index)], folder, "image.bin", true, kMinBoardImage, local)) {
-            say(show, "QuorLAN Firmware File is Corrupt");
+        if (index >= 0 && !extracted(extract(package_file, package.entries[size_t(index)], folder, "image.bin", true,
+                                             kMinBoardImage, show, local)))
             return false;
-        }
         sent = put(local, std::filesystem::path(local).filename().string());
         if (index >= 0)
             std::remove(local.c_str());
@@ -295,11 +309,9 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
         if (!login())
             return false;
         std::string local = file;
-        if (index >= 0 &&
-            !extract(package_file, package.entries[size_t(index)], folder, {}, false, kMinBoardImage, local)) {
-            say(show, "QuorLAN Firmware File is Corrupt");
+        if (index >= 0 && !extracted(extract(package_file, package.entries[size_t(index)], folder, {}, false,
+                                             kMinBoardImage, show, local)))
             return false;
-        }
         sent = put(local, std::filesystem::path(local).filename().string());
         link.close_com_ftp(0);
         if (index >= 0)

@@ -96,4 +96,18 @@ TEST_F(BootTest, DspSrecordFileOverSerialUsesProgdspAndStaysInItsArea)
     EXPECT_FALSE(qdeck::click_burn_firmware(link, window, {0, true, path, {}}, home.file("tmpdat"), label));
 }
 
+TEST_F(BootTest, ATemporaryFolderThatCannotBeMadeIsTold)
+{
+    select(linktest::Via::tcp);
+    const auto built = testsupport::build_package(
+        {}, {testsupport::package_entry("Qdk+", 0x0609, "qdk.bin", testsupport::pattern_bytes(5000))});
+    const std::string package = write_image(built.bytes, "quordeck_upgrade.dat");
+    firmwaretest::write_text(home.file("tmpdat"), {"a file where the folder would go"});
+    prompts.expect_message(platform::PromptAnswer::ok, {}, "could not be created");
+    FirmwareLabel label;
+    EXPECT_FALSE(qdeck::click_burn_firmware(link, window, {0, false, "", package}, home.file("tmpdat"), label));
+    EXPECT_TRUE(window.pages);
+    EXPECT_FALSE(window.panel);
+}
+
 } // namespace
