@@ -360,7 +360,12 @@ void TPkPosixDispatcher::ReaderLoop()
             {
                 std::lock_guard r(read_mutex_);
                 result = ReadIntoQueue(block, got);
+                ReaderHoldsLine();
             }
+            // A waiting thread refused the line meanwhile stopped watching it:
+            // it looks again now, or the next reply would wait for this thread's next look.
+            if (here_refused_.exchange(false))
+                WakeInputWaiter();
             const bool got_any = got > 0;
             if (result == 0 && !got_any && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 last_system_error_ = EIO;
@@ -409,8 +414,10 @@ bool TPkPosixDispatcher::ReadHere()
     if (fd_ < 0 || Killed() || DeviceLost())
         return false;
     std::unique_lock r(read_mutex_, std::try_to_lock);
-    if (!r.owns_lock())
+    if (!r.owns_lock()) {
+        here_refused_ = true;
         return false;
+    }
     // The block a read did not fill is kept for the next one (one allocation a reply less).
     auto block = spare_block_ ? std::move(spare_block_) : std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
     uint32_t got = 0;

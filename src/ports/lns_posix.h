@@ -59,6 +59,8 @@ public:
 protected:
     void WakeIoThreads() override;
     void WakeReader() override;
+    // Called by the reader after each read, while it still holds the line.
+    virtual void ReaderHoldsLine() {}
     int fd_ = -1;
     // The status flags of a line adopted from its owner, given back at close; -1 for a line opened here.
     int adopted_flags_ = -1;
@@ -102,6 +104,7 @@ private:
     std::mutex read_mutex_;
     std::unique_ptr<LnsQueue::TDataBuffer> spare_block_; // under the read mutex: a waiting thread's next read
     std::atomic<uint64_t> here_reads_{0}; // reads by a waiting thread
+    std::atomic<bool> here_refused_{false}; // a waiting thread found the line held by the reader
     uint32_t writer_held_ = 0; // under the output lock
 
     std::mutex flush_mutex_;

@@ -3,6 +3,7 @@
 #include "platform/data_folder.h"
 #include "ports/pk_misc.h"
 #include "ports/pk_str_map.h"
+#include "util/quor_utils_save.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,8 +33,8 @@ std::string byte_text(uint8_t b, bool in_hex, bool all_hex)
     return buf;
 }
 
-// Writes `text` to `path` through a temporary file and a rename; with `append`
-// the old content is kept in front of it.
+// Writes `text` to `path` as a whole-file save; with `append` the old content
+// is kept in front of it. 0, or -EIO when the file could not be written.
 int32_t write_file(const std::string& path, const std::string& text, bool append)
 {
     std::string old;
@@ -45,22 +46,7 @@ int32_t write_file(const std::string& path, const std::string& text, bool append
             old = s.str();
         }
     }
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return -(errno ? errno : EIO);
-        out << old << text;
-        out.flush();
-        if (!out)
-            return -(errno ? errno : EIO);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return -err;
-    }
-    return 0;
+    return QuorUtils::save_file(path, old + text) ? 0 : -EIO;
 }
 
 std::string log_time_text(uint32_t ms)

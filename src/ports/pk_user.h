@@ -324,6 +324,8 @@ protected:
     virtual void WakeReader() {}
     // A thread waits for the input and takes it itself (SetInputWaiter).
     bool InputWaited() const { return input_waited_.load(); }
+    // Tells that thread there is input for it; false when none waits.
+    bool WakeInputWaiter();
     bool Killed() const { return kill_.load(); }
     bool PortDone() const { return done_; }
     std::recursive_mutex data_lock_;
@@ -349,7 +351,6 @@ private:
     bool InputReady();
     void DispatchStep(); // under the step lock
     void WakeEventThread();
-    bool WakeInputWaiter();
     bool NeedsTimerWake();
     bool OutputTriggerArmed(); // an output status trigger (room, queue, sent) waits to fire
     bool SendToWindow(TriggerWindow* window, uint32_t msg, uint32_t wparam, int32_t lparam);

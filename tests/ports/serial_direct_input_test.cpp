@@ -5,13 +5,17 @@
 #include "serial_port_fixture.h"
 
 #include "platform/gui_call.h"
+#include "ports/lns_posix.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <thread>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +143,63 @@ TEST_F(DirectInputTest, InputABusyWaiterLeavesIsTakenOffTheLine)
     ASSERT_TRUE(receive(4));
     EXPECT_EQ(received, "busy");
     EXPECT_TRUE(on_gui_thread);
+}
+
+// A reader that keeps the line after a read until the waiting thread has been refused it.
+class HeldReader final : public LnsPosix::TPkPosixDispatcher {
+public:
+    using TPkPosixDispatcher::TPkPosixDispatcher;
+    std::function<void()> while_held; // on the reader's thread
+
+protected:
+    void ReaderHoldsLine() override
+    {
+        if (while_held)
+            while_held();
+    }
+};
+
+TEST_F(DirectInputTest, AWaiterRefusedTheLineWhileTheReaderReadsWatchesItAgain)
+{
+    // Shared with the reader's thread, which may outlive this body until the port closes.
+    struct Seen {
+        std::atomic<int> handled{0};
+        std::atomic<bool> armed{true};
+    };
+    const auto seen = std::make_shared<Seen>();
+    port.SetOnTriggerAvail([this, seen](PkPort::TPkCustomComPort& p, uint16_t) {
+        while (p.CharReady())
+            received += p.GetChar();
+        ++seen->handled;
+    });
+    port.DispatcherFactory = [seen](PkPort::TPkCustomComPort& p) {
+        auto d = std::make_unique<HeldReader>(&p);
+        d->while_held = [seen] {
+            if (!seen->armed.exchange(false))
+                return;
+            // The waiting thread takes the step while this read still holds the line.
+            for (int i = 0; i < 300 && seen->handled.load() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        return d;
+    };
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the reader has stepped back from the line
+    pty.write("busy");
+    PkUser::TPkBaseDispatcher& d = *port.Dispatcher();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (d.InQueueHeadBytes() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // busy: the reader takes it
+    ASSERT_TRUE(receive(4));
+
+    // The next reply is taken at once, not at the reader's next look.
+    const auto sent = std::chrono::steady_clock::now();
+    pty.write("more");
+    ASSERT_TRUE(receive(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent,
+              std::chrono::milliseconds(LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs / 2));
+    EXPECT_EQ(received, "busymore");
 }
 
 // Calls posted to a thread's call sinks, as they arrive there.

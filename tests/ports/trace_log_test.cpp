@@ -1,6 +1,7 @@
 #include "ports/pk_trace.h"
 #include "support/temp_data_folder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -101,4 +102,23 @@ TEST(DispatchLog, FilesLandInTheDataFolderAndAppendKeepsTheOldText)
     std::ifstream in(home.file("PKIT.TRC"));
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(all, "Transmit: a\nTransmit: a\n");
+}
+
+TEST(DispatchLog, WrittenWholeNeverThroughALinkAndAFailureIsReturned)
+{
+    testsupport::TempDataFolder home;
+    const std::string other = home.file("other.txt");
+    std::ofstream(other) << "keep";
+    std::filesystem::create_symlink(other, home.file("PKIT.TRC.tmp")); // where a fixed temporary name would go
+    TraceRing t;
+    t.Init(10);
+    t.Add('T', 'a');
+    ASSERT_EQ(t.Write(ResolveInDataFolder("PKIT.TRC"), false, true, false), 0);
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(read(other), "keep");
+    EXPECT_EQ(read(home.file("PKIT.TRC")), "Transmit: a\n");
+    EXPECT_NE(t.Write(home.file("none/PKIT.TRC"), false, true, false), 0);
 }
