@@ -269,18 +269,19 @@ TEST_F(ConfigPages, ReceiversShowAndWriteTheirTuning)
 
     on<QToolButton>("tab_radio_cfg", "spdAM2").click(); // already AM: nothing moves
     EXPECT_EQ(+r[1].channel, 120);
-    w->page_registry().read_back(qdeck::ConfigPage::audio);
-    EXPECT_EQ(+r[2].installed, 2) << "receiver 3 follows its board";
+    auto& noaa = on<QComboBox>("tab_radio_cfg", "cbxNOAA3");
+    noaa.setCurrentIndex(5);
+    emit noaa.activated(5); // the operator's choice reads the receiver back: it follows its board
+    EXPECT_EQ(+r[2].installed, 2);
+    EXPECT_EQ(+r[2].band, 2);
+    EXPECT_EQ(+r[2].channel, 5);
 
-    // A baseband board keeps its receivers' default band and code, greyed.
+    // A baseband board greys its receivers.
     auto* baseband = on<QGroupBox>("tab_radio_cfg", "radAudio2").findChildren<QRadioButton*>().at(1);
     baseband->click();
     EXPECT_EQ(+r[2].installed, 1);
     EXPECT_EQ(+r[3].installed, 1);
     EXPECT_FALSE(on<QGroupBox>("tab_radio_cfg", "pnlRadio3").isEnabled());
-    w->page_registry().read_back(qdeck::ConfigPage::audio);
-    EXPECT_EQ(+r[2].band, 0);
-    EXPECT_EQ(+r[2].channel, 0);
     EXPECT_TRUE(cfg().audio.modified);
 }
 

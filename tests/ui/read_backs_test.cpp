@@ -172,6 +172,19 @@ TEST_F(ReadBacks, TheSecondBoardsTypeIsReadFromEntryFourAndStoredInThreeAndFour)
     EXPECT_EQ(+back.audio.rec.receivers[3].installed, 0);
 }
 
+TEST_F(ReadBacks, TheSaveOfChangedSectionsLeavesTheReceiversAsTheirHandlersWroteThem)
+{
+    auto& r = cfg().audio.rec.receivers;
+    r[0] = {2, 1, 7, 4, {1, 2, 3, 4}}; // a radio board: its bytes the page does not show
+    r[1] = {2, 0, 3, 4, {5, 6, 7, 8}};
+    r[2] = {1, 1, 9, 4, {}}; // a baseband board keeps the tuning it had
+    r[3] = {1, 1, 9, 4, {}};
+    refill();
+    const auto before = cfg().audio.rec;
+    w->page_registry().read_back(qdeck::ConfigPage::audio); // what the save of changed sections runs first
+    EXPECT_EQ(std::memcmp(cfg().audio.rec.receivers, before.receivers, sizeof before.receivers), 0);
+}
+
 // ---- fills validate first; the device lists heed no start-up or query ----
 
 TEST_F(ReadBacks, ListFillsValidateTheirRecordFirst)

@@ -73,12 +73,14 @@ RadiosPage::RadiosPage(const PageContext& context, QWidget* parent) : Page(conte
 
     connect(btn_program_radio, &QPushButton::clicked, this,
             [this] { guarded_call("radio upload", [this] { ctx_.transfer.click_program_radio_config(); }); });
+    // The receivers' handlers write the record as they go: the save of changed
+    // sections reads back the audio page's sources and levels, not the receivers.
     ctx_.registry.add({ConfigPage::audio, "radios",
                        [this] {
                            show_radio_cfg(0);
                            enable_radio_panels(0);
                        },
-                       [this] { get_radio_cfg_gui(0); },
+                       {},
                        {}});
 }
 
