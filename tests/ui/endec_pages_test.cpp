@@ -136,8 +136,10 @@ TEST_F(EndecPages, TheCountiesGridIsSortedAndTheLicenceSwapsEntries)
     ASSERT_EQ(list.count(), 6);
     EXPECT_EQ(list.item(0)->text().toStdString(), "All of Arizona (04000)");
 
+    list.item(2)->setCheckState(Qt::Checked); // a location ticked for the encoder
     select(grid, 3, "04019");
     click("tab_county_cfg", "btn_licensed_county");
+    EXPECT_EQ(list.item(2)->checkState(), Qt::Checked) << "only the label changes";
     EXPECT_EQ(uint32_t{table.entries[0].fips}, 4019u);
     EXPECT_EQ(uint32_t{table.entries[3].fips}, 4013u);
     EXPECT_EQ(label.text().toStdString(), "Pima County, AZ");

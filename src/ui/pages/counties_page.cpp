@@ -166,10 +166,15 @@ void CountiesPage::add_county() { list_->add(); }
 void CountiesPage::delete_county() { list_->remove(); }
 void CountiesPage::click_edit_county() { list_->edit(); }
 
+// The upload requires entry 0, so the label names entry 0 alone.
+void CountiesPage::show_licensed_county()
+{
+    label_licensed_county->setText(latin1(county_text(counties().entries[0])));
+}
+
 void CountiesPage::show_county_lists()
 {
-    // The upload requires entry 0, so the label names entry 0 alone.
-    label_licensed_county->setText(latin1(county_text(counties().entries[0])));
+    show_licensed_county();
     cblist_encode_fips->clear();
     for (const std::string& item : endec_entries::county_list(counties())) {
         auto* it = new QListWidgetItem(latin1(item), cblist_encode_fips);
@@ -187,7 +192,8 @@ void CountiesPage::click_set_county_license()
         return;
     std::swap(counties().entries[0], counties().entries[slot]);
     list_->mark_changed();
-    show_county_lists();
+    // The encoder's location list is sorted by name: the swap leaves it, and its ticks, as they are.
+    show_licensed_county();
 }
 
 } // namespace qdeck

@@ -36,6 +36,7 @@ public:
 private:
     // The licence label and the county list, from the table.
     void show_county_lists();
+    void show_licensed_county();
 
     QLabel* label_licensed_county = nullptr;
     QTableWidget* grid_fips = nullptr;
