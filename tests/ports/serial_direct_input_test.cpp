@@ -55,6 +55,17 @@ protected:
         return true;
     }
 
+    // Writes `text` while this thread is busy elsewhere (no turn of the loop)
+    // until the reader has taken it off the line (at most 5 s).
+    void leave_to_reader(const std::string& text)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the reader has stepped back from the line
+        pty.write(text);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (port.Dispatcher()->InQueueHeadBytes() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
     bool on_gui_thread = true;
     int steps_here = 0, steps_elsewhere = 0, depth = 0, max_depth = 0;
     bool nested_look = false, close_inside = false;
@@ -132,13 +143,8 @@ TEST_F(DirectInputTest, InputABusyWaiterLeavesIsTakenOffTheLine)
 {
     port.SetOpen(true);
     PkPort::DirectInputScope direct(port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the reader has stepped back from the line
-    pty.write("busy");
-    PkUser::TPkBaseDispatcher& d = *port.Dispatcher();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (d.InQueueHeadBytes() == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // busy: no turn of the loop
-    EXPECT_EQ(d.InQueueHeadBytes(), 4u);
+    leave_to_reader("busy");
+    EXPECT_EQ(port.Dispatcher()->InQueueHeadBytes(), 4u);
     EXPECT_TRUE(received.empty());
     ASSERT_TRUE(receive(4));
     EXPECT_EQ(received, "busy");
@@ -185,12 +191,7 @@ TEST_F(DirectInputTest, AWaiterRefusedTheLineWhileTheReaderReadsWatchesItAgain)
     };
     port.SetOpen(true);
     PkPort::DirectInputScope direct(port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the reader has stepped back from the line
-    pty.write("busy");
-    PkUser::TPkBaseDispatcher& d = *port.Dispatcher();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (d.InQueueHeadBytes() == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // busy: the reader takes it
+    leave_to_reader("busy");
     ASSERT_TRUE(receive(4));
 
     // The next reply is taken at once, not at the reader's next look.
