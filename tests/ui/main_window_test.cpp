@@ -133,4 +133,12 @@ TEST(MainWindow, AudioCalibrationTakesThePlaceOfTheButtonPanels)
     page_widget<QPushButton>(wnd, "tab_utilities", "btn_close_audio_cal").click();
     EXPECT_TRUE(panel.isHidden());
     EXPECT_EQ(button_panels_hidden(), std::vector<bool>(3, false));
+
+    // Over an open test panel, closing the calibration leaves the button panels
+    // hidden: the test panel's own Close is what stops a running test.
+    page_widget<QPushButton>(wnd, "tab_utilities", "btnUtilA").click();
+    page_widget<QPushButton>(wnd, "tab_utilities", "btn_open_audio_cal").click();
+    page_widget<QPushButton>(wnd, "tab_utilities", "btn_close_audio_cal").click();
+    EXPECT_FALSE(page_widget<QWidget>(wnd, "tab_utilities", "pnlUtilA").isHidden());
+    EXPECT_EQ(button_panels_hidden(), std::vector<bool>(3, true));
 }

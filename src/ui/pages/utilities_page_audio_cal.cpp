@@ -93,7 +93,9 @@ void UtilitiesPage::click_open_audio_cal(bool open)
 {
     bevel_audio_cal->setVisible(open);
     panel_audio_cal->setVisible(open);
-    tests_->show_button_panels(!open);
+    // Over an open test panel the button panels stay hidden: only that panel's
+    // Close may leave it, as it stops a test the device is running.
+    tests_->show_button_panels(!open && !tests_->test_panel_open());
 }
 
 void UtilitiesPage::show_audio_cal()

@@ -129,6 +129,14 @@ void UtilityTests::show_button_panels(bool shown)
         p->setVisible(shown);
 }
 
+bool UtilityTests::test_panel_open() const
+{
+    for (const Panel* p : {&audio_, &cg_, &gpo_, &calibration_})
+        if (p->box && !p->box->isHidden())
+            return true;
+    return false;
+}
+
 void UtilityTests::build_panels(QWidget* page, QBoxLayout* panels)
 {
     auto* second = static_cast<QBoxLayout*>(panel_utils[1]->layout());

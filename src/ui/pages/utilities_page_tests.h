@@ -42,6 +42,7 @@ public:
 
     // The three button panels, hidden while a test panel is open.
     void show_button_panels(bool shown);
+    bool test_panel_open() const;
     QWidget* button_panel(int n) const; // 1..3
 
 private:
