@@ -192,10 +192,13 @@ void DeviceLink::com232PortOpen()
 void DeviceLink::com232PortClose()
 {
     com232.Tag = -1;
+    mdm.Tag = 0;
     receive_banner_line("COM Port Closed");
     window_.set_status("COM Port Not Connected");
     window_.set_link_buttons_enabled(true);
+    // A call's data go through this port: without it the call carries no link either.
     clear_link_if_medium(Medium::serial);
+    clear_link_if_medium(Medium::modem);
 }
 
 void DeviceLink::bound_receive_buffer(Bytes& buffer)

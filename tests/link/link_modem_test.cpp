@@ -140,5 +140,24 @@ TEST_F(ModemLinkTest, RemoteHangUpClearsTheLink)
     EXPECT_EQ(modem.dialled().size(), dials);
 }
 
+// The call's port is lost (a modem pulled out), then the call ends: the link
+// is gone, and the next connect dials again instead of doing nothing.
+TEST_F(ModemLinkTest, ALostPortEndsTheLinkAndTheNextConnectDials)
+{
+    FakeModem::Script s;
+    s.remote = device.open_serial();
+    modem.on_number("5551234", {s, s});
+    link.ConnectClick();
+    ASSERT_TRUE(link.state.connected);
+    link.close_com232();
+    EXPECT_EQ(link.mdm.Tag, 0);
+    EXPECT_FALSE(link.state.connected);
+    modem.hang_up_remote();
+    ASSERT_TRUE(platform::wait_until([&] { return !link.mdm.CallActive(); }, 5000));
+    const size_t dials = modem.dialled().size();
+    link.ConnectClick();
+    EXPECT_GT(modem.dialled().size(), dials);
+}
+
 } // namespace
 } // namespace linktest
