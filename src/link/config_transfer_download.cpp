@@ -62,6 +62,9 @@ Bytes ConfigTransfer::download_request(const DownloadBlock& b, DownloadPass& p, 
 
 void ConfigTransfer::download_failed(const DownloadBlock& b, DeviceOperation& op, bool first_page)
 {
+    // ABORT ends the exchange it comes in: the operator asked for the stop, no failure to report.
+    if (op.aborted())
+        return;
     // The link's text alone would not say which block it was.
     const std::string error = coms::error_text(link_.state.last_result, link_.state);
     const std::string text = error.empty() ? std::string(b.default_text) : error + "\n\n" + b.default_text;

@@ -4,6 +4,7 @@
 
 #include "support/simdevice/device_model.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace linktest {
@@ -298,6 +299,32 @@ TEST_P(DownloadFailures, KeepWhatWasNotReadAndSaveWhatWas)
     EXPECT_EQ(sent(log, c.next), !c.aborts);
     EXPECT_EQ(log.back(), coms::CMD_LOGOFF);
     EXPECT_EQ(window.saves, 1) << "what was read is saved";
+}
+
+// ABORT while a block's reply is awaited ends that exchange: the operator's stop, not a device failure.
+TEST_F(TransferTest, AbortDuringADownloadExchangeIsNoFailure)
+{
+    select(Via::tcp);
+    Fault f;
+    f.kind = Fault::Kind::delay;
+    f.command = 0x50010; // the counties
+    f.delay_ms = 3000;
+    device.model().inject(f);
+    QTimer press; // ABORT, once the counties are asked for
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (const auto& r : device.model().requests())
+            if (r.command == 0x50010) {
+                window.abort = 1;
+                press.stop();
+            }
+    });
+    press.start(5);
+    query_config();
+    EXPECT_TRUE(messages().empty());
+    const auto log = commands();
+    EXPECT_FALSE(sent(log, 0x50011)) << "nothing after the block ABORT came in";
+    EXPECT_EQ(log.back(), coms::CMD_LOGOFF);
+    EXPECT_EQ(window.abort, 0);
 }
 
 const DownloadFailure kDownloadFailures[] = {
