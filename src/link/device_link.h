@@ -101,6 +101,9 @@ public:
     bool open_com_tcp(const std::string& address, uint16_t port, int32_t timeout_ms);
     void close_com_tcp(int32_t timeout_ms);
     bool open_com232();
+    // Why the last open_com232 failed when only the operator can mend it (a
+    // refused permission); empty otherwise.
+    std::string open_refusal;
     void close_com232();
     // True when the session is logged in; `address` in the form ip_from_text gives.
     bool open_com_ftp(uint32_t address, const std::string& user, const std::string& password, int32_t timeout_ms);

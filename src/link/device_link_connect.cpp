@@ -165,6 +165,8 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
         com232.SetBaud(int32_t(settings.rate_choice == kRate38400 ? kFastBaud : kSlowBaud));
         if (!state.user_cancel && open_com232())
             state.connected = ping_device();
+        else if (!open_refusal.empty() && !window_.starting_up())
+            platform::inform("", open_refusal);
     }
     if (state.connected && !state.user_cancel)
         state.board_checked = read_board_info(!state.board_checked);
@@ -231,7 +233,7 @@ bool DeviceLink::reopen_serial_at(uint32_t baud, bool show_errors)
     com232.SetBaud(int32_t(baud));
     if (!open_com232()) {
         if (show_errors && !window_.starting_up())
-            platform::inform("", kCannotOpenPort);
+            platform::inform("", open_refusal.empty() ? std::string(kCannotOpenPort) : open_refusal);
         close_com232();
         return false;
     }

@@ -2,6 +2,7 @@
 #include "link/device_link.h"
 
 #include "platform/event_wait.h"
+#include "ports/pk_except.h"
 #include "util/quor_utils_ticks.h"
 
 #include <algorithm>
@@ -82,8 +83,17 @@ void DeviceLink::close_com_tcp(int32_t timeout_ms)
 
 bool DeviceLink::open_com232()
 {
-    if (!attempt([&] { com232.SetOpen(true); }))
+    open_refusal.clear();
+    try {
+        com232.SetOpen(true);
+    } catch (const PkExcept::EPkException& e) {
+        // Only the operator can mend a refused permission: the reason is theirs to see.
+        if (e.ErrorCode == PkExcept::ecPermissionDenied)
+            open_refusal = e.what();
         return false;
+    } catch (...) {
+        return false;
+    }
     platform::wait_until([&] { return com232.Tag == 1; }, kPortStateWaitMs);
     return serial_open() && com232.Tag == 1;
 }

@@ -1,6 +1,8 @@
 // Connecting: the serial rate search over a paced pseudo-terminal, explicit
 // rates, ports that cannot open, a silent line, TCP, and the device information checks.
 #include "link_fixture.h"
+#include "ports/lns_posix.h"
+#include "ports/pk_except.h"
 
 #include "platform/clock.h"
 #include "support/loopback_peer.h"
@@ -131,6 +133,30 @@ TEST_F(LinkTest, PortThatCannotOpen)
         } else {
             EXPECT_TRUE(messages().empty());
         }
+    }
+}
+
+// A line the user may not open (not in the dialout group): the box says so,
+// at either rate choice, instead of blaming another program.
+class RefusedLine final : public LnsPosix::TPkPosixDispatcher {
+public:
+    using TPkPosixDispatcher::TPkPosixDispatcher;
+    int32_t OpenCom(const std::string&, uint32_t, uint32_t) override { return PkExcept::ecPermissionDenied; }
+};
+
+TEST_F(LinkTest, APortThePermissionsRefuseNamesTheDialoutGroup)
+{
+    link_com(7, home.file("refused-device"));
+    link.com232.SetComNumber(7);
+    link.com232.DispatcherFactory = [](PkPort::TPkCustomComPort& p) { return std::make_unique<RefusedLine>(&p); };
+    for (const int choice : {qdeck::kRateAuto, qdeck::kRate9600}) {
+        prompts.clear_calls();
+        expect_boxes({""});
+        link.settings.rate_choice = choice;
+        link.ConnectClick();
+        EXPECT_FALSE(link.state.connected);
+        ASSERT_EQ(messages().size(), 1u) << choice;
+        EXPECT_NE(messages()[0].second.find("dialout group"), std::string::npos) << messages()[0].second;
     }
 }
 
