@@ -1,6 +1,7 @@
 #include "firmware/firmware_burn.h"
 
 #include "config/working_config.h"
+#include "firmware/board_image_ftp.h"
 #include "firmware/boot_commands.h"
 #include "firmware/boot_programming.h"
 #include "firmware/flash_programmer.h"
@@ -117,7 +118,8 @@ int check_firmware_file(const FirmwareChoice& choice, bool tcp, bool show, Firmw
         }
         return -1;
     }
-    if (choice.file.size() < 3 || !std::filesystem::is_regular_file(choice.file)) {
+    std::error_code unreadable; // a typed path the system refuses is not found either
+    if (choice.file.size() < 3 || !std::filesystem::is_regular_file(choice.file, unreadable)) {
         say(show, "Cannot find selected firmware file");
         return -1;
     }
@@ -285,6 +287,7 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
     };
     int maximum = 60;
     view.show_progress(kProgressText, maximum);
+    prepare_board_image_ftp(link.com_ftp);
     if (!login())
         return false;
 

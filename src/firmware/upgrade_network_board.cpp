@@ -3,6 +3,7 @@
 #include "firmware/upgrade_texts.h"
 
 #include "config/working_config.h"
+#include "firmware/board_image_ftp.h"
 #include "util/quor_utils_text.h"
 
 #include <filesystem>
@@ -13,8 +14,6 @@ namespace {
 
 constexpr uint32_t kBoardTakesOwnName = 0x10043; // older boards take "image.bin", untagged
 constexpr int32_t kMinImage = 4096;
-constexpr uint32_t kBoardSendBuffer = 4096;
-constexpr uint32_t kBoardReadTimeoutMs = 30000;
 constexpr int32_t kLoginMs = 10000;
 constexpr int32_t kCloseMs = 10;
 constexpr uint32_t kSettleMs = 50;
@@ -61,8 +60,7 @@ int upgrade_network_board(DeviceLink& link, const UpgradeState& state, UpgradeRu
         return no_login;
     link.close_com_ftp(kCloseMs);
     view.pause(kSettleMs);
-    link.com_ftp.set_send_buffer_size(kBoardSendBuffer);
-    link.com_ftp.set_read_timeout_ms(kBoardReadTimeoutMs);
+    prepare_board_image_ftp(link.com_ftp);
     int maximum = kFirstWaitSeconds;
     view.set_range(maximum);
     view.set_progress(0);

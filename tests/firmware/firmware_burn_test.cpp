@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, CheckFirmwareFile,
     ::testing::Values(FileCase{"missing", 0, "none.bin", 0, false, -1, "Cannot find selected firmware file"},
                       FileCase{"short_name", 0, "", 0, false, -1, "Cannot find selected firmware file"},
+                      FileCase{"name_the_system_refuses", 0, std::string(300, 'f') + ".bin", 0, false, -1,
+                               "Cannot find selected firmware file"},
                       FileCase{"quorlan_mot", 1, "fw.mot", 2000, false, -1, "QuorLAN Firmware must be a binary file"},
                       FileCase{"mot_over_tcp", 0, "fw.MOT", 2000, true, -1,
                                "This type of firmware file can only be programmed using a serial port"},

@@ -57,6 +57,8 @@ TEST_F(NetworkBoardImage, OperatorsFileByItsOwnNameUnlessItIsImageBin)
     const std::string named = write_image(image, "IMAGE.BIN");
     EXPECT_TRUE(send(-1, named));
     EXPECT_EQ(received(), (std::vector<std::string>{"IMAGE.BIN", "board.bin", "fw.bin"}));
+    EXPECT_EQ(link.com_ftp.settings().send_buffer_size, 4096u);
+    EXPECT_EQ(link.com_ftp.settings().read_timeout_ms, 30000u);
     EXPECT_EQ(testsupport::read_bytes(server->root() + "/fw.bin"), image);
 }
 
