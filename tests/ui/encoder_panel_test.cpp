@@ -6,6 +6,7 @@
 #include "ui/pages/encoder_panel.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -106,6 +107,25 @@ TEST_F(EncoderPanelTest, ARefilledListLeavesNoStaleCode)
     EXPECT_EQ(preview(), "RWT+0015-");
     list->item(0)->setCheckState(Qt::Checked);
     EXPECT_EQ(preview(), "RWT-024001+0015-");
+}
+
+TEST_F(EncoderPanelTest, AnEmptiedListLeavesNoLocationInTheHeader)
+{
+    fill_counties(1, 51059);
+    list->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(preview(), "RWT-051059+0015-");
+    list->model()->removeRows(0, list->count()); // as the Counties page empties it
+    EXPECT_EQ(preview(), "RWT+0015-");
+}
+
+TEST_F(EncoderPanelTest, TypedMinutesKeepToQuarterHours)
+{
+    auto* minutes = panel->findChild<QSpinBox*>(QStringLiteral("spnDurMin"));
+    for (const auto& [typed, kept] : {std::pair{"20", 15}, std::pair{"30", 30}, std::pair{"44", 30}, std::pair{"0", 0}}) {
+        minutes->findChild<QLineEdit*>()->setText(QString::fromLatin1(typed));
+        minutes->interpretText();
+        EXPECT_EQ(minutes->value(), kept) << typed;
+    }
 }
 
 } // namespace

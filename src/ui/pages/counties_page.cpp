@@ -175,7 +175,8 @@ void CountiesPage::show_licensed_county()
 void CountiesPage::show_county_lists()
 {
     show_licensed_county();
-    cblist_encode_fips->clear();
+    // Taken out rather than cleared: the encoder's header hears rows that go.
+    cblist_encode_fips->model()->removeRows(0, cblist_encode_fips->count());
     for (const std::string& item : endec_entries::county_list(counties())) {
         auto* it = new QListWidgetItem(latin1(item), cblist_encode_fips);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);

@@ -5,6 +5,7 @@
 #include "ui/encoder_header.h"
 #include "ui/guarded_call.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,6 +28,23 @@ namespace {
 constexpr char kLocationList[] = "cblist_encode_fips";
 constexpr int kPreviewLines = 3;
 constexpr int kListLines = 8;
+
+// A spin box whose typed values keep to its steps, as its arrows do: another
+// value is not taken, and the box goes back to the one it had. An EAS duration
+// counts in quarter hours.
+class StepSpinBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state != QValidator::Acceptable || singleStep() <= 1)
+            return state;
+        return (valueFromText(text) - minimum()) % singleStep() == 0 ? state : QValidator::Intermediate;
+    }
+};
 } // namespace
 
 EncoderPanel::EncoderPanel(const WindowState& state, QWidget* parent) : QGroupBox(parent), state_(state)
@@ -43,7 +61,7 @@ EncoderPanel::EncoderPanel(const WindowState& state, QWidget* parent) : QGroupBo
     spnDurHr = make<QSpinBox>(this, "spnDurHr");
     spnDurHr->setRange(0, 24);
     spnDurHr->setValue(0);
-    spnDurMin = make<QSpinBox>(this, "spnDurMin");
+    spnDurMin = make<StepSpinBox>(this, "spnDurMin");
     spnDurMin->setRange(0, 45);
     spnDurMin->setSingleStep(15);
     spnDurMin->setValue(15);
@@ -84,6 +102,14 @@ QListWidget* EncoderPanel::locations()
         column_->insertWidget(1, view, 1);
         connect(list_, &QListWidget::itemChanged, this,
                     [this](QListWidgetItem* item) { guarded_call("encoder location", [&] { clickEncoderCO(item); }); });
+        // Items taken out of the list change no item: the header follows them all the same.
+        // (A list being destroyed resets its model instead, which is not heard.)
+        connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+            guarded_call("encoder locations", [this] {
+                if (!state_.starting_up)
+                    show_encoder_header();
+            });
+        });
     }
     return list_;
 }
