@@ -137,10 +137,13 @@ void load_working(const qcall_config_file::tConfigFileContext& ctx)
     const uint32_t version = record_family::read_record(ctx, kSection, bytes::of(fresh));
     if (version != 0)
         w.modified = false;
-    if (version == kSection.version)
+    if (version == kSection.version) {
         w.rec = fresh;
-    else
+    } else {
+        if (version != 0)
+            qcall_config_file::mark_unread(ctx);
         set_defaults(w.rec);
+    }
     // Validated once more after every load, whatever the section held.
     validate(w.rec);
 }

@@ -63,10 +63,13 @@ void load_board_info(tBoardInfo& rec, bool& changed, const qcall_config_file::tC
 {
     changed = false;
     tBoardInfo fresh{};
-    if (record_family::read_record(ctx, kBoardInfoSection, bytes::of(fresh)) == kBoardInfoSection.version) {
+    const uint32_t version = record_family::read_record(ctx, kBoardInfoSection, bytes::of(fresh));
+    if (version == kBoardInfoSection.version) {
         rec = fresh;
         validate_board_info(rec);
     } else {
+        if (version != 0)
+            qcall_config_file::mark_unread(ctx);
         rec = tBoardInfo{};
     }
 }

@@ -191,6 +191,8 @@ void load_working(const qcall_config_file::tConfigFileContext& ctx)
         w.modified = false;
         validate_working(w.rec);
     } else {
+        if (version != 0)
+            qcall_config_file::mark_unread(ctx);
         set_defaults(w.rec);
     }
 }

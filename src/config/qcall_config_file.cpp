@@ -111,6 +111,12 @@ std::array<uint8_t, kHeaderSize> header_template()
 
 bool is_damaged(const tConfigFileContext& ctx) { return ctx.sections && ctx.sections->damaged; }
 
+void mark_unread(const tConfigFileContext& ctx)
+{
+    if (ctx.sections)
+        ctx.sections->unread = true;
+}
+
 bool close(tConfigFileContext& ctx)
 {
     const bool ok = file_close(ctx.handle);
@@ -221,8 +227,11 @@ uint32_t read_section(uint32_t min_size, std::span<uint8_t> buffer, uint32_t mag
         return 0;
     tConfigSectionHeader h{};
     find_section(ctx, false, h, magic_b, magic_a);
-    if (h.size < min_size)
+    if (h.size < min_size) {
+        if (h.size > 0)
+            mark_unread(ctx);
         return 0;
+    }
     const size_t n = std::min<size_t>(h.size, buffer.size());
     if (read_pieces(ctx.handle, buffer.first(n)))
         return h.version;
@@ -241,6 +250,12 @@ WriteResult write_section(std::span<const uint8_t> data, uint32_t version, uint3
     // the damaged file aside, may replace it.
     if (is_damaged(ctx)) {
         set_error("The site file " + path + " is damaged; only a full save can replace it.");
+        return WriteResult::no_room;
+    }
+    // Settings it holds that no load could take would be lost in place: the
+    // full save keeps the whole file aside first.
+    if (update && !path.empty() && holds_unread(path)) {
+        set_error("The site file " + path + " holds settings this program cannot read; only a full save can replace it.");
         return WriteResult::no_room;
     }
     if (!path.empty() && refused_this_session(path)) {

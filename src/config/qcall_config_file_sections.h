@@ -18,6 +18,7 @@ struct SectionIndex {
     std::unordered_map<uint64_t, Entry> first; // by magic pair; the first section of a pair wins
     bool damaged = false;     // the walk ended on damage before the end of the file
     bool read_failed = false; // a read of the file failed (an I/O error or a lock held elsewhere)
+    bool unread = false;      // a section was there that no load could take (a newer version, too short)
     std::string path;         // the file as opened
 
     static uint64_t key(uint32_t magic_a, uint32_t magic_b) { return uint64_t(magic_a) << 32 | magic_b; }
@@ -45,6 +46,9 @@ Opened open_site_file(const std::string& name, tConfigFileContext& ctx, bool rea
 void refuse_until_loaded(const std::string& name);
 void allow_again(const std::string& name);
 bool refused_this_session(const std::string& name);
+// Files loaded with sections that no load could take: the next full save keeps the old file aside.
+void mark_holds_unread(const std::string& name, bool holds);
+bool holds_unread(const std::string& name);
 
 void set_error(std::string text);
 // "<what> <name>: <reason>" for a failed file operation's errno.

@@ -30,6 +30,7 @@ namespace {
 LegacyImporter legacy_importer = nullptr;
 std::string last_error_text;
 std::set<std::string> refused_files;
+std::set<std::string> unread_files; // loaded with sections no load could take: kept aside at the next full save
 
 // The names a file is known by: as given (made absolute) and as resolved.
 std::vector<std::string> file_keys(const std::string& name)
@@ -76,6 +77,24 @@ void allow_again(const std::string& name)
 {
     for (const std::string& k : file_keys(name))
         refused_files.erase(k);
+}
+
+void mark_holds_unread(const std::string& name, bool holds)
+{
+    for (const std::string& k : file_keys(name)) {
+        if (holds)
+            unread_files.insert(k);
+        else
+            unread_files.erase(k);
+    }
+}
+
+bool holds_unread(const std::string& name)
+{
+    for (const std::string& k : file_keys(name))
+        if (unread_files.count(k))
+            return true;
+    return false;
 }
 
 bool refused_this_session(const std::string& name)
@@ -154,6 +173,7 @@ LoadResult load_site(const std::string& name)
         u.load(ctx);
     const bool read_failed = ctx.sections->read_failed;
     const bool damaged = is_damaged(ctx);
+    const bool unread = ctx.sections->unread;
     close(ctx);
     if (read_failed) {
         refuse_until_loaded(name);
@@ -161,8 +181,15 @@ LoadResult load_site(const std::string& name)
         return LoadResult::unreadable;
     }
     allow_again(name);
+    mark_holds_unread(name, unread);
     if (damaged) {
         set_error("The site file " + name + " is damaged: the settings behind the damage took their defaults.");
+        return LoadResult::damaged;
+    }
+    if (unread) {
+        set_error("The site file " + name +
+                  " holds settings this program cannot read (from a newer program, or cut short): they took their "
+                  "defaults, and the file is kept aside when it is saved.");
         return LoadResult::damaged;
     }
     return LoadResult::loaded;
@@ -196,7 +223,8 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
     {
         tConfigFileContext probe;
         const Opened opened = open_site_file(target, probe, false);
-        keep_old = opened.found == Found::not_site_file || is_damaged(probe);
+        keep_old = opened.found == Found::not_site_file || is_damaged(probe) || holds_unread(name) ||
+                   holds_unread(target);
         close(probe);
         if (opened.found == Found::unavailable) {
             set_error(describe_failure("Cannot save", target, opened.error));
@@ -239,6 +267,8 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
         return false;
     }
     sync_folder_of(target);
+    mark_holds_unread(name, false);
+    mark_holds_unread(target, false);
     return true;
 }
 

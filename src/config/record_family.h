@@ -30,11 +30,14 @@ void load_record(T& record, bool& changed, const qcall_config_file::tConfigFileC
                  void (*set_defaults)(T&), void (*validate)(T&))
 {
     T fresh{};
-    if (read_record(ctx, id, bytes::of(fresh)) == id.version) {
+    const uint32_t version = read_record(ctx, id, bytes::of(fresh));
+    if (version == id.version) {
         record = fresh;
         changed = false;
         validate(record);
     } else {
+        if (version != 0)
+            qcall_config_file::mark_unread(ctx);
         set_defaults(record);
     }
 }

@@ -266,6 +266,8 @@ void load_working(const qcall_config_file::tConfigFileContext& ctx)
         w.modified = false;
         validate(w.rec);
     } else {
+        if (version != 0)
+            qcall_config_file::mark_unread(ctx);
         set_defaults(w.rec);
     }
 }

@@ -151,13 +151,16 @@ uint16_t next_free_id(const tUserTable& table)
 void load_from_site_file(tUserTable& table, const qcall_config_file::tConfigFileContext& ctx)
 {
     tUserTable fresh{};
-    if (record_family::read_record(ctx, kSection, bytes::of(fresh)) == kSection.version) {
+    const uint32_t version = record_family::read_record(ctx, kSection, bytes::of(fresh));
+    if (version == kSection.version) {
         scramble_entries(fresh); // undoes the scrambling: the operation is its own inverse
         for (tUserEntry& e : fresh.entries)
             e.key = 0; // a site-file detail, not part of the account
         table = fresh;
         validate(table);
     } else {
+        if (version != 0)
+            qcall_config_file::mark_unread(ctx);
         set_defaults(table);
     }
 }

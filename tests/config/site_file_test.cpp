@@ -441,6 +441,26 @@ Bytes with_count(Bytes file, uint32_t count)
 
 } // namespace
 
+// A section no load takes (a newer program's version): its record gets its
+// defaults, and the file that holds it is never written over without a way back.
+TEST_F(SiteFile, ASectionNoLoadTakesKeepsTheFileAsideAtTheNextSave)
+{
+    const Bytes newer = golden_header() + golden_section(0x436F6E46, 0x4D61694E, 2, pattern(9, 40)) +
+                        golden_section(0x54694573, 0x436F556E, 1, pattern(5, 40));
+    write_file(path, newer);
+    EXPECT_EQ(load_site(path), LoadResult::damaged);
+    EXPECT_NE(last_error().find("cannot read"), std::string::npos) << last_error();
+    EXPECT_EQ(rec_a.b[0], 0xD0);
+    EXPECT_EQ(rec_b.b[0], 5);
+    // A changed section is not written into it; the full save keeps it aside.
+    EXPECT_EQ(kUnits[1].save(tConfigFileContext{}, path, true), WriteResult::no_room);
+    ASSERT_TRUE(save_site_file(path));
+    EXPECT_EQ(read_file(path + ".bad"), newer);
+    EXPECT_EQ(load_site(path), LoadResult::loaded);
+    ASSERT_TRUE(save_site_file(path));
+    EXPECT_EQ(others_beside(path), std::vector<std::string>{"site.cfg.bad"});
+}
+
 TEST_F(SiteFile, DamagedFileIsNeverExtendedAndIsKeptAsideByTheFullSave)
 {
     const Bytes sec_a = golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40));
