@@ -176,6 +176,8 @@ LoadResult load_site(const std::string& name)
     const bool unread = ctx.sections->unread;
     close(ctx);
     if (read_failed) {
+        // What was read before the failure is not kept beside defaults: the operator is told defaults are shown.
+        set_all_defaults();
         refuse_until_loaded(name);
         set_error(describe_failure("Cannot read", name, EIO));
         return LoadResult::unreadable;

@@ -250,6 +250,10 @@ bool file_write_string(FileHandle h, std::string_view text, int64_t offset, int 
 
 int64_t file_read(FileHandle h, std::span<uint8_t> buffer, int64_t offset, int origin)
 {
+    if (const int err = injected_fault(FileOp::read)) {
+        errno = err;
+        return -1;
+    }
     const int64_t size = file_size(h);
     if (size <= 0 || buffer.empty() || whence_of(origin) < 0)
         return -1;

@@ -62,7 +62,7 @@ std::string file_move_aside(const std::string& name, std::string_view suffix = "
 
 // Test seam: a hook that can make file operations fail. It sees each operation
 // before it runs and returns 0 to let it run, or the errno value it fails with.
-enum class FileOp { open_write, write, fsync, close, rename };
+enum class FileOp { open_write, write, fsync, close, rename, read };
 using FileFaultHook = std::function<int(FileOp)>;
 class ScopedFileFaults {
 public:

@@ -226,6 +226,23 @@ TEST_F(SiteFile, SectionShorterThanTheMinimumCountsAsAbsent)
     EXPECT_EQ(rec_a.b[0], 0xD0);
 }
 
+// A read that fails part-way leaves no mix of the file and the defaults: the
+// operator is told the defaults are shown, and they are.
+TEST_F(SiteFile, AReadFailingPartWayGivesEveryRecordItsDefaults)
+{
+    write_file(path, golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(9, 40)) +
+                         golden_section(0x54694573, 0x436F556E, 1, pattern(5, 40)));
+    int reads = 0;
+    {
+        QuorUtils::ScopedFileFaults faults([&](QuorUtils::FileOp op) {
+            return op == QuorUtils::FileOp::read && ++reads == 3 ? EIO : 0; // the header and the walk went well
+        });
+        EXPECT_EQ(load_site(path), LoadResult::unreadable);
+    }
+    EXPECT_EQ(rec_a.b[0], 0xD0);
+    EXPECT_EQ(rec_b.b[0], 0xD0);
+}
+
 TEST_F(SiteFile, FirstOfTwoEqualSectionsWinsForReadAndUpdate)
 {
     write_file(path, golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)) +
