@@ -43,7 +43,8 @@ enum class DspOutcome {
 
 // Plays or stops, records or stops, starts or stops the attention tone.
 DspOutcome btnDSPplay(DeviceLink& link, OperationView& view, const DspPress& press);
-// Whether a pressed toggle stays down after this outcome; a released one stays up.
+// Whether a toggle stays down after this outcome: a pressed one when it may have
+// started, a released one when its stop may not have gone through.
 bool toggle_stays_down(bool pressed_down, DspOutcome outcome);
 
 // ---- the WAV conversion ----

@@ -15,8 +15,10 @@ uint16_t record_limit(int section) { return section == 1 ? 232 : 120; }
 
 bool toggle_stays_down(bool pressed_down, DspOutcome outcome)
 {
-    return pressed_down &&
-        (outcome == DspOutcome::done || outcome == DspOutcome::no_reply || outcome == DspOutcome::still_selected);
+    // A stop that did not surely reach the device leaves what plays playing (on air): the toggle stays down.
+    if (!pressed_down)
+        return outcome != DspOutcome::done;
+    return outcome == DspOutcome::done || outcome == DspOutcome::no_reply || outcome == DspOutcome::still_selected;
 }
 
 namespace {

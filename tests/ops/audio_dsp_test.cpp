@@ -129,6 +129,9 @@ TEST_F(DspPresses, FailureDecidesWhetherTheToggleStaysDown)
     // Nothing reached the device: back up, and the connect said why.
     EXPECT_FALSE(qdeck::toggle_stays_down(true, DspOutcome::not_sent));
     EXPECT_FALSE(qdeck::toggle_stays_down(false, DspOutcome::done));
+    // A stop that did not surely go through leaves what plays playing: the toggle stays down to be pressed again.
+    for (const DspOutcome stop : {DspOutcome::not_sent, DspOutcome::refused, DspOutcome::no_reply})
+        EXPECT_TRUE(qdeck::toggle_stays_down(false, stop)) << int(stop);
 }
 
 // A selection that will not be released keeps the toggle down, so that its next press stops.
