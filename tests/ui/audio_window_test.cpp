@@ -183,6 +183,22 @@ TEST_F(AudioWindow, DebugSwitchShowsTheEomAndCapButtons)
     EXPECT_TRUE(encoder.isHidden());
 }
 
+// Converting CAP audio is one operation like any other: none starts beside
+// another (a second converter would rewrite the file the first one writes).
+TEST_F(AudioWindow, CapAudioIsNotChosenWhileAnotherOperationRuns)
+{
+    auto& page = window_page<qdeck::UtilitiesPage>(*w, "tab_utilities");
+    page.show_debug_widgets(true);
+    page_widget<QPushButton>(*w, "tab_utilities", "btn_open_cap_debug").click();
+    auto& audio = page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_audio");
+    const auto running = w->link().guard.begin();
+    testsupport::FakePrompts prompts;
+    prompts.expect_message(platform::PromptAnswer::ok, qdeck::link_text::kOperationBusyTitle); // and no file dialog
+    QTest::mouseDClick(&audio, Qt::LeftButton);
+    EXPECT_EQ(prompts.pending(), 0u);
+    EXPECT_TRUE(audio.text().isEmpty());
+}
+
 TEST_F(AudioWindow, CapPanelConvertsItsAudioAndSendsTheAlert)
 {
     const std::string wav = home.file("english.wav");

@@ -132,6 +132,10 @@ void CapDebugPanel::click_default_cap_text(QPlainTextEdit& memo)
 
 void CapDebugPanel::click_select_cap_audio(QLineEdit& edit)
 {
+    // The converter runs for a while with the loop turning: no other operation meanwhile.
+    const auto turn = ctx_.guard.begin();
+    if (!turn)
+        return;
     auto* section = window()->findChild<QComboBox*>(QStringLiteral("cboAudioSection"));
     if (section)
         section->setCurrentIndex(0);
