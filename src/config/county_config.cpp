@@ -58,8 +58,7 @@ void load_from_site_file(tCountyTable& table, bool& changed, const qcall_config_
         table = fresh;
         validate(table);
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         clear(table);
     }
 }

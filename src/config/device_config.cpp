@@ -158,8 +158,7 @@ void load_from_site_file(tDeviceConfig& rec, bool& changed, const qcall_config_f
         validate(rec);
     } else {
         // Older versions are not converted.
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(rec);
     }
 }

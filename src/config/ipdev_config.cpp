@@ -140,8 +140,7 @@ void load_working(const qcall_config_file::tConfigFileContext& ctx)
     if (version == kSection.version) {
         w.rec = fresh;
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(w.rec);
     }
     // Validated once more after every load, whatever the section held.

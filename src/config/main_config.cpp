@@ -61,10 +61,9 @@ void load_from_site_file(tMainConfig& rec, bool& changed, const qcall_config_fil
         changed = false;
         validate(rec);
     } else {
-        if (version != 0) {
+        if (version != 0)
             changed = false;
-            qcall_config_file::mark_unread(ctx);
-        }
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(rec);
     }
 }

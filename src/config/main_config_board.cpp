@@ -68,8 +68,7 @@ void load_board_info(tBoardInfo& rec, bool& changed, const qcall_config_file::tC
         rec = fresh;
         validate_board_info(rec);
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         rec = tBoardInfo{};
     }
 }

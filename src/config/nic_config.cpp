@@ -191,8 +191,7 @@ void load_working(const qcall_config_file::tConfigFileContext& ctx)
         w.modified = false;
         validate_working(w.rec);
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(w.rec);
     }
 }

@@ -111,9 +111,9 @@ std::array<uint8_t, kHeaderSize> header_template()
 
 bool is_damaged(const tConfigFileContext& ctx) { return ctx.sections && ctx.sections->damaged; }
 
-void mark_unread(const tConfigFileContext& ctx)
+void mark_unread(const tConfigFileContext& ctx, uint32_t version)
 {
-    if (ctx.sections)
+    if (ctx.sections && version != 0)
         ctx.sections->unread = true;
 }
 
@@ -228,8 +228,7 @@ uint32_t read_section(uint32_t min_size, std::span<uint8_t> buffer, uint32_t mag
     tConfigSectionHeader h{};
     find_section(ctx, false, h, magic_b, magic_a);
     if (h.size < min_size) {
-        if (h.size > 0)
-            mark_unread(ctx);
+        mark_unread(ctx, h.version); // a short section is there; an absent one has no version
         return 0;
     }
     const size_t n = std::min<size_t>(h.size, buffer.size());
@@ -255,7 +254,8 @@ WriteResult write_section(std::span<const uint8_t> data, uint32_t version, uint3
     // Settings it holds that no load could take would be lost in place: the
     // full save keeps the whole file aside first.
     if (update && !path.empty() && holds_unread(path)) {
-        set_error("The site file " + path + " holds settings this program cannot read; only a full save can replace it.");
+        set_error("The site file " + path +
+                  " holds settings this program cannot read; only a full save can replace it.");
         return WriteResult::no_room;
     }
     if (!path.empty() && refused_this_session(path)) {

@@ -49,9 +49,9 @@ struct tConfigFileContext {
 // The section walk of the open file ended on damage (a bad section header, a
 // section running past the end, the header's count reached) before the end.
 bool is_damaged(const tConfigFileContext& ctx);
-// A load found its section and could not take it (a version it does not know):
-// the file holds settings that a save from the defaults would lose.
-void mark_unread(const tConfigFileContext& ctx);
+// A load that could not take its section's `version` (0: the section is not
+// there): a present one holds settings that a save from the defaults would lose.
+void mark_unread(const tConfigFileContext& ctx, uint32_t version);
 
 enum class WriteResult {
     written,

@@ -36,8 +36,7 @@ void load_record(T& record, bool& changed, const qcall_config_file::tConfigFileC
         changed = false;
         validate(record);
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(record);
     }
 }

@@ -123,8 +123,7 @@ void load_from_site_file(tScte18List& rec, bool& changed, const qcall_config_fil
         changed = true; // the next save writes the current layout
         validate(rec);
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(rec);
     }
 }

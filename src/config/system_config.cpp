@@ -266,8 +266,7 @@ void load_working(const qcall_config_file::tConfigFileContext& ctx)
         w.modified = false;
         validate(w.rec);
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(w.rec);
     }
 }

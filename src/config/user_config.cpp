@@ -159,8 +159,7 @@ void load_from_site_file(tUserTable& table, const qcall_config_file::tConfigFile
         table = fresh;
         validate(table);
     } else {
-        if (version != 0)
-            qcall_config_file::mark_unread(ctx);
+        qcall_config_file::mark_unread(ctx, version);
         set_defaults(table);
     }
 }

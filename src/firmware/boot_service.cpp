@@ -171,15 +171,18 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
     if (!op.start())
         return -1;
     op.show_progress(kDefaultWaitText, int(std::min<uint32_t>(size, INT32_MAX)));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        const std::string failure = dump_file_error("The memory dump file " + path + " could not be created");
+    // Told once the operation has given the window back.
+    const auto tell = [&op](const std::string& failure) {
         op.end();
         platform::inform(kDumpFailedTitle, failure, platform::PromptIcon::error);
+    };
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        tell(dump_file_error("The memory dump file " + path + " could not be created"));
         return -1;
     }
 
-    std::string failure; // told once the window is given back
+    std::string failure;
     int64_t written = 0;
     uint32_t position = 0;
     const uint32_t most = serial ? kSerialChunk : kEthernetChunk;
@@ -217,10 +220,8 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
     out.close();
     if (!out && failure.empty())
         failure = dump_file_error("The memory dump could not be written to " + path);
-    if (!failure.empty()) {
-        op.end();
-        platform::inform(kDumpFailedTitle, failure, platform::PromptIcon::error);
-    }
+    if (!failure.empty())
+        tell(failure);
     return written;
 }
 

@@ -68,12 +68,11 @@ bool program_srecord_file(DeviceLink& link, OperationView& view, int type, const
     return programmer.erase_flash_sectors(link, progress) == kFlashDone;
 }
 
-enum class Extraction { done, no_folder, corrupt };
-
-// A folder that cannot be made is told here; a corrupt entry is the caller's to tell.
-Extraction extract(const std::string& package_file, miSeFileSupport::tSeFileDescription entry,
-                  const std::string& folder, const std::string& as_name, bool without_tag, int64_t at_least,
-                  bool show, std::string& path)
+// False after telling (when `show`) why: the folder cannot be made, or the
+// entry is shorter than `at_least` (`corrupt`).
+bool extract(const std::string& package_file, miSeFileSupport::tSeFileDescription entry, const std::string& folder,
+             const std::string& as_name, bool without_tag, int64_t at_least, bool show, const char* corrupt,
+             std::string& path)
 {
     if (!as_name.empty())
         entry.name = as_name;
@@ -84,15 +83,16 @@ Extraction extract(const std::string& package_file, miSeFileSupport::tSeFileDesc
     if (error) {
         if (show)
             platform::show_message("The folder " + folder + " could not be created (" + error.message() + ").");
-        return Extraction::no_folder;
+        return false;
     }
     path = (std::filesystem::path(folder) / entry.name).string();
     std::remove(path.c_str());
     const int32_t length = miSeFileSupport::extract_entry(package_file, entry, folder);
     if (length > 0 && int64_t(std::filesystem::file_size(path, error)) >= at_least && !error)
-        return Extraction::done;
+        return true;
     std::remove(path.c_str());
-    return Extraction::corrupt;
+    say(show, corrupt);
+    return false;
 }
 
 } // namespace
@@ -220,13 +220,9 @@ bool click_burn_firmware(DeviceLink& link, OperationView& view, const FirmwareCh
     if (!own) {
         miSeFileSupport::UpgradePackage package;
         miSeFileSupport::read_package(choice.package_file, package);
-        if (const Extraction got = extract(choice.package_file, package.entries[size_t(found)], temporary_folder, {},
-                                           false, kMinImage, true, image);
-            got != Extraction::done) {
-            if (got == Extraction::corrupt)
-                platform::show_message("Firmware File is Corrupt");
+        if (!extract(choice.package_file, package.entries[size_t(found)], temporary_folder, {}, false, kMinImage, true,
+                     "Firmware File is Corrupt", image))
             return false;
-        }
     }
     struct Extracted {
         const std::string& path;
@@ -280,11 +276,7 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
     auto put = [&](const std::string& local, const std::string& remote) {
         return link.send_ftp_file(local, remote, {}) && link.ftp_put_confirmed(kFtpPutMs);
     };
-    auto extracted = [show](Extraction got) {
-        if (got == Extraction::corrupt)
-            say(show, "QuorLAN Firmware File is Corrupt");
-        return got == Extraction::done;
-    };
+    constexpr const char* kCorrupt = "QuorLAN Firmware File is Corrupt";
     int maximum = 60;
     view.show_progress(kProgressText, maximum);
     prepare_board_image_ftp(link.com_ftp);
@@ -299,8 +291,8 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
     bool sent = false;
     if (image_bin) {
         std::string local = file;
-        if (index >= 0 && !extracted(extract(package_file, package.entries[size_t(index)], folder, "image.bin", true,
-                                             kMinBoardImage, show, local)))
+        if (index >= 0 && !extract(package_file, package.entries[size_t(index)], folder, "image.bin", true,
+                                   kMinBoardImage, show, kCorrupt, local))
             return false;
         sent = put(local, std::filesystem::path(local).filename().string());
         if (index >= 0)
@@ -312,8 +304,8 @@ bool send_network_board_image(DeviceLink& link, OperationView& view, uint32_t ad
         if (!login())
             return false;
         std::string local = file;
-        if (index >= 0 && !extracted(extract(package_file, package.entries[size_t(index)], folder, {}, false,
-                                             kMinBoardImage, show, local)))
+        if (index >= 0 && !extract(package_file, package.entries[size_t(index)], folder, {}, false, kMinBoardImage,
+                                   show, kCorrupt, local))
             return false;
         sent = put(local, std::filesystem::path(local).filename().string());
         link.close_com_ftp(0);

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 namespace PkTrace {
 
