@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qdeck {
 
@@ -155,6 +156,21 @@ void ConfigTransfer::decoder_only_warning()
     host_.refresh_page(ConfigPage::system); // its next edit must not turn it back on
 }
 
+// An empty time server goes out as a copy of the other: the page and the site
+// file then hold what the device holds.
+void ConfigTransfer::keep_time_servers_sent(const tNicSntp& before)
+{
+    auto& nic = config::working_config().nic;
+    if (std::memcmp(&before, &nic.rec.sntp, sizeof before) == 0)
+        return;
+    const bool indicator = host_.config_changed_shown(); // the save's page read-backs would raise it
+    nic.modified = true;
+    host_.mark_config_changed();
+    host_.refresh_page(ConfigPage::sntp);
+    host_.save_changed_config();
+    host_.show_config_changed(indicator);
+}
+
 // The main board takes what it was sent. No reply is borne; a refusal is not.
 bool ConfigTransfer::send_sync(DeviceOperation& op)
 {
@@ -197,11 +213,15 @@ void ConfigTransfer::run_upload(DeviceOperation& op, int& indicator_tag)
         return;
     if (net) {
         pause(kNetworkSettleMs);
+        const tNicSntp time_servers = config::working_config().nic.rec.sntp;
         for (const UploadBlock& b : transfer::network_upload()) {
             program_block(b, op);
             if (op.aborted())
-                return;
+                break;
         }
+        keep_time_servers_sent(time_servers);
+        if (op.aborted())
+            return;
         save_nic_files(op);
     }
     indicator_tag = 0;

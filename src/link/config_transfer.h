@@ -107,6 +107,7 @@ private:
     void run_upload(DeviceOperation& op, int& indicator_tag);
     bool upload_checks();
     void decoder_only_warning();
+    void keep_time_servers_sent(const tNicSntp& before);
     bool send_sync(DeviceOperation& op);
     // The download's.
     void run_download(DeviceOperation& op, int& indicator_tag);

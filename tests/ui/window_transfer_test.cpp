@@ -105,4 +105,28 @@ TEST_F(WindowTransfer, AbortWhileABlockWaitsForItsReplyStopsTheUploadWithoutAFai
     EXPECT_TRUE(w->state().changed_indicator_shown());
 }
 
+// An empty secondary time server goes to the device as a copy of the primary:
+// the page and the site file then hold what went.
+TEST_F(WindowTransfer, ATimeServerTheUploadFilledInShowsAndIsStored)
+{
+    testsupport::FakePrompts prompts;
+    type(page_widget<QLineEdit>(*w, "tab_network", "edit_ntp_ip1"), "10.1.2.3");
+    type(page_widget<QLineEdit>(*w, "tab_network", "edit_ntp_ip2"), "0.0.0.0");
+    w->transfer().click_program_config();
+
+    using simdevice::Bytes;
+    const Bytes sent = device.model().with_state([](simdevice::DeviceState& s) { return s.blocks.at(0xd0008); });
+    ASSERT_GE(sent.size(), 16u);
+    EXPECT_EQ(Bytes(sent.begin() + 8, sent.begin() + 12), (Bytes{10, 1, 2, 3}));
+    EXPECT_EQ(Bytes(sent.begin() + 12, sent.begin() + 16), (Bytes{10, 1, 2, 3}));
+    EXPECT_EQ(page_widget<QLineEdit>(*w, "tab_network", "edit_ntp_ip2").text(), "10.1.2.3");
+
+    config::reset_working_config();
+    ASSERT_TRUE(qcall_config_file::load_site_file(w->state().site.cfg_file));
+    const tNicSntp stored = config::working_config().nic.rec.sntp;
+    EXPECT_EQ(uint32_t{stored.secondary}, uint32_t{stored.primary});
+    EXPECT_EQ(uint32_t{stored.primary}, 10u | 1u << 8 | 2u << 16 | 3u << 24);
+    EXPECT_FALSE(w->state().changed_indicator_shown()) << "what the device holds is what the site holds";
+}
+
 } // namespace
