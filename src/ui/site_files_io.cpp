@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -34,27 +33,6 @@ std::string move_into_folder(const std::string& file, const std::string& folder)
         return {};
     }
     return target;
-}
-
-std::string read_log_tail(const std::string& file, size_t limit)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0)
-        return {};
-    const std::streamoff start = size > std::streamoff(limit) ? size - std::streamoff(limit) : 0;
-    in.seekg(start);
-    std::string text(size_t(size - start), '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(in.gcount()));
-    if (start > 0) {
-        const size_t line = text.find('\n');
-        text.erase(0, line == std::string::npos ? 0 : line + 1);
-    }
-    return text;
 }
 
 } // namespace qdeck

@@ -1,9 +1,7 @@
 #pragma once
 // File moves of the site operations: whole copies that never leave a half
-// file behind, moves that never replace an earlier file, and the bounded tail
-// of a log.
+// file behind, and moves that never replace an earlier file.
 
-#include <cstddef>
 #include <string>
 
 namespace qdeck {
@@ -15,9 +13,5 @@ bool copy_file_over(const std::string& from, const std::string& to);
 // Moves `file` into `folder` under its own name, or its name with ".1", ".2"
 // ... when that is taken. The new path, or "" when it could not be moved.
 std::string move_into_folder(const std::string& file, const std::string& folder);
-
-inline constexpr size_t kLogTailBytes = 1 << 20;
-// The end of a log, at most `limit` bytes, starting at a line; "" when absent.
-std::string read_log_tail(const std::string& file, size_t limit = kLogTailBytes);
 
 } // namespace qdeck

@@ -99,7 +99,7 @@ TEST_F(Window, FirstShowClearsTheStartFlagsAndHidesTheDebugTools)
     EXPECT_TRUE(show_rx_log.isHidden());
 }
 
-TEST_F(Window, PageChangeSavesAndTheLogsPageShowsTheTailOfItsFile)
+TEST_F(Window, PageChangeSavesAndTheLogsPageShowsAndPrintsItsWholeFile)
 {
     auto w = open_window();
     pending_edit(*w);
@@ -116,20 +116,22 @@ TEST_F(Window, PageChangeSavesAndTheLogsPageShowsTheTailOfItsFile)
     show("tab_main");
     EXPECT_TRUE(memo.toPlainText().isEmpty());
 
-    // The receive log, absent: empty; then present and large: its end, from a line start.
+    // The receive log, absent: empty; then present and large: all of it, shown and printed.
     page_widget<QCheckBox>(*w, "tab_logs", "cbShowRXLog").setChecked(true);
     show("tab_logs");
     EXPECT_TRUE(memo.toPlainText().isEmpty());
     std::string big;
-    for (int i = 0; big.size() < 3 * qdeck::kLogTailBytes; ++i)
+    for (int i = 0; big.size() < (3 << 20); ++i)
         big += "line " + std::to_string(i) + "\n";
     write_text(site.com_log_file, big);
     show("tab_main");
     show("tab_logs");
-    const std::string shown = memo.toPlainText().toStdString();
-    EXPECT_LE(shown.size(), qdeck::kLogTailBytes);
-    EXPECT_EQ(shown.rfind("line ", 0), 0u);
-    EXPECT_EQ(big.substr(big.size() - shown.size()), shown);
+    testsupport::FakePrompts prompts;
+    prompts.expect_print(true, "QuorDECK Receive Log,  ");
+    page_widget<QPushButton>(*w, "tab_logs", "btnPrintLog").click();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_TRUE(prompts.calls()[0].print.text == big) << "printed " << prompts.calls()[0].print.text.size() << " bytes";
+    EXPECT_TRUE(memo.toPlainText().toStdString() == big);
 }
 
 TEST_F(Window, SavingTheLogAsksBeforeReplacingTheTextFileItsNameLeadsTo)

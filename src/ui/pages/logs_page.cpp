@@ -5,9 +5,9 @@
 #include "platform/prompts.h"
 #include "ui/bind/widget_helpers.h"
 #include "ui/guarded_call.h"
+#include "ui/pages/log_fill.h"
 #include "ui/pages/log_save.h"
 #include "ui/qdeck_state.h"
-#include "ui/site_files_io.h"
 #include "util/quor_utils_save.h"
 
 #include <QButtonGroup>
@@ -17,14 +17,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
 namespace qdeck {
 
-using binding::latin1;
 using binding::make;
 
 namespace {
@@ -89,6 +87,7 @@ LogsPage::LogsPage(const PageContext& context, QWidget* parent) : Page(context, 
     memo_eas_log->setReadOnly(true);
     memo_eas_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(memo_eas_log, 1);
+    fill_ = new LogFill(*memo_eas_log);
 
     connect(cbShowRXLog, &QCheckBox::clicked, this, [this] { guarded_call("log switch", [&] { cbShowRXLogClick(); }); });
     connect(btn_get_log, &QPushButton::clicked, this, [this] { guarded_call("log download", [&] { click_get_log(); }); });
@@ -104,10 +103,12 @@ void LogsPage::show_debug_widgets(bool shown) { cbShowRXLog->setVisible(shown); 
 
 void LogsPage::page_changed(bool current)
 {
-    if (current)
+    if (current) {
         show_log_file();
-    else
+    } else {
+        fill_->stop();
         memo_eas_log->clear();
+    }
 }
 
 bool LogsPage::showing_receive_log() const { return cbShowRXLog->isChecked(); }
@@ -118,11 +119,7 @@ const std::string& LogsPage::shown_file() const
     return showing_receive_log() ? site.com_log_file : site.log_file;
 }
 
-void LogsPage::show_log_file()
-{
-    memo_eas_log->setPlainText(latin1(read_log_tail(shown_file())));
-    memo_eas_log->moveCursor(QTextCursor::End);
-}
+void LogsPage::show_log_file() { fill_->start(shown_file()); }
 
 void LogsPage::cbShowRXLogClick()
 {
@@ -164,6 +161,7 @@ void LogsPage::print_log()
 {
     const std::string title = std::string(showing_receive_log() ? kPrintReceiveTitle : kPrintTitle) +
                               event_log::local_now_text();
+    fill_->finish(); // the whole file, not the part shown so far
     platform::prompts().print_text({title, binding::to_latin1(memo_eas_log->toPlainText())});
 }
 
@@ -188,6 +186,7 @@ void LogsPage::clear_log()
 {
     if (!platform::ask_ok_cancel(kClearTitle, kClearText, platform::PromptIcon::warning))
         return;
+    fill_->stop();
     memo_eas_log->clear();
     const QuorUtils::SaveResult saved = QuorUtils::save_file(shown_file(), std::string_view());
     tell_if_log_not_saved(saved);

@@ -1,6 +1,6 @@
 #pragma once
-// The Logs tab: the end of the site's device log, or of its communication log
-// in debug mode, shown while the page is in front; the device log's download
+// The Logs tab: the site's device log, or its communication log in debug
+// mode, shown whole while the page is in front; the device log's download
 // and erase, and the shown file's word wrap, print, save and clear.
 
 #include "ui/pages/page.h"
@@ -9,6 +9,10 @@ class QButtonGroup;
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace qdeck {
+class LogFill;
+}
 
 namespace qdeck {
 
@@ -44,6 +48,7 @@ private:
     QPushButton* btnSaveLog = nullptr;
     QPushButton* btnClearLog = nullptr;
     QCheckBox* cbWordWrapEAS = nullptr;
+    LogFill* fill_ = nullptr;
 };
 
 } // namespace qdeck
