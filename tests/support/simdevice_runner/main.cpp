@@ -9,6 +9,7 @@
 
 #include "support/simdevice/sim_device.h"
 #include "support/simdevice_runner/com_link.h"
+#include "support/simdevice_runner/runner_device.h"
 
 #include <csignal>
 #include <cstdio>
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
 
     try {
         simdevice::SimDevice device(profile);
+        device.model().with_state([](simdevice::DeviceState& s) { simdevice::make_runner_device(s); });
         if (!password.empty())
             device.model().with_state([&](simdevice::DeviceState& s) { simdevice::add_user(s, 501, password); });
         device.model().set_observer([](const simdevice::Request& r, const simdevice::Reply& a) {
