@@ -124,6 +124,8 @@ QVBoxLayout* Twnd_endec_cfg_gui::panel_body(QWidget* panel, int stretch)
     auto* column = static_cast<QVBoxLayout*>(panel->layout());
     auto* inner = new QVBoxLayout;
     column->insertLayout(0, inner, stretch);
+    if (stretch > 0)
+        delete column->takeAt(1); // the body takes the height the buttons' spacer held
     return inner;
 }
 

@@ -79,6 +79,9 @@ void Twnd_endec_cfg_gui::build_add_county_panel()
     // The marine areas' long names must not widen the form.
     combo_state->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo_state->setMinimumContentsLength(24);
+    // Nor widen its list past the dialog: they are cut short there, and shown whole once chosen.
+    combo_state->view()->window()->setMaximumWidth(bevel_big_win_size->width());
+    combo_state->view()->setTextElideMode(Qt::ElideRight);
     inner->addWidget(combo_state);
     inner->addWidget(new QLabel(QStringLiteral("Select County / City"), p));
     list_state_fips = make<QListWidget>(p, "list_state_fips");

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -45,7 +44,9 @@ void MainPage::build_device_controls(QBoxLayout* layout)
 {
     auto* group = make<QGroupBox>(this, "grp_device");
     group->setTitle(QStringLiteral("Encoder/Decoder"));
-    auto* column = new QVBoxLayout(group);
+    // The kind beside the description, not above it: the page keeps the height
+    // the changed banner takes from the window's start size.
+    auto* row = new QHBoxLayout(group);
 
     bevel_endec_type = make<QFrame>(group, "bevel_endec_type");
     bevel_endec_type->setFrameShape(QFrame::Panel);
@@ -56,10 +57,7 @@ void MainPage::build_device_controls(QBoxLayout* layout)
     bold.setBold(true);
     label_endec_type->setFont(bold);
     kind_row->addWidget(label_endec_type);
-    auto* kind_line = new QHBoxLayout;
-    kind_line->addWidget(bevel_endec_type);
-    kind_line->addStretch(1);
-    column->addLayout(kind_line);
+    row->addWidget(bevel_endec_type, 0, Qt::AlignTop);
 
     memo_about = make<QPlainTextEdit>(group, "memo_about");
     memo_about->setReadOnly(true);
@@ -67,7 +65,7 @@ void MainPage::build_device_controls(QBoxLayout* layout)
     memo_about->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo_about->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fit_to_lines(*memo_about, {});
-    column->addWidget(memo_about);
+    row->addWidget(memo_about, 1);
     layout->addWidget(group);
 
     // Before every other page: the page fills start with the device identity.
