@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -65,6 +69,43 @@ QWidget* dialog_parent()
     return nullptr;
 }
 
+namespace {
+
+void keep_text_lines(QMessageBox& box, const std::string& text)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || text.find('\n') == std::string::npos)
+        return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : q(text).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    widest += metrics.averageCharWidth(); // the label's own margin
+    // A line too wide for the screen still wraps: the box stays on it.
+    if (const QScreen* screen = box.screen())
+        widest = std::min(widest, screen->availableGeometry().width() * 3 / 4);
+    label->setMinimumWidth(widest);
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> make_message_box(const MessageRequest& request, const std::string& title)
+{
+    auto box = std::make_unique<QMessageBox>(to_qt(icon_of(request)), q(title), q(request.text),
+                                             QMessageBox::NoButton, dialog_parent());
+    keep_text_lines(*box, request.text);
+    const ButtonSet set = buttons_of(request.buttons);
+    for (int i = 0; i < set.count; ++i)
+        box->addButton(to_qt(set.buttons[i]));
+    const PromptAnswer preferred =
+        request.default_answer && offers(request.buttons, *request.default_answer) ? *request.default_answer
+                                                                                   : set.buttons[0];
+    box->setDefaultButton(to_qt(preferred));
+    // Closing the box by its frame or Escape counts as the safe answer.
+    box->setEscapeButton(to_qt(safe_answer(request.buttons)));
+    return box;
+}
+
 bool prompts_unanswerable()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -80,18 +121,10 @@ PromptAnswer QtPrompts::message_box(const MessageRequest& request)
         report_unanswered("message", title, request.text);
         return safe_answer(request.buttons);
     }
-    QMessageBox box(to_qt(icon_of(request)), q(title), q(request.text), QMessageBox::NoButton, dialog_parent());
+    const std::unique_ptr<QMessageBox> box = make_message_box(request, title);
+    box->exec();
     const ButtonSet set = buttons_of(request.buttons);
-    for (int i = 0; i < set.count; ++i)
-        box.addButton(to_qt(set.buttons[i]));
-    const PromptAnswer preferred =
-        request.default_answer && offers(request.buttons, *request.default_answer) ? *request.default_answer
-                                                                                   : set.buttons[0];
-    box.setDefaultButton(to_qt(preferred));
-    // Closing the box by its frame or Escape counts as the safe answer.
-    box.setEscapeButton(to_qt(safe_answer(request.buttons)));
-    box.exec();
-    const auto clicked = box.standardButton(box.clickedButton());
+    const auto clicked = box->standardButton(box->clickedButton());
     for (int i = 0; i < set.count; ++i)
         if (to_qt(set.buttons[i]) == clicked)
             return set.buttons[i];

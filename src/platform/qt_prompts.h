@@ -3,6 +3,10 @@
 
 #include "platform/prompts.h"
 
+#include <memory>
+#include <string>
+
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -28,6 +32,11 @@ private:
 // The window a box or dialog belongs to: the active modal one, else the active
 // window, else the program's main window; null only when none shows.
 QWidget* dialog_parent();
+
+// The box message_box shows for `request`, under `title`, not yet shown. A
+// text set out in lines of its own keeps them: the box grows to its longest
+// line (within the screen) rather than breaking lines again at its own width.
+std::unique_ptr<QMessageBox> make_message_box(const MessageRequest& request, const std::string& title);
 
 // True when no operator can answer a modal window (no widget application, or a
 // display-less platform such as offscreen); the real prompts then answer safely.

@@ -5,8 +5,11 @@
 #include "support/temp_data_folder.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMainWindow>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest-spi.h>
@@ -189,4 +192,23 @@ TEST(QtPrompts, DialogsBelongToTheMainWindow)
     if (QApplication::activeWindow() == nullptr) {
         EXPECT_EQ(parent, &main);
     }
+}
+
+// A box's text set out in lines keeps them as they are, at the window's start
+// screen; a text of one long line is the box's to wrap.
+TEST(QtPrompts, ABoxKeepsTheLinesItsTextIsSetOutIn)
+{
+    testsupport::qt_app();
+    const std::string lines = " The Communications Device must be configured on the Main Tab before continuing. \n"
+                              " The upgrade utility will use the configured communication device to retrieve    \n"
+                              " version information from the QuorDECK before the upgrade process can begin.     ";
+    const auto box = platform::make_message_box({"Lines", lines, PromptButtons::ok_cancel}, "Lines");
+    box->show();
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    int widest = 0;
+    for (const QString& line : QString::fromStdString(lines).split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    EXPECT_GE(label->contentsRect().width(), widest) << "a line of the text was broken in two";
+    box->hide();
 }
