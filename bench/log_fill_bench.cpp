@@ -2,7 +2,8 @@
 // piece at a time from the event loop, against setting it in one go, and
 // against the newest 1 MiB alone as the page once showed. For each: the time
 // until all is shown, the CPU the process spent, and the longest the event
-// loop was held (what a click or a repaint waits at worst). Best of three runs.
+// loop was held (what a click or a repaint waits at worst), the pieces also
+// with word wrap on. Best of three runs.
 #include "support/temp_data_folder.h"
 #include "ui/pages/log_fill.h"
 #include "process_cost.h"
@@ -98,14 +99,15 @@ int main(int argc, char** argv)
     const QString tail = QString::fromLatin1(tail_bytes.data(), qsizetype(tail_bytes.size()));
     std::printf("device log of %zu bytes, %zu-byte pieces\n", text.size(), size_t(qdeck::LogFill::kPieceBytes));
 
-    Figures pieces, at_once, newest;
+    Figures pieces, wrapped, at_once, newest;
     for (int run = 0; run < 3; ++run) {
         QPlainTextEdit memo;
         memo.setReadOnly(true);
-        memo.setLineWrapMode(QPlainTextEdit::NoWrap);
         memo.resize(940, 400);
         memo.show();
         qdeck::LogFill fill(memo);
+        wrapped.keep_best(measure([&] { fill.start(file); }, [&] { return !fill.filling(); }));
+        memo.setLineWrapMode(QPlainTextEdit::NoWrap);
         pieces.keep_best(measure([&] { fill.start(file); }, [&] { return !fill.filling(); }));
         bool set = false;
         newest.keep_best(measure([&] { memo.setPlainText(tail), set = true; }, [&] { return set; }));
@@ -113,6 +115,7 @@ int main(int argc, char** argv)
         at_once.keep_best(measure([&] { memo.setPlainText(whole), set = true; }, [&] { return set; }));
     }
     report("whole file, in pieces", pieces);
+    report("whole file, in pieces, word wrap", wrapped);
     report("whole file, in one go", at_once);
     report("newest 1 MiB only, in one go", newest);
     return 0;
