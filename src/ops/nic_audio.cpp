@@ -116,8 +116,10 @@ void nic_audio_query(DeviceLink& link, OperationView& view, int item, const std:
                     : item == 2 ? Query{coms::CMD_NIC_AUDIO_BUFFER, uint32_t(within(1, 3, 1)), audio_text::kQueryBuffer}
                                 : Query{coms::CMD_NIC_AUDIO_FILE_PLAY, uint32_t(within(0, 3, 0)), audio_text::kPlayFile};
     const FrameReply reply = link.transact_frame(coms::build_frame(q.word, be32(q.file), op.session(), 0), 0, 0);
+    // No answer at all shows as the status -1.
+    const int32_t status = reply.result == coms::kNoReply ? -1 : reply.result;
     link.window().terminal_line(std::string(q.label) + "File = " + file_text +
-                                "; Status = " + std::to_string(uint32_t(reply.result)));
+                                "; Status = " + std::to_string(uint32_t(status)));
 }
 
 } // namespace qdeck
