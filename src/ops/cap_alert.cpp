@@ -214,11 +214,14 @@ bool send_message(DeviceLink& link, DeviceOperation& op, const Bytes& message)
 {
     const Bytes frame = coms::build_frame(coms::CMD_CAP_MESSAGE, message, op.session(), 0);
     const uint32_t began = QuorUtils::ticks_elapsed(0);
-    for (;;) {
-        if (op.aborted()) {
+    const auto aborted = [&] {
+        if (op.aborted())
             platform::inform("", alert_text::kCapAborted);
+        return op.aborted();
+    };
+    for (;;) {
+        if (aborted())
             return false;
-        }
         const FrameReply reply = link.transact_frame(frame, 1, 0);
         if (reply.result == 1)
             return true;
@@ -226,6 +229,8 @@ bool send_message(DeviceLink& link, DeviceOperation& op, const Bytes& message)
             platform::inform("", alert_text::kCapRejected);
             return false;
         }
+        if (aborted()) // ABORT ends the wait for the reply too: the operator's stop, not a failure
+            return false;
         if (reply.result != 0) {
             report_failure(link, reply.result, alert_text::kCapFailed);
             return false;

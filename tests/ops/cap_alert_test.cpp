@@ -223,6 +223,28 @@ TEST_F(CapSend, AbortBetweenTriesEndsBeforeAnyStream)
     expect_road_closed();
 }
 
+TEST_F(CapSend, AbortWhileTheMessageAwaitsItsReplyIsTheOperatorsStop)
+{
+    simdevice::Fault silent;
+    silent.kind = simdevice::Fault::Kind::silence;
+    silent.command = coms::CMD_CAP_MESSAGE;
+    silent.times = -1;
+    device.model().inject(silent);
+    english(40000);
+    std::chrono::steady_clock::time_point pressed{};
+    later(300, [&] {
+        pressed = std::chrono::steady_clock::now();
+        window.abort = 1;
+    });
+    prompts.expect_message(PromptAnswer::ok, {}, alert_text::kCapAborted);
+    qdeck::click_send_cap_msg(link, window, send);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(audio().streams.size(), 0u);
+    EXPECT_EQ(requests_of(coms::CMD_CAP_START), 0u);
+    expect_road_closed();
+}
+
 TEST_F(CapSend, AbortWhileTheBoardIsAskedToRecordStillStartsTheAlert)
 {
     english(40000);
