@@ -19,7 +19,6 @@ inline constexpr const char* kCapOnlyEthernet =
     "CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again";
 inline constexpr const char* kCapBadHeader =
     "Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS Header Text and then try again";
-inline constexpr const char* kConvertingAudio = "... Wait a Moment ...\nConverting Audio File";
 inline constexpr const char* kUploadingCap = "... Wait a Moment ...\nUploading CAP Alert";
 inline constexpr const char* kCapAborted = "CAP Alert has been aborted by an operator";
 inline constexpr const char* kCapRejected = "CAP Message was Rejected";

@@ -64,9 +64,7 @@ void nic_audio_record(DeviceLink& link, OperationView& view, int section_item)
         return;
     PagesOff pages(view);
     pages.arm();
-    view.show_wait(audio_text::kConvertingAudio);
-    link.state.user_cancel = false; // the dialog's CANCEL ends a converter that hangs
-    const ConvertedAudio audio = convert_wav_to_raw(section_item, [&] { return link.state.user_cancel; });
+    const ConvertedAudio audio = convert_wav_to_raw(link, view, section_item);
     RawAudioFile file;
     if (audio.raw.empty() || !file.open(audio.raw, kMaxEasRawAudio) || file.length() < kMinRawAudio) {
         view.hide_wait();
