@@ -37,7 +37,7 @@ inline constexpr const char* kCapAudioNotSavedTitle = "CAP Audio File Error";
 inline constexpr const char* kCapNotStartedTitle = "CAP Alert Not Started";
 inline constexpr const char* kCapNotStarted =
     "The alert audio did not reach the Encoder/Decoder in full, so the CAP alert was not started.";
-inline constexpr const char* kAudioStreamCut = "The audio port closed before all of the audio was sent.";
+inline constexpr const char* kAudioStreamCut = "The audio port closed before all of the audio was taken.";
 
 inline constexpr const char* kEnglishRaw = "cap_eng_audio.raw";
 inline constexpr const char* kSpanishRaw = "cap_span_audio.raw";

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int64_t kUnixToDevice = 946684800; // 1970-01-01 to 2000-01-01
 constexpr uint32_t kCapRetryMs = 1000, kCapTryLimitMs = 120000, kOpenTimeoutMs = 30000, kPortPauseMs = 10;
+// How long the board has to answer the end of a stream with its close or a reset.
+constexpr uint32_t kBoardCloseMs = 2000;
 
 void put(Bytes& b, size_t at, size_t n, uint32_t v)
 {
@@ -184,8 +186,9 @@ StreamEnd stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int
             }
         }
     }
-    // The last blocks must have left while the connection stood.
-    if (!link.drain_tcp_raw(kOpenTimeoutMs))
+    // The whole stream must have reached the board: it closes in order once it
+    // has read to our end, or resets what it did not read.
+    if (!link.end_tcp_raw(kOpenTimeoutMs, kBoardCloseMs, [&] { return op.aborted(); }))
         return op.aborted() ? aborted(loop) : failed(alert_text::kAudioStreamCut);
     return {};
 }
