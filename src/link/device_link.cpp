@@ -306,6 +306,7 @@ void DeviceLink::com_tcpWsDisconnect()
 
 void DeviceLink::com_tcpWsError(int32_t)
 {
+    ++tcp_errors_;
     com_tcp.Tag = -1;
     tcp_link_gone();
 }

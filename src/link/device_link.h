@@ -89,9 +89,13 @@ public:
     // most `limit_ms` and no longer than `stop()` stays false; the idle close
     // is held off meanwhile. False when not all of it was handed to the port.
     bool write_tcp_raw(std::span<const uint8_t> data, uint32_t limit_ms, const std::function<bool()>& stop);
-    // Waits at most `limit_ms` for what write_tcp_raw handed over to leave the
-    // port; true when it all left while the connection stood.
-    bool drain_tcp_raw(uint32_t limit_ms);
+    // Ends a raw stream: waits at most `drain_ms` for what write_tcp_raw handed
+    // over to leave the port, ends the sending side in order, and waits at
+    // most `answer_ms`, and no longer than `stop()` stays false, for the
+    // device's close. False when the connection failed or closed before the
+    // end, or the device reset it after: a sign that it did not take all of
+    // it. A device that neither closes nor resets in time gives no sign.
+    bool end_tcp_raw(uint32_t drain_ms, uint32_t answer_ms, const std::function<bool()>& stop);
     // Whether the TCP port is open and its connection made.
     bool tcp_connected() const { return tcp_link_up(); }
     // The window's terminal, for operations that report there.
@@ -220,6 +224,7 @@ private:
     bool connecting_ = false;
     int exchanges_waiting_ = 0;
     uint64_t cancel_serial_ = 0;
+    uint64_t tcp_errors_ = 0; // errors the TCP port has reported
     struct OutputTrigger {
         const void* dispatcher = nullptr;
         int32_t handle = 0;

@@ -35,14 +35,23 @@ bool DeviceLink::write_tcp_raw(std::span<const uint8_t> data, uint32_t limit_ms,
     return true;
 }
 
-bool DeviceLink::drain_tcp_raw(uint32_t limit_ms)
+bool DeviceLink::end_tcp_raw(uint32_t drain_ms, uint32_t answer_ms, const std::function<bool()>& stop)
 {
     try {
         if (!tcp_link_up())
             return false;
-        wait_output_drained(com_tcp, limit_ms);
+        wait_output_drained(com_tcp, drain_ms);
         turn_event_loop_once(); // a close that came with the last bytes is seen now
-        return tcp_link_up() && com_tcp.OutBuffUsed() == 0;
+        if (!tcp_link_up() || com_tcp.OutBuffUsed() != 0)
+            return false;
+        // A write the system took is not yet a write the device took: it
+        // reads to our end and closes, or resets what it left unread.
+        const uint64_t errors = tcp_errors_;
+        if (!com_tcp.WsEndOutput())
+            return false;
+        const auto stopped = [&] { return stop && stop(); };
+        platform::wait_until([&] { return tcp_errors_ != errors || !tcp_link_up() || stopped(); }, answer_ms);
+        return tcp_errors_ == errors && !stopped();
     } catch (...) {
         return false;
     }

@@ -19,7 +19,6 @@ inline constexpr const char* kCapOnlyEthernet =
     "CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again";
 inline constexpr const char* kCapBadHeader =
     "Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS Header Text and then try again";
-inline constexpr const char* kConvertingAudio = "... Wait a Moment ...\nConverting Audio File";
 inline constexpr const char* kUploadingCap = "... Wait a Moment ...\nUploading CAP Alert";
 inline constexpr const char* kCapAborted = "CAP Alert has been aborted by an operator";
 inline constexpr const char* kCapRejected = "CAP Message was Rejected";
@@ -38,7 +37,7 @@ inline constexpr const char* kCapAudioNotSavedTitle = "CAP Audio File Error";
 inline constexpr const char* kCapNotStartedTitle = "CAP Alert Not Started";
 inline constexpr const char* kCapNotStarted =
     "The alert audio did not reach the Encoder/Decoder in full, so the CAP alert was not started.";
-inline constexpr const char* kAudioStreamCut = "The audio port closed before all of the audio was sent.";
+inline constexpr const char* kAudioStreamCut = "The audio port closed before all of the audio was taken.";
 
 inline constexpr const char* kEnglishRaw = "cap_eng_audio.raw";
 inline constexpr const char* kSpanishRaw = "cap_span_audio.raw";

@@ -69,6 +69,9 @@ std::string run_converter(const std::string& wav, const std::function<bool()>& c
 // Asks for a WAV file, checks its duration for `section_item` (cboAudioSection's
 // item; below 0 none) and converts it; raw is "" after a refusal or a cancel.
 ConvertedAudio convert_wav_to_raw(int section_item, const std::function<bool()>& cancelled = {});
+// The same with the wait dialog's "Converting Audio File" shown, whose CANCEL
+// ends a converter that hangs; the dialog is left showing.
+ConvertedAudio convert_wav_to_raw(DeviceLink& link, OperationView& view, int section_item);
 
 // ---- device operations ----
 inline constexpr uint32_t kUploadBlockData = 2640;

@@ -70,10 +70,7 @@ void click_upload_audio(DeviceLink& link, OperationView& view, int section_item)
         return;
     PagesOff pages(view);
     pages.arm();
-    // The wait dialog's CANCEL ends a converter that hangs.
-    view.show_wait(audio_text::kConvertingAudio);
-    link.state.user_cancel = false;
-    const ConvertedAudio audio = convert_wav_to_raw(section_item, [&] { return link.state.user_cancel; });
+    const ConvertedAudio audio = convert_wav_to_raw(link, view, section_item);
     view.hide_wait();
     if (audio.raw.empty())
         return;

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int64_t kUnixToDevice = 946684800; // 1970-01-01 to 2000-01-01
 constexpr uint32_t kCapRetryMs = 1000, kCapTryLimitMs = 120000, kOpenTimeoutMs = 30000, kPortPauseMs = 10;
+// How long the board has to answer the end of a stream with its close or a reset.
+constexpr uint32_t kBoardCloseMs = 2000;
 
 void put(Bytes& b, size_t at, size_t n, uint32_t v)
 {
@@ -184,8 +186,9 @@ StreamEnd stream_cap_audio(DeviceLink& link, DeviceOperation& op, bool loop, int
             }
         }
     }
-    // The last blocks must have left while the connection stood.
-    if (!link.drain_tcp_raw(kOpenTimeoutMs))
+    // The whole stream must have reached the board: it closes in order once it
+    // has read to our end, or resets what it did not read.
+    if (!link.end_tcp_raw(kOpenTimeoutMs, kBoardCloseMs, [&] { return op.aborted(); }))
         return op.aborted() ? aborted(loop) : failed(alert_text::kAudioStreamCut);
     return {};
 }
@@ -214,11 +217,14 @@ bool send_message(DeviceLink& link, DeviceOperation& op, const Bytes& message)
 {
     const Bytes frame = coms::build_frame(coms::CMD_CAP_MESSAGE, message, op.session(), 0);
     const uint32_t began = QuorUtils::ticks_elapsed(0);
-    for (;;) {
-        if (op.aborted()) {
+    const auto aborted = [&] {
+        if (op.aborted())
             platform::inform("", alert_text::kCapAborted);
+        return op.aborted();
+    };
+    for (;;) {
+        if (aborted())
             return false;
-        }
         const FrameReply reply = link.transact_frame(frame, 1, 0);
         if (reply.result == 1)
             return true;
@@ -226,6 +232,8 @@ bool send_message(DeviceLink& link, DeviceOperation& op, const Bytes& message)
             platform::inform("", alert_text::kCapRejected);
             return false;
         }
+        if (aborted()) // ABORT ends the wait for the reply too: the operator's stop, not a failure
+            return false;
         if (reply.result != 0) {
             report_failure(link, reply.result, alert_text::kCapFailed);
             return false;

@@ -64,9 +64,7 @@ void nic_audio_record(DeviceLink& link, OperationView& view, int section_item)
         return;
     PagesOff pages(view);
     pages.arm();
-    view.show_wait(audio_text::kConvertingAudio);
-    link.state.user_cancel = false; // the dialog's CANCEL ends a converter that hangs
-    const ConvertedAudio audio = convert_wav_to_raw(section_item, [&] { return link.state.user_cancel; });
+    const ConvertedAudio audio = convert_wav_to_raw(link, view, section_item);
     RawAudioFile file;
     if (audio.raw.empty() || !file.open(audio.raw, kMaxEasRawAudio) || file.length() < kMinRawAudio) {
         view.hide_wait();
@@ -116,8 +114,10 @@ void nic_audio_query(DeviceLink& link, OperationView& view, int item, const std:
                     : item == 2 ? Query{coms::CMD_NIC_AUDIO_BUFFER, uint32_t(within(1, 3, 1)), audio_text::kQueryBuffer}
                                 : Query{coms::CMD_NIC_AUDIO_FILE_PLAY, uint32_t(within(0, 3, 0)), audio_text::kPlayFile};
     const FrameReply reply = link.transact_frame(coms::build_frame(q.word, be32(q.file), op.session(), 0), 0, 0);
+    // No answer at all shows as the status -1.
+    const int32_t status = reply.result == coms::kNoReply ? -1 : reply.result;
     link.window().terminal_line(std::string(q.label) + "File = " + file_text +
-                                "; Status = " + std::to_string(uint32_t(reply.result)));
+                                "; Status = " + std::to_string(uint32_t(status)));
 }
 
 } // namespace qdeck

@@ -91,6 +91,13 @@ ConvertedAudio convert_wav_to_raw(int section_item, const std::function<bool()>&
     return out;
 }
 
+ConvertedAudio convert_wav_to_raw(DeviceLink& link, OperationView& view, int section_item)
+{
+    view.show_wait(audio_text::kConvertingAudio);
+    link.state.user_cancel = false;
+    return convert_wav_to_raw(section_item, [&link] { return link.state.user_cancel; });
+}
+
 std::string run_converter(const std::string& wav, const std::function<bool()>& cancelled)
 {
     const std::string converter = find_converter();

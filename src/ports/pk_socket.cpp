@@ -285,6 +285,24 @@ int TPkSocket::Send(int s, const uint8_t* buffer, size_t size)
     return int(r);
 }
 
+int TPkSocket::ShutdownSend(int s)
+{
+    CheckStartup();
+    const int r = entries_.shutdown(s, SHUT_WR);
+    last_error_ = r < 0 ? SocketCodeFromErrno(errno) : 0;
+    return r;
+}
+
+int32_t TPkSocket::TakePendingError(int s)
+{
+    CheckStartup();
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (entries_.getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+        err = errno;
+    return err ? SocketCodeFromErrno(err) : 0;
+}
+
 int TPkSocket::SetOption(int s, int level, int option, int value)
 {
     CheckStartup();

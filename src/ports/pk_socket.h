@@ -81,6 +81,11 @@ public:
     // LastError() 10035 and no error reported).
     int Recv(int s, uint8_t* buffer, size_t size);
     int Send(int s, const uint8_t* buffer, size_t size);
+    // Ends the sending side (SHUT_WR): the peer reads the end of the stream.
+    // 0, or -1 with LastError() and no error reported.
+    int ShutdownSend(int s);
+    // The error the connection holds (SO_ERROR, taken from it) as a socket code; 0 when none.
+    int32_t TakePendingError(int s);
     int SetOption(int s, int level, int option, int value);
     // Watches the socket for the events; read and write interest start off
     // except what the events need at once (accept, connect).

@@ -223,6 +223,14 @@ void TPkCustomWinsockPort::ClosePort()
     TPkCustomComPort::ClosePort();
 }
 
+bool TPkCustomWinsockPort::WsEndOutput()
+{
+    if (!Winsock() || PortState() != psOpen)
+        return false;
+    TPkWinsockDispatcher* d = WsDispatcher();
+    return d != nullptr && d->EndOutput();
+}
+
 void TPkCustomWinsockPort::PostClose()
 {
     const uint64_t serial = open_serial_;

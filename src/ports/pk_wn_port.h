@@ -68,6 +68,10 @@ public:
     TPkSocksServerInfo& WsSocksServerInfo() { return socks_info_; }
 
     bool WsConnected() const { return connected_; }
+    // Ends the sending side in order once what was written has gone (false
+    // when it has not, or there is no connection); the peer then answers with
+    // its close, or with a reset when it did not take everything.
+    bool WsEndOutput();
     PkWnsock::TPkWinsockDispatcher* WsDispatcher() const;
 
     void SetUseMSRShadow(bool v) override;

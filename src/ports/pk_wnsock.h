@@ -98,6 +98,9 @@ public:
     void UpdateWatches();
     // Sends the queued output, waiting at most `limit_ms`; true when all went.
     bool DrainOutput(uint32_t limit_ms);
+    // Sends the end of the stream once all queued output has gone; the peer's
+    // close or reset comes as usual. False when it could not be sent.
+    bool EndOutput();
     // A dispatch pass from the event loop within `ms` (sooner if one is already due sooner).
     void SchedulePass(uint32_t ms);
 

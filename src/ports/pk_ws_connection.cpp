@@ -63,7 +63,7 @@ void TWsConnection::NewCaller()
     send.Clear();
     bytes_written = 0;
     codec.Reset();
-    peer_closed = close_reported = failure_reported = false;
+    peer_closed = close_reported = failure_reported = output_ended = false;
     failure_ = 0;
 }
 
@@ -84,6 +84,13 @@ bool TWsConnection::Receive(PkSocket::TPkSocket& sock)
         scratch_.resize(std::min<size_t>(receive.Free(), 65536));
         const int r = sock.Recv(comm_socket, scratch_.data(), scratch_.size());
         if (r == 0) {
+            // After our end, a reset that came behind the peer's close is the
+            // peer refusing bytes it never read: a failure, not an orderly end.
+            if (output_ended)
+                if (const int32_t e = sock.TakePendingError(comm_socket); e != 0) {
+                    Fail(e);
+                    return false;
+                }
             peer_closed = true;
             break;
         }

@@ -71,6 +71,7 @@ public:
     uint32_t bytes_written = 0;
     TTelnetCodec codec;
     bool peer_closed = false;
+    bool output_ended = false; // our side has sent the end of the stream
     bool close_reported = false;
     bool failure_reported = false;
 

@@ -363,6 +363,17 @@ void TPkWinsockDispatcher::UpdateWatches()
     ds.WatchWrite(s, usable && !conn_->send.Empty());
 }
 
+bool TPkWinsockDispatcher::EndOutput()
+{
+    if (!conn_ || !conn_->Connected() || conn_->Failure() != 0 || conn_->comm_socket < 0 || !conn_->send.Empty())
+        return false;
+    if (DeviceSocket().ShutdownSend(conn_->comm_socket) != 0)
+        return false;
+    conn_->output_ended = true;
+    UpdateWatches();
+    return true;
+}
+
 bool TPkWinsockDispatcher::DrainOutput(uint32_t limit_ms)
 {
     if (!conn_)

@@ -223,6 +223,28 @@ TEST_F(CapSend, AbortBetweenTriesEndsBeforeAnyStream)
     expect_road_closed();
 }
 
+TEST_F(CapSend, AbortWhileTheMessageAwaitsItsReplyIsTheOperatorsStop)
+{
+    simdevice::Fault silent;
+    silent.kind = simdevice::Fault::Kind::silence;
+    silent.command = coms::CMD_CAP_MESSAGE;
+    silent.times = -1;
+    device.model().inject(silent);
+    english(40000);
+    std::chrono::steady_clock::time_point pressed{};
+    later(300, [&] {
+        pressed = std::chrono::steady_clock::now();
+        window.abort = 1;
+    });
+    prompts.expect_message(PromptAnswer::ok, {}, alert_text::kCapAborted);
+    qdeck::click_send_cap_msg(link, window, send);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(audio().streams.size(), 0u);
+    EXPECT_EQ(requests_of(coms::CMD_CAP_START), 0u);
+    expect_road_closed();
+}
+
 TEST_F(CapSend, AbortWhileTheBoardIsAskedToRecordStillStartsTheAlert)
 {
     english(40000);
@@ -308,6 +330,53 @@ TEST_F(CapSend, AStreamCutShortStartsNoAlert)
         window.on_terminal_line = {};
         window.on_progress = {};
         EXPECT_TRUE(cut);
+        EXPECT_EQ(requests_of(coms::CMD_CAP_START), 0u);
+        EXPECT_TRUE(audio().cap_started.empty());
+        EXPECT_EQ(messages().size(), 1u);
+        expect_road_closed();
+    }
+}
+
+// A board that neither closes nor resets after the end gives no sign either
+// way: the alert starts once the short wait for one is over.
+TEST_F(CapSend, ABoardThatKeepsTheAudioConnectionOpenStillGetsItsStart)
+{
+    device.audio_port()->hold_open_after_end(60000);
+    english(40960);
+    const auto began = std::chrono::steady_clock::now();
+    qdeck::click_send_cap_msg(link, window, send);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_EQ(audio().streams.at(0).bytes, english_bytes);
+    EXPECT_EQ(audio().cap_started, std::vector<uint32_t>{kWhenUnix});
+    expect_road_closed();
+}
+
+// The board closes its audio connection having read only part of a stream
+// (the rest unread, or not yet come): the last write the kernel took is no
+// sign that the board took it.
+TEST_F(CapSend, AStreamTheBoardClosedEarlyStartsNoAlert)
+{
+    struct Case {
+        size_t taken;
+        bool in_spanish;
+    };
+    const Case cases[] = {{1, false},     {4096, false},  {4097, false}, {20000, false},
+                          {40959, false}, {31999, true}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.taken << (c.in_spanish ? " of the Spanish" : " of the English"));
+        device.model().clear_requests();
+        set_audio([](simdevice::AudioState& a) {
+            a.streams.clear();
+            a.cap_started.clear();
+        });
+        send.spanish_audio = false;
+        english(40960);
+        if (c.in_spanish)
+            spanish(32000);
+        device.audio_port()->close_stream_after(c.taken, c.in_spanish ? 1 : 0);
+        prompts.clear_calls();
+        prompts.expect_message(PromptAnswer::ok, alert_text::kCapNotStartedTitle, alert_text::kCapNotStarted);
+        qdeck::click_send_cap_msg(link, window, send);
         EXPECT_EQ(requests_of(coms::CMD_CAP_START), 0u);
         EXPECT_TRUE(audio().cap_started.empty());
         EXPECT_EQ(messages().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "ops/audio.h"
 #include "ops/audio_texts.h"
+#include "support/stepping_clock.h"
 
 namespace opstest {
 namespace {
@@ -83,6 +84,22 @@ TEST_F(NicAudio, PlayAndQueries)
     }
     EXPECT_EQ(audio().nic_file_plays, (std::vector<uint32_t>{3, 0}));
     EXPECT_EQ(requests_of(coms::CMD_LOGON), requests_of(coms::CMD_LOGOFF));
+}
+
+TEST_F(NicAudio, QueryOfASilentBoardReadsMinusOne)
+{
+    testsupport::SteppingClock clock;
+    const platform::ScopedClock installed(clock);
+    simdevice::Fault silent;
+    silent.kind = simdevice::Fault::Kind::silence;
+    silent.command = coms::CMD_NIC_AUDIO_LENGTH;
+    silent.times = -1;
+    device.model().inject(silent);
+    later(200, [&] { clock.jump(60000); }); // past the reply's time-out, its resend included
+    qdeck::nic_audio_query(link, window, 1, "2");
+    ASSERT_FALSE(window.lines.empty());
+    EXPECT_EQ(window.lines.back(), "Query NIC Audio File Length: File = 2; Status = 4294967295");
+    EXPECT_FALSE(window.dialog);
 }
 
 } // namespace

@@ -3,14 +3,31 @@
 
 #include "platform/event_wait.h"
 #include "ports/pk_wn_port.h"
+#include "ports/pk_wnsock.h"
+#include "ports/pk_wutil.h"
 #include "support/loopback_peer.h"
 #include "support/qt_app.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace porttest {
+
+// Replaces one entry of the program's socket table for the life of a scope.
+class ScopedEntry {
+public:
+    ScopedEntry(const char* name, void* entry)
+    {
+        PkWnsock::DeviceSocket().LoadEntries([=](const char* n) {
+            return std::strcmp(n, name) == 0 ? entry : PkWUtil::SystemEntry(n);
+        });
+    }
+    ~ScopedEntry() { PkWnsock::DeviceSocket().LoadEntries(PkWUtil::SystemEntry); }
+    ScopedEntry(const ScopedEntry&) = delete;
+    ScopedEntry& operator=(const ScopedEntry&) = delete;
+};
 
 class WinsockPortTest : public ::testing::Test {
 protected:

@@ -30,18 +30,6 @@ int always_loopback(const char*, const char* service, const addrinfo* hints, add
     return ::getaddrinfo("127.0.0.1", service, hints, result);
 }
 
-// Replaces one entry of the program's socket table for the life of a scope.
-class ScopedEntry {
-public:
-    ScopedEntry(const char* name, void* entry)
-    {
-        PkWnsock::DeviceSocket().LoadEntries([=](const char* n) {
-            return std::strcmp(n, name) == 0 ? entry : PkWUtil::SystemEntry(n);
-        });
-    }
-    ~ScopedEntry() { PkWnsock::DeviceSocket().LoadEntries(PkWUtil::SystemEntry); }
-};
-
 TEST_F(WinsockPortTest, AFailedOpenGoesToOnWsErrorOrIsRaisedAndLeavesThePortClosed)
 {
     struct Case {

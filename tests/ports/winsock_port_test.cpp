@@ -7,8 +7,10 @@
 #include <netinet/tcp.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -168,6 +170,59 @@ TEST_F(WinsockPortTest, WritingToAPeerThatHasGoneRaisesNoSignalAndEndsTheConnect
     ASSERT_TRUE(wait_closed()) << ::testing::PrintToString(events);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(), 10054);
+}
+
+// What the peer did with a stream shows only after our end: it reads to the
+// end and closes, or it resets what it left unread.
+int reset_behind_the_close(int s, int level, int name, void* value, socklen_t* length)
+{
+    if (level == SOL_SOCKET && name == SO_ERROR && *length >= socklen_t(sizeof(int))) {
+        *static_cast<int*>(value) = ECONNRESET;
+        return 0;
+    }
+    return ::getsockopt(s, level, name, value, length);
+}
+
+TEST_F(WinsockPortTest, TheEndOfAStreamIsAnsweredByThePeersCloseOrItsReset)
+{
+    struct Case {
+        const char* name;
+        bool peer_reads;
+        void* getsockopt; // replaces the entry once connected, when set
+        bool orderly;
+    };
+    const Case cases[] = {
+        {"read to the end", true, nullptr, true},
+        {"closed with bytes unread", false, nullptr, false},
+        {"a reset behind its close", true, reinterpret_cast<void*>(&reset_behind_the_close), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        errors.clear();
+        LoopbackPeer peer;
+        if (!c.peer_reads)
+            peer.hold_reading(60000);
+        open_to(peer.port());
+        ASSERT_TRUE(wait_connected());
+        std::optional<ScopedEntry> entry;
+        if (c.getsockopt)
+            entry.emplace("getsockopt", c.getsockopt);
+        const std::string sent = pattern(20000);
+        ASSERT_TRUE(write_all(sent));
+        ASSERT_TRUE(wait_for([&] { return port.OutBuffUsed() == 0; }));
+        ASSERT_TRUE(port.WsEndOutput());
+        if (c.peer_reads) {
+            ASSERT_TRUE(peer.wait_client_closed());
+            EXPECT_TRUE(peer.received() == sent);
+        } else {
+            peer.close();
+        }
+        ASSERT_TRUE(wait_closed());
+        platform::pause_with_events(20);
+        EXPECT_EQ(count("disconnect"), 1);
+        EXPECT_EQ(errors.empty(), c.orderly) << ::testing::PrintToString(events);
+    }
 }
 
 TEST_F(WinsockPortTest, ClosingSendsTheOutputStillQueued)

@@ -11,6 +11,7 @@
 #include "ui/pages/utilities_page.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <chrono>
+#include <fstream>
 
 using namespace uitest;
 using QdeckDialog::Part;
@@ -197,6 +201,47 @@ TEST_F(AudioWindow, CapAudioIsNotChosenWhileAnotherOperationRuns)
     QTest::mouseDClick(&audio, Qt::LeftButton);
     EXPECT_EQ(prompts.pending(), 0u);
     EXPECT_TRUE(audio.text().isEmpty());
+}
+
+// A converter that hangs holds the window only until the operator's CANCEL.
+TEST_F(AudioWindow, CapAudioConversionWaitsWithCancel)
+{
+    const std::string wav = home.file("english.wav");
+    testsupport::write_wav(wav, 3);
+    fs::create_directories(home.file("sox"));
+    std::ofstream(home.file("sox/sox")) << "#!/bin/sh\nhead -c 32000 /dev/zero > eas_audio.raw\nexec sleep 60\n";
+    fs::permissions(home.file("sox/sox"), fs::perms::owner_all);
+    testsupport::FakePrompts prompts; // the file choice only: a cancel says nothing
+    prompts.expect_open_file(wav, "Alert Audio File");
+    auto& page = window_page<qdeck::UtilitiesPage>(*w, "tab_utilities");
+    page.show_debug_widgets(true);
+    page_widget<QPushButton>(*w, "tab_utilities", "btn_open_cap_debug").click();
+    auto& audio = page_widget<QLineEdit>(*w, "tab_utilities", "edit_cap_audio");
+
+    auto& dlg = w->wait_dialog();
+    QString wait_text;
+    bool pages_off = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!dlg.showing() || !dlg.shown(Part::cancel_button))
+            return;
+        watch.stop();
+        wait_text = dlg.lblWait->text();
+        pages_off = !w->pgcMain->isEnabled();
+        dlg.btnEXT->click();
+    });
+    watch.start(50);
+    const auto started = std::chrono::steady_clock::now();
+    QTest::mouseDClick(&audio, Qt::LeftButton);
+    watch.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(wait_text, "... Wait a Moment ...\nConverting Audio File");
+    EXPECT_TRUE(pages_off);
+    EXPECT_TRUE(audio.text().isEmpty());
+    EXPECT_FALSE(fs::exists(home.file("cap_eng_audio.raw")));
+    EXPECT_FALSE(dlg.showing());
+    EXPECT_TRUE(w->pgcMain->isEnabled());
+    EXPECT_EQ(prompts.pending(), 0u);
 }
 
 TEST_F(AudioWindow, CapPanelConvertsItsAudioAndSendsTheAlert)

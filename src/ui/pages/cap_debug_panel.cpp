@@ -5,6 +5,7 @@
 #include "link/device_clock.h"
 #include "ops/audio.h"
 #include "ops/alert_texts.h"
+#include "ops/op_support.h"
 #include "platform/prompts.h"
 #include "util/quor_utils_save.h"
 #include "ui/bind/widget_helpers.h"
@@ -139,7 +140,10 @@ void CapDebugPanel::click_select_cap_audio(QLineEdit& edit)
     auto* section = window()->findChild<QComboBox*>(QStringLiteral("cboAudioSection"));
     if (section)
         section->setCurrentIndex(0);
-    const ConvertedAudio audio = convert_wav_to_raw(0);
+    PagesOff pages(ctx_.view);
+    pages.arm();
+    const ConvertedAudio audio = convert_wav_to_raw(ctx_.link, ctx_.view, 0);
+    ctx_.view.hide_wait();
     if (audio.raw.empty()) {
         edit.clear();
         return;

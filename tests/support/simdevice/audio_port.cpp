@@ -1,5 +1,6 @@
 #include "support/simdevice/audio_port.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -68,6 +69,12 @@ bool AudioPort::cut_stream()
     return true;
 }
 
+void AudioPort::close_stream_after(size_t bytes, int skip)
+{
+    close_skip_ = skip;
+    close_after_ = bytes;
+}
+
 void AudioPort::run()
 {
     for (;;) {
@@ -94,6 +101,10 @@ void AudioPort::run()
 void AudioPort::serve(int fd)
 {
     ++connections_;
+    size_t limit = 0; // bytes this stream is read to; 0: all of it
+    if (close_after_.load() > 0 && close_skip_.fetch_sub(1) <= 0)
+        limit = close_after_.exchange(0);
+    size_t taken = 0;
     size_t index = 0;
     model_.with_state([&](DeviceState& s) {
         s.audio.streams.push_back(AudioStream{int(s.audio.next_stream_target), {}, false});
@@ -124,9 +135,14 @@ void AudioPort::serve(int fd)
         }
         if (!fds[1].revents)
             continue;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const size_t want = limit > 0 ? std::min(sizeof buffer, limit - taken) : sizeof buffer;
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
+        if (n == 0 && hold_ms_.load() > 0) {
+            pollfd quit{wake_[0], POLLIN, 0};
+            ::poll(&quit, 1, hold_ms_.load());
+        }
         if (n <= 0)
             break;
         model_.with_state([&](DeviceState& s) {
@@ -134,6 +150,9 @@ void AudioPort::serve(int fd)
             b.insert(b.end(), buffer, buffer + n);
             return 0;
         });
+        taken += size_t(n);
+        if (limit > 0 && taken >= limit)
+            break; // closed with whatever else came still unread
     }
     serving_ = false;
     model_.with_state([&](DeviceState& s) {

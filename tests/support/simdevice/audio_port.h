@@ -23,6 +23,13 @@ public:
     // sees the reset at once) and returns once it is gone; false when no
     // stream was being taken.
     bool cut_stream();
+    // Fault: the stream `skip` connections from now is read only to its first
+    // `bytes`, then the port closes the connection, as a board that gave up on
+    // it would (a reset when more has come than it read).
+    void close_stream_after(size_t bytes, int skip = 0);
+    // Fault: every stream's connection stays open this long after the
+    // sender's end, as a board that waits for the sender to close would.
+    void hold_open_after_end(int ms) { hold_ms_ = ms; }
 
 private:
     void run();
@@ -37,6 +44,9 @@ private:
     bool cut_now_ = false; // the port's own thread only
     uint16_t port_ = 0;
     std::atomic<int> connections_{0};
+    std::atomic<size_t> close_after_{0}; // 0: read to the sender's end
+    std::atomic<int> close_skip_{0};
+    std::atomic<int> hold_ms_{0};
     std::thread thread_;
 };
 
