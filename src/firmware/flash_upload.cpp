@@ -25,8 +25,7 @@ public:
         if (!host_.terminal_lines)
             return;
         try {
-            const QuorUtils::SaveResult saved = srecord::write_lines(
-                (std::filesystem::path(host_.log_folder) / kFlashLogName).string(), host_.terminal_lines());
+            const QuorUtils::SaveResult saved = save_flash_log(host_.log_folder, host_.terminal_lines());
             if (!saved)
                 platform::inform(flash_text::kLogNotSavedTitle, saved.error);
         } catch (...) {
@@ -52,6 +51,12 @@ void report(int stage, bool aborted)
 }
 
 } // namespace
+
+QuorUtils::SaveResult save_flash_log(const std::string& folder, const std::vector<std::string>& lines)
+{
+    return srecord::write_lines((std::filesystem::path(folder) / kFlashLogName).string(), QuorUtils::Named::by_program,
+                                lines);
+}
 
 bool restart_to_serial_boot_loader(DeviceLink& link, int32_t restart_ms)
 {

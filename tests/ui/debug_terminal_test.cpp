@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace uitest;
 
@@ -182,6 +183,37 @@ TEST_F(DebugTerminal, SaveLogSaysWhenTheFileCannotBeWritten)
     debug<QPushButton>("btnSaveTerm").click();
     std::ifstream saved(target);
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("TX: PING"), std::string::npos);
+}
+
+// "Save Log" names the operator's own file: a link there (in a folder of the
+// operator's, outside the data folder) is written where it leads, a file
+// replaced keeps its mode, and a new one gets the usual mode.
+TEST_F(DebugTerminal, SaveLogGoesWhereTheOperatorsLinkLeadsWithTheUsualMode)
+{
+    testsupport::TempDataFolder mine; // the operator's folder
+    setenv("QUORDECK_HOME", home.path().c_str(), 1);
+    const std::string archive = mine.file("archive.txt"), link = mine.file("terminal.txt");
+    std::ofstream(archive) << "old";
+    ::chmod(archive.c_str(), 0604);
+    fs::create_symlink(archive, link);
+    w->terminal_line("TX: PING");
+    const mode_t kept = ::umask(027);
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_save_file(link, "Save RS-232 Terminal Log");
+        prompts.expect_save_file(mine.file("new.txt"), "Save RS-232 Terminal Log");
+        debug<QPushButton>("btnSaveTerm").click();
+        debug<QPushButton>("btnSaveTerm").click();
+    }
+    ::umask(kept);
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::ifstream saved(archive);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("TX: PING"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    ASSERT_EQ(::stat(mine.file("new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 } // namespace
