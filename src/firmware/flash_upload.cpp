@@ -19,7 +19,11 @@ constexpr int32_t kPingMs = 2000;
 // The traffic log is written however the operation ends.
 class FlashLog {
 public:
-    explicit FlashLog(const FlashUploadHost& host) : host_(host) {}
+    explicit FlashLog(const FlashUploadHost& host) : host_(host)
+    {
+        if (host_.keep_terminal_lines)
+            host_.keep_terminal_lines(); // the whole run, not only what the memo shows
+    }
     ~FlashLog()
     {
         if (!host_.terminal_lines)

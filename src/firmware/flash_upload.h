@@ -31,7 +31,10 @@ inline constexpr const char* kLogNotSavedTitle = "FLASH Log Not Saved";
 
 // What the operation needs of the window beside the link and the view.
 struct FlashUploadHost {
-    std::function<std::vector<std::string>()> terminal_lines; // the terminal memo, for the log
+    // From this call on the terminal keeps every line, however many its memo
+    // shows, until its lines are taken.
+    std::function<void()> keep_terminal_lines;
+    std::function<std::vector<std::string>()> terminal_lines; // the terminal's lines, for the log
     std::string log_folder; // the folder of the last chosen file
 };
 
