@@ -45,7 +45,7 @@ std::string part_file(const testsupport::TempDataFolder& home, const char* name,
     }
     lines.push_back("S9030000FC");
     const std::string path = home.file(name);
-    srecord::write_lines(path, lines);
+    srecord::write_lines(path, QuorUtils::Named::by_program, lines);
     return path;
 }
 

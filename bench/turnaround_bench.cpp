@@ -188,7 +188,7 @@ double window_run(size_t lines, bool terminal_off)
     std::filesystem::create_directories(home.file("ports"));
     config::reset_working_config();
     const std::string file = home.file("file.mot");
-    srecord::write_lines(file, srecord_lines(lines - 2, 32));
+    srecord::write_lines(file, QuorUtils::Named::by_program, srecord_lines(lines - 2, 32));
 
     simdevice::SimDevice device;
     pace(device);

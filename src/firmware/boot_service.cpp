@@ -4,12 +4,11 @@
 #include "firmware/flash_upload.h"
 #include "link/device_operation.h"
 #include "platform/prompts.h"
+#include "util/quor_utils_save.h"
 #include "util/quor_utils_text.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace qdeck {
@@ -22,12 +21,6 @@ constexpr int32_t kSerialDumpMs = 4000;
 constexpr int32_t kRestartMs = 500;
 constexpr uint32_t kEthernetChunk = 4064;
 constexpr uint32_t kSerialChunk = 2048;
-
-std::string dump_file_error(const std::string& what)
-{
-    const int err = errno;
-    return what + " (" + (err != 0 ? std::strerror(err) : "write failed") + ").";
-}
 
 // The medium flags are the main page's choice; a tool that goes its own way puts them back.
 class MediumKept {
@@ -176,52 +169,49 @@ int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint
         op.end();
         platform::inform(kDumpFailedTitle, failure, platform::PromptIcon::error);
     };
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        tell(dump_file_error("The memory dump file " + path + " could not be created"));
-        return -1;
-    }
-
-    std::string failure;
     int64_t written = 0;
     uint32_t position = 0;
     const uint32_t most = serial ? kSerialChunk : kEthernetChunk;
-    while (size > 0 && !op.aborted()) {
-        const uint32_t chunk = std::min(size, most);
-        std::vector<uint8_t> bytes;
-        if (serial) {
-            if (!serial_dump_bytes(link.send_ascii_command(boot_commands::line_dump(address, chunk), 0, kSerialDumpMs),
-                                   chunk, bytes))
+    // The next chunk of the device's memory; false once it stops answering.
+    const auto fetch = [&](uint32_t chunk, std::vector<uint8_t>& bytes) {
+        if (serial)
+            return serial_dump_bytes(
+                link.send_ascii_command(boot_commands::line_dump(address, chunk), 0, kSerialDumpMs), chunk, bytes);
+        const Bytes payload = route == DumpRoute::application ? boot_commands::build_dump_request(address, chunk)
+                              : route == DumpRoute::network_board
+                                  ? boot_commands::build_memory_read32(address, int(chunk))
+                                  : boot_commands::build_memory_read(address, int(chunk));
+        const uint32_t word = route == DumpRoute::application     ? coms::CMD_MEM_DUMP
+                              : route == DumpRoute::network_board ? coms::CMD_BOOT_READ32
+                                                                  : coms::CMD_BOOT_READ;
+        const Bytes reply = command(link, word, payload, 0, kDumpMs);
+        if (reply.size() < chunk)
+            return false; // a lone ACK or a short answer
+        bytes.assign(reply.begin(), reply.begin() + chunk);
+        return true;
+    };
+    const auto dump = [&](QuorUtils::FileHandle out) {
+        while (size > 0 && !op.aborted()) {
+            const uint32_t chunk = std::min(size, most);
+            std::vector<uint8_t> bytes;
+            if (!fetch(chunk, bytes))
                 break;
-        } else {
-            const Bytes payload = route == DumpRoute::application
-                                      ? boot_commands::build_dump_request(address, chunk)
-                                  : route == DumpRoute::network_board
-                                      ? boot_commands::build_memory_read32(address, int(chunk))
-                                      : boot_commands::build_memory_read(address, int(chunk));
-            const uint32_t word = route == DumpRoute::application     ? coms::CMD_MEM_DUMP
-                                  : route == DumpRoute::network_board ? coms::CMD_BOOT_READ32
-                                                                      : coms::CMD_BOOT_READ;
-            const Bytes reply = command(link, word, payload, 0, kDumpMs);
-            if (reply.size() < chunk)
-                break; // a lone ACK or a short answer
-            bytes.assign(reply.begin(), reply.begin() + chunk);
+            if (!QuorUtils::file_write(out, bytes, 0, QuorUtils::from_end))
+                return false;
+            written += chunk;
+            address += chunk;
+            size -= chunk;
+            position += chunk;
+            view.set_progress(int(std::min<uint32_t>(position, INT32_MAX)));
         }
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
-            failure = dump_file_error("The memory dump could not be written to " + path);
-            break;
-        }
-        written += chunk;
-        address += chunk;
-        size -= chunk;
-        position += chunk;
-        view.set_progress(int(std::min<uint32_t>(position, INT32_MAX)));
+        return true;
+    };
+    // The dump is built beside the chosen file and takes its place when it ends.
+    const QuorUtils::SaveResult saved = QuorUtils::save_file(path, QuorUtils::Named::by_operator, dump);
+    if (!saved) {
+        tell(saved.error);
+        return -1;
     }
-    out.close();
-    if (!out && failure.empty())
-        failure = dump_file_error("The memory dump could not be written to " + path);
-    if (!failure.empty())
-        tell(failure);
     return written;
 }
 

@@ -28,12 +28,12 @@ enum class DumpRoute : int { application = 0, network_board = 1, boot_ethernet =
 inline constexpr uint64_t kDumpReach = 0x1000000;
 inline constexpr const char* kDumpFailedTitle = "Memory Dump Failed";
 
-// Dumps `size` bytes from `address` into `path` (created or cut to nothing)
-// with the wait dialog's progress panel and ABORT. Every chunk asked for is
-// appended whole or the dump stops there; what came before stays. Returns
-// the bytes written; -1 when the range, the connect or the file was refused
-// before anything was asked. A file that cannot be created or written is told
-// in a box.
+// Dumps `size` bytes from `address` into `path` with the wait dialog's
+// progress panel and ABORT. The dump is a whole-file save of the operator's
+// chosen name: it replaces the old file once it ends, holding every chunk that
+// came whole before the device stopped answering or ABORT. Returns the bytes
+// saved; -1 when the range or the connect was refused, or the file could not
+// be written (the old file stays, and a box says why).
 int64_t memory_dump(DeviceLink& link, OperationView& view, DumpRoute route, uint32_t address, uint32_t size,
                     const std::string& path);
 

@@ -44,7 +44,7 @@ char name_prefix(int number)
 
 QuorUtils::SaveResult save(const std::string& folder, const char* name, const std::vector<std::string>& lines)
 {
-    return srecord::write_lines((std::filesystem::path(folder) / name).string(), lines);
+    return srecord::write_lines((std::filesystem::path(folder) / name).string(), QuorUtils::Named::by_program, lines);
 }
 
 } // namespace

@@ -105,7 +105,8 @@ bool FlashProgrammer::join_dsp_files(const std::string& code_path, const std::st
     if (package.empty())
         return false;
     const std::string saved = (std::filesystem::path(srecord::folder_of(data_path)) / kDspPackageName).string();
-    if (const QuorUtils::SaveResult result = srecord::write_lines(saved, package); !result)
+    if (const QuorUtils::SaveResult result = srecord::write_lines(saved, QuorUtils::Named::by_program, package);
+        !result)
         platform::inform(kPackageNotSavedTitle, result.error);
     return load_lines(std::move(package));
 }

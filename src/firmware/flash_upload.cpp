@@ -19,14 +19,17 @@ constexpr int32_t kPingMs = 2000;
 // The traffic log is written however the operation ends.
 class FlashLog {
 public:
-    explicit FlashLog(const FlashUploadHost& host) : host_(host) {}
+    explicit FlashLog(const FlashUploadHost& host) : host_(host)
+    {
+        if (host_.keep_terminal_lines)
+            host_.keep_terminal_lines(); // the whole run, not only what the memo shows
+    }
     ~FlashLog()
     {
         if (!host_.terminal_lines)
             return;
         try {
-            const QuorUtils::SaveResult saved = srecord::write_lines(
-                (std::filesystem::path(host_.log_folder) / kFlashLogName).string(), host_.terminal_lines());
+            const QuorUtils::SaveResult saved = save_flash_log(host_.log_folder, host_.terminal_lines());
             if (!saved)
                 platform::inform(flash_text::kLogNotSavedTitle, saved.error);
         } catch (...) {
@@ -52,6 +55,12 @@ void report(int stage, bool aborted)
 }
 
 } // namespace
+
+QuorUtils::SaveResult save_flash_log(const std::string& folder, const std::vector<std::string>& lines)
+{
+    return srecord::write_lines((std::filesystem::path(folder) / kFlashLogName).string(), QuorUtils::Named::by_program,
+                                lines);
+}
 
 bool restart_to_serial_boot_loader(DeviceLink& link, int32_t restart_ms)
 {

@@ -6,6 +6,7 @@
 #include "firmware/flash_programmer.h"
 #include "link/device_link.h"
 #include "link/operation_view.h"
+#include "util/quor_utils_save.h"
 
 #include <functional>
 #include <string>
@@ -30,9 +31,15 @@ inline constexpr const char* kLogNotSavedTitle = "FLASH Log Not Saved";
 
 // What the operation needs of the window beside the link and the view.
 struct FlashUploadHost {
-    std::function<std::vector<std::string>()> terminal_lines; // the terminal memo, for the log
+    // From this call on the terminal keeps every line, however many its memo
+    // shows, until its lines are taken.
+    std::function<void()> keep_terminal_lines;
+    std::function<std::vector<std::string>()> terminal_lines; // the terminal's lines, for the log
     std::string log_folder; // the folder of the last chosen file
 };
+
+// Saves `lines` as the traffic log in `folder`.
+QuorUtils::SaveResult save_flash_log(const std::string& folder, const std::vector<std::string>& lines);
 
 // Restarts the device into its boot loader (binary or ASCII by the link's
 // protocol) and opens the serial link again to the boot loader with an ASCII

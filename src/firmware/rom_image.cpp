@@ -2,7 +2,6 @@
 
 #include "firmware/srecord.h"
 #include "firmware/srecord_text.h"
-#include "platform/data_folder.h"
 #include "util/quor_utils_text.h"
 
 #include <cerrno>
@@ -104,8 +103,9 @@ Error Builder::open(const std::string& output)
     output_ = output;
     lines_.assign({kHeaderRecord});
     // Nothing is written before the end: here only what would refuse the save is looked at.
-    error_ = QuorUtils::write_refusal(output);
-    if (error_.empty() && ::access(srecord::folder_of(platform::link_target(output)).c_str(), W_OK) != 0)
+    const QuorUtils::WriteTarget target = QuorUtils::write_target(output, QuorUtils::Named::by_operator);
+    error_ = target.refusal;
+    if (error_.empty() && ::access(srecord::folder_of(target.path).c_str(), W_OK) != 0)
         error_ = QuorUtils::save_error_text(output, errno);
     if (!error_.empty())
         return Error::output_open;
@@ -143,7 +143,7 @@ bool Builder::finish(bool microcontroller)
         lines_.push_back(microcontroller_record());
     lines_.push_back(kEndRecord);
     open_ = false;
-    const QuorUtils::SaveResult saved = srecord::write_lines(output_, lines_);
+    const QuorUtils::SaveResult saved = srecord::write_lines(output_, QuorUtils::Named::by_operator, lines_);
     error_ = saved.error;
     return saved.ok;
 }

@@ -42,12 +42,12 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     return lines;
 }
 
-QuorUtils::SaveResult write_lines(const std::string& path, const std::vector<std::string>& lines)
+QuorUtils::SaveResult write_lines(const std::string& path, QuorUtils::Named who, const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines)
         text.append(line).append("\r\n");
-    return QuorUtils::save_file(path, text);
+    return QuorUtils::save_file(path, who, text);
 }
 
 std::string folder_of(const std::string& path)

@@ -24,7 +24,7 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path);
 // Writes the lines, each ended by CR LF, through the one safe writer: `path`
 // is replaced only once the whole file is written, and stays untouched (with
 // the reason in the result) on failure.
-QuorUtils::SaveResult write_lines(const std::string& path, const std::vector<std::string>& lines);
+QuorUtils::SaveResult write_lines(const std::string& path, QuorUtils::Named who, const std::vector<std::string>& lines);
 
 // The folder of a file path ("." for a bare name).
 std::string folder_of(const std::string& path);

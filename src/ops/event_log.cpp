@@ -20,15 +20,13 @@ namespace {
 uint32_t be16(const Bytes& b, size_t at) { return at + 1 < b.size() ? uint32_t(b[at]) << 8 | b[at + 1] : 0; }
 uint32_t be32(const Bytes& b, size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
 
-// The device-log file, closed on every way out. A link to a file outside the
-// data folder is not opened: `refusal` says why.
+// The device-log file, closed on every way out. A link at its name is not
+// opened: `refusal` says why.
 class LogFile {
 public:
-    explicit LogFile(const std::string& name) : refusal_(QuorUtils::write_refusal(name))
+    explicit LogFile(const std::string& name)
+        : handle_(QuorUtils::open_for_append(name, QuorUtils::Named::by_program, refusal_))
     {
-        if (refusal_.empty())
-            handle_ = QuorUtils::file_open(platform::link_target(name), QuorUtils::access_read_write,
-                                           QuorUtils::share_read);
     }
     ~LogFile() { QuorUtils::file_close(handle_); }
     LogFile(const LogFile&) = delete;

@@ -45,7 +45,7 @@ int32_t write_file(const std::string& path, const std::string& text, bool append
             old = s.str();
         }
     }
-    return QuorUtils::save_file(path, old + text) ? 0 : -EIO;
+    return QuorUtils::save_file(path, QuorUtils::Named::by_program, old + text) ? 0 : -EIO;
 }
 
 std::string log_time_text(uint32_t ms)

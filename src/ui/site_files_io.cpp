@@ -11,9 +11,9 @@ namespace fs = std::filesystem;
 
 namespace qdeck {
 
-bool copy_file_over(const std::string& from, const std::string& to)
+bool copy_file_over(const std::string& from, const std::string& to, QuorUtils::Named who)
 {
-    return bool(QuorUtils::copy_file_safely(from, to));
+    return bool(QuorUtils::copy_file_safely(from, to, who));
 }
 
 std::string move_into_folder(const std::string& file, const std::string& folder)

@@ -299,7 +299,8 @@ bool add_site(SiteHost& host, const std::string& name, bool rename)
             std::error_code ec;
             if (!fs::exists(fs::symlink_status(from, ec)))
                 continue;
-            if (const QuorUtils::SaveResult saved = QuorUtils::copy_file_safely(from, to); !saved) {
+            if (const QuorUtils::SaveResult saved = QuorUtils::copy_file_safely(from, to, QuorUtils::Named::by_program);
+                !saved) {
                 for (const std::string& file : copied)
                     fs::remove(file, ec);
                 fs::remove(new_site.cfg_file, ec);
@@ -368,7 +369,7 @@ void export_config(SiteHost& host, const std::string& chosen)
                          platform::PromptIcon::error);
         return;
     }
-    if (!copy_file_over(host.state.site.cfg_file, target))
+    if (!copy_file_over(host.state.site.cfg_file, target, QuorUtils::Named::by_operator))
         platform::inform(kFileErrorTitle, "The configuration could not be exported to " + target + ".",
                          platform::PromptIcon::error);
 }
@@ -403,7 +404,8 @@ void import_config(SiteHost& host, const std::string& chosen)
     if (kind != FileKind::site_file && kind != FileKind::older_database)
         return;
     const bool onto_itself = same_file(chosen, state.site.cfg_file);
-    if (kind == FileKind::site_file && !onto_itself && !copy_file_over(chosen, state.site.cfg_file)) {
+    if (kind == FileKind::site_file && !onto_itself &&
+        !copy_file_over(chosen, state.site.cfg_file, QuorUtils::Named::site_file)) {
         platform::inform(kFileErrorTitle, "The configuration could not be copied to " + state.site.cfg_file + ".",
                          platform::PromptIcon::error);
         return;

@@ -158,9 +158,11 @@ FileHandle file_open(const std::string& name, int access, int share)
     return finish_open(fd, share);
 }
 
-FileHandle file_create_new(const std::string& name)
+namespace {
+
+FileHandle open_for_writing(const std::string& name, int flags, int share, unsigned mode)
 {
-    if (name.empty()) {
+    if (name.empty() || share < 0 || share > 2) {
         errno = EINVAL;
         return {};
     }
@@ -168,10 +170,22 @@ FileHandle file_create_new(const std::string& name)
         errno = err;
         return {};
     }
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int fd = ::open(name.c_str(), flags | O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode & 07777);
     if (fd < 0)
         return {};
-    return finish_open(fd, share_none);
+    return finish_open(fd, share);
+}
+
+} // namespace
+
+FileHandle file_create_new(const std::string& name, unsigned mode)
+{
+    return open_for_writing(name, O_EXCL, share_none, mode);
+}
+
+FileHandle file_open_no_link(const std::string& name, int share, unsigned mode)
+{
+    return open_for_writing(name, 0, share, mode);
 }
 
 bool file_close(FileHandle& h)

@@ -28,9 +28,12 @@ enum Share : int { share_none = 0, share_read = 1, share_read_write = 2 };
 // errno saying why (EWOULDBLOCK: held by another program, ENODEV or EISDIR:
 // not a regular file).
 FileHandle file_open(const std::string& name, int access, int share);
-// Creates a file that must not exist yet (mode 0600, no link followed), open
-// for reading and writing; the no-file value (errno set) on failure.
-FileHandle file_create_new(const std::string& name);
+// Creates a file that must not exist yet (`mode` less the umask, no link
+// followed), open for reading and writing; the no-file value (errno set) on failure.
+FileHandle file_create_new(const std::string& name, unsigned mode = 0600);
+// Opens `name` for reading and writing, creating it (`mode` less the umask)
+// when absent, never through a link at the name; otherwise as file_open.
+FileHandle file_open_no_link(const std::string& name, int share, unsigned mode);
 // Flushes to the disk and closes; the handle becomes the no-file value. False
 // (errno set) when the flush or the close failed: what was written may be lost.
 bool file_close(FileHandle& h);

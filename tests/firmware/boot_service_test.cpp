@@ -2,10 +2,16 @@
 #include "boot_fixture.h"
 
 #include "firmware/boot_service.h"
+#include "util/quor_utils_file.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,20 +86,77 @@ TEST_F(ServiceTools, SerialDumpStopsAtARefusedChunkKeepingTheEarlierOnes)
     EXPECT_EQ(testsupport::read_bytes(dump_file()), expected(0x40000, 2 * 2048));
 }
 
-TEST_F(ServiceTools, AFileThatCannotBeCreatedOrWrittenIsTold)
+TEST_F(ServiceTools, AFileThatCannotBeCreatedOrWrittenIsToldAndTheOldOneStays)
 {
     select(Via::tcp);
     in_boot_loader();
-    prompts.expect_message(platform::PromptAnswer::ok, qdeck::kDumpFailedTitle, "could not be created");
+    prompts.expect_message(platform::PromptAnswer::ok, qdeck::kDumpFailedTitle, "No such file or directory");
     EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x100, home.file("none/dump.bin")),
               -1);
     EXPECT_TRUE(device.model().requests().empty());
-    // A full disk: every write fails.
-    prompts.expect_message(platform::PromptAnswer::ok, qdeck::kDumpFailedTitle, "could not be written");
-    qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x2000, "/dev/full");
+    EXPECT_FALSE(std::filesystem::exists(home.file("none")));
+    // A full disk: the old dump is whole afterwards.
+    testsupport::write_bytes(dump_file(), Bytes(16, 0xAA));
+    prompts.expect_message(platform::PromptAnswer::ok, qdeck::kDumpFailedTitle, "No space left on device");
+    {
+        QuorUtils::ScopedFileFaults full(
+            [](QuorUtils::FileOp op) { return op == QuorUtils::FileOp::write ? ENOSPC : 0; });
+        EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x2000, dump_file()), -1);
+    }
+    EXPECT_EQ(testsupport::read_bytes(dump_file()), Bytes(16, 0xAA));
+    for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+        EXPECT_EQ(entry.path().filename().string().find("dump.bin."), std::string::npos) << entry.path();
     EXPECT_TRUE(window.pages);
     EXPECT_FALSE(window.panel);
     EXPECT_EQ(prompts.pending(), 0u);
+}
+
+// The dump's old file is whole until the new one is: what the device sends
+// goes to a file beside it.
+TEST_F(ServiceTools, TheOldDumpStaysWholeWhileTheNewOneComes)
+{
+    select(Via::tcp);
+    in_boot_loader();
+    testsupport::write_bytes(dump_file(), Bytes(16, 0xAA));
+    std::vector<Bytes> seen;
+    window.on_progress = [&](int) { seen.push_back(testsupport::read_bytes(dump_file())); };
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x2000, dump_file()), 0x2000);
+    EXPECT_EQ(seen, std::vector<Bytes>(seen.size(), Bytes(16, 0xAA)));
+    EXPECT_GE(seen.size(), 3u);
+    EXPECT_EQ(testsupport::read_bytes(dump_file()), expected(0x30000, 0x2000));
+}
+
+// What lies at the chosen name: a FIFO or a device is refused at once,
+// without a request; a link the operator keeps is written where it leads.
+TEST_F(ServiceTools, TheChosenNameIsWrittenWhereItLeadsAndNeverIntoAFifoOrDevice)
+{
+    select(Via::tcp);
+    in_boot_loader();
+    const std::string fifo = home.file("dump.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader, so that a writer that opens the FIFO does not wait for ever.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const std::string& name : {fifo, std::string("/dev/full")}) {
+        SCOPED_TRACE(name);
+        device.model().clear_requests();
+        prompts.expect_message(platform::PromptAnswer::ok, qdeck::kDumpFailedTitle, "not a regular file");
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x100, name), -1);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        EXPECT_TRUE(chunks(coms::CMD_BOOT_READ, 2, 2).empty());
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing went into the FIFO";
+    ::close(reader);
+
+    const std::string kept = home.file("dumps/today.bin");
+    std::filesystem::create_directories(home.file("dumps"));
+    testsupport::write_bytes(kept, Bytes(4, 1));
+    std::filesystem::create_symlink(kept, dump_file());
+    EXPECT_EQ(qdeck::memory_dump(link, window, DumpRoute::boot_ethernet, 0x30000, 0x100, dump_file()), 0x100);
+    EXPECT_TRUE(std::filesystem::is_symlink(dump_file()));
+    EXPECT_EQ(testsupport::read_bytes(kept), expected(0x30000, 0x100));
 }
 
 TEST_F(ServiceTools, AFailedConnectOrAnExceptionGivesThePagesBack)

@@ -189,6 +189,21 @@ TEST_F(ProgramFlash, AbortDuringTheRecordsEndsWithEscapeAndItsBox)
     EXPECT_TRUE(std::filesystem::exists(home.file(qdeck::kFlashLogName)));
 }
 
+// The log's name is the program's own: a link planted there is not written
+// through, wherever it leads (here onto a site file), and the operator is told.
+TEST_F(ProgramFlash, TheLogIsNeverWrittenThroughALinkAtItsName)
+{
+    const std::string site = home.file("Configs/site.cfg");
+    std::filesystem::create_directories(home.file("Configs"));
+    firmwaretest::write_text(site, Lines{"site"});
+    std::filesystem::create_symlink(site, home.file(qdeck::kFlashLogName));
+    expect_boxes({qdeck::flash_text::kLogNotSavedTitle});
+    EXPECT_TRUE(qdeck::program_flash(link, window, programmer, host));
+    EXPECT_EQ(firmwaretest::read_text(site), "site\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(home.file(qdeck::kFlashLogName)));
+    EXPECT_NE(messages().back().second.find("link"), std::string::npos) << messages().back().second;
+}
+
 TEST_F(ProgramFlash, RefusedWithoutACheckedFileOrOverTcp)
 {
     FlashProgrammer empty;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -379,31 +380,44 @@ TEST_F(EventLogFaults, AFullFileSystemOnTheRecordRoadKeepsOnlyWholeRecords)
     EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << text;
 }
 
-TEST_F(EventLogFaults, ALogFileLinkedOutOfTheDataFolderIsNotWritten)
+// The log's name is the program's own: a link there is not followed,
+// wherever it leads, and the operator is told.
+TEST_F(EventLogFaults, ALinkAtTheLogsNameIsNotFollowedWhereverItLeads)
 {
     testsupport::TempDataFolder elsewhere_home; // not the data folder: a folder outside it
-    const std::string elsewhere = elsewhere_home.file("precious.txt");
-    write_file(elsewhere, "precious");
     // TempDataFolder points the data folder at itself: put it back.
     setenv("QUORDECK_HOME", home.path().c_str(), 1);
-    std::filesystem::create_symlink(elsewhere, log_file);
-    set_records(records(3));
-    prompts.expect_message(PromptAnswer::ok, {}, "outside the data folder");
-    EXPECT_EQ(download(), event_log::Outcome::file_error);
-    EXPECT_EQ(read_file(elsewhere), "precious");
-    EXPECT_TRUE(std::filesystem::is_symlink(log_file));
+    std::filesystem::create_directories(home.file("Configs"));
+    for (const std::string& target : {elsewhere_home.file("precious.txt"), home.file("Configs/site.cfg")}) {
+        SCOPED_TRACE(target);
+        write_file(target, "precious");
+        std::filesystem::remove(log_file);
+        std::filesystem::create_symlink(target, log_file);
+        set_records(records(3));
+        prompts.expect_message(PromptAnswer::ok, {}, "link");
+        EXPECT_EQ(download(), event_log::Outcome::file_error);
+        EXPECT_EQ(read_file(target), "precious");
+        EXPECT_TRUE(std::filesystem::is_symlink(log_file));
+    }
 }
 
-TEST_F(EventLogFaults, ALinkInsideTheDataFolderStandsForItsTarget)
+// A Logs folder moved to another disk and linked back is followed; a new log
+// gets the usual mode (0666 less the umask).
+TEST_F(EventLogFaults, ALinkedLogsFolderIsFollowedAndANewLogGetsTheUsualMode)
 {
-    const std::string target = home.file("Logs/kept.log");
-    write_file(target, "kept\r\n");
-    std::filesystem::create_symlink(target, log_file);
+    testsupport::TempDataFolder other_disk;
+    setenv("QUORDECK_HOME", home.path().c_str(), 1);
+    std::filesystem::remove_all(home.file("Logs"));
+    std::filesystem::create_symlink(other_disk.path(), home.file("Logs"));
+    const mode_t kept = ::umask(027);
     set_records(records(3));
-    EXPECT_EQ(download(), event_log::Outcome::done);
-    EXPECT_TRUE(std::filesystem::is_symlink(log_file));
-    EXPECT_TRUE(read_file(target).starts_with("kept\r\n"));
+    const event_log::Outcome outcome = download();
+    ::umask(kept);
+    EXPECT_EQ(outcome, event_log::Outcome::done);
     EXPECT_EQ(records_in_file(), record_names(1, 3));
+    struct stat st {};
+    ASSERT_EQ(::stat(other_disk.file("site.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(EventLogFaults, AbortEndsTheWaitForASilentDeviceAtOnce)

@@ -3,10 +3,12 @@
 
 #include "device_window_fixture.h"
 
+#include "firmware/flash_upload.h"
 #include "ui/dialogs/qdeck_dialog.h"
 #include "ui/pages/debug_page.h"
 #include "ui/pages/log_save.h"
 #include "util/quor_utils_file.h"
+#include "util/quor_utils_text.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -15,10 +17,13 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace uitest;
 
@@ -182,6 +187,96 @@ TEST_F(DebugTerminal, SaveLogSaysWhenTheFileCannotBeWritten)
     debug<QPushButton>("btnSaveTerm").click();
     std::ifstream saved(target);
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("TX: PING"), std::string::npos);
+}
+
+// "Save Log" names the operator's own file: a link there (in a folder of the
+// operator's, outside the data folder) is written where it leads, a file
+// replaced keeps its mode, and a new one gets the usual mode.
+TEST_F(DebugTerminal, SaveLogGoesWhereTheOperatorsLinkLeadsWithTheUsualMode)
+{
+    testsupport::TempDataFolder mine; // the operator's folder
+    setenv("QUORDECK_HOME", home.path().c_str(), 1);
+    const std::string archive = mine.file("archive.txt"), link = mine.file("terminal.txt");
+    std::ofstream(archive) << "old";
+    ::chmod(archive.c_str(), 0604);
+    fs::create_symlink(archive, link);
+    w->terminal_line("TX: PING");
+    const mode_t kept = ::umask(027);
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_save_file(link, "Save RS-232 Terminal Log");
+        prompts.expect_save_file(mine.file("new.txt"), "Save RS-232 Terminal Log");
+        debug<QPushButton>("btnSaveTerm").click();
+        debug<QPushButton>("btnSaveTerm").click();
+    }
+    ::umask(kept);
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::ifstream saved(archive);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("TX: PING"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    ASSERT_EQ(::stat(mine.file("new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// S-record lines numbered from 0 at 0x30000, 16 bytes each, with their checksums.
+std::vector<std::string> data_records(int count)
+{
+    std::vector<std::string> lines;
+    for (int n = 0; n < count; ++n) {
+        const uint32_t address = 0x30000 + uint32_t(n) * 16;
+        std::vector<uint8_t> bytes{0x14, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
+        for (int i = 0; i < 16; ++i)
+            bytes.push_back(uint8_t(n + i));
+        unsigned sum = 0;
+        std::string line = "S2";
+        for (const uint8_t b : bytes) {
+            sum += b;
+            line += QuorUtils::int_to_hex(b, 2);
+        }
+        lines.push_back(line + QuorUtils::int_to_hex(0xFF - (sum & 0xFF), 2));
+    }
+    return lines;
+}
+
+// A programming run with far more lines than the terminal keeps: the log
+// beside the chosen file holds every one of them, from the ERASE on.
+TEST_F(DebugTerminal, TheFlashLogHoldsEveryLineOfALongRun)
+{
+    fs::create_directories(home.file("ports"));
+    fs::create_symlink(device.open_serial(), home.file("ports/COM5"));
+    main_page().load_comm_device("Direct to COM5");
+    main_page().store_comm_settings();
+    debug<QCheckBox>("cbTXdsp").click();
+    debug<QCheckBox>("cbRXdsp").click();
+    const std::vector<std::string> records = data_records(qdeck::kTerminalLines / 2);
+    std::string text = "S00600004844521B\r\n";
+    for (const std::string& r : records)
+        text += r + "\r\n";
+    text += "S9030000FC\r\n";
+    fs::create_directories(home.file("images"));
+    std::ofstream(home.file("images/big.mot"), std::ios::binary) << text;
+
+    testsupport::FakePrompts prompts;
+    prompts.expect_open_file(home.file("images/big.mot"), "Open FLASH File");
+    debug<QPushButton>("btnSRec").click();
+    debug<QPushButton>("btnFlash").click();
+    EXPECT_EQ(prompts.pending(), 0u);
+
+    std::ifstream in(home.file(std::string("images/") + qdeck::kFlashLogName), std::ios::binary);
+    const std::string log(std::istreambuf_iterator<char>(in), {});
+    EXPECT_GT(std::count(log.begin(), log.end(), '\n'), qdeck::kTerminalLines);
+    const size_t erase = log.find("QDK+|ERASE|030000"), program = log.find("QDK+|PROGRAM|");
+    EXPECT_NE(erase, std::string::npos);
+    EXPECT_NE(program, std::string::npos);
+    EXPECT_LT(erase, program);
+    size_t at = program;
+    for (const std::string& r : records) {
+        at = log.find(r, at);
+        ASSERT_NE(at, std::string::npos) << r;
+    }
+    EXPECT_LE(memo().blockCount(), qdeck::kTerminalLines); // the memo itself stays bounded
 }
 
 } // namespace

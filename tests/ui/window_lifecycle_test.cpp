@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <sys/stat.h>
 
 using namespace uitest;
 using platform::PromptAnswer;
@@ -152,6 +153,30 @@ TEST_F(Window, SavingTheLogAsksBeforeReplacingTheTextFileItsNameLeadsTo)
     EXPECT_EQ(prompts.pending(), 0u);
 }
 
+// A saved log gets the usual mode (0666 less the umask, as the log it copies
+// has); a file it replaces keeps its own.
+TEST_F(Window, ASavedLogGetsTheUsualModeAndAReplacedOneKeepsItsOwn)
+{
+    auto w = open_window();
+    w->pgcMain->setCurrentIndex(w->tab_index(&window_page(*w, "tab_logs")));
+    const mode_t kept = ::umask(027);
+    write_text(w->state().site.log_file, "device log\n");
+    const std::string fresh = home.file("week.txt"), old = home.file("month.txt");
+    write_text(old, "mine");
+    ::chmod(old.c_str(), 0604);
+    {
+        testsupport::FakePrompts prompts;
+        prompts.expect_save_file(fresh).expect_save_file(old);
+        page_widget<QPushButton>(*w, "tab_logs", "btnSaveLog").click();
+        page_widget<QPushButton>(*w, "tab_logs", "btnSaveLog").click();
+    }
+    ::umask(kept);
+    EXPECT_EQ(read_file(fresh), "device log\n");
+    EXPECT_EQ(read_file(old), "device log\n");
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(old).permissions(), fs::perms(0604));
+}
+
 TEST_F(Window, CloseTable)
 {
     const struct {
@@ -234,7 +259,7 @@ TEST_F(Window, UnwritableEditsKeepTheWindowUntilTheOperatorDiscardsThem)
     EXPECT_TRUE(w->close());
 }
 
-TEST_F(Window, ClearingALogThatLinksOutOfTheDataFolderChangesNothingThere)
+TEST_F(Window, ClearingALogThatIsALinkChangesNothingWhereItLeads)
 {
     testsupport::TempDataFolder elsewhere_home; // a folder outside the data folder
     const std::string elsewhere = elsewhere_home.file("precious.log");
@@ -249,7 +274,7 @@ TEST_F(Window, ClearingALogThatLinksOutOfTheDataFolderChangesNothingThere)
     auto& memo = page_widget<QPlainTextEdit>(*w, "tab_logs", "memo_eas_log");
     testsupport::FakePrompts prompts;
     prompts.expect_message(PromptAnswer::ok, "Warning - About to Erase Log File");
-    prompts.expect_message(PromptAnswer::ok, "Log File Not Saved", "outside the data folder");
+    prompts.expect_message(PromptAnswer::ok, "Log File Not Saved", "link");
     page_widget<QPushButton>(*w, "tab_logs", "btnClearLog").click();
     EXPECT_EQ(read_file(elsewhere), "precious\n");
     EXPECT_TRUE(fs::is_symlink(site.log_file));

@@ -149,7 +149,8 @@ void CapDebugPanel::click_select_cap_audio(QLineEdit& edit)
         return;
     }
     const QuorUtils::SaveResult copied =
-        QuorUtils::copy_file_safely(audio.raw, cap_audio_path(&edit == edit_cap_spanish_audio));
+        QuorUtils::copy_file_safely(audio.raw, cap_audio_path(&edit == edit_cap_spanish_audio),
+                                     QuorUtils::Named::by_program);
     if (!copied) {
         edit.clear();
         platform::inform(alert_text::kCapAudioNotSavedTitle, copied.error);

@@ -91,6 +91,12 @@ void DebugPage::terminal_line(const std::string& text)
         pending_ += QLatin1Char('\n');
     pending_ += latin1(text);
     ++pending_lines_;
+    if (keeping_) {
+        if (!kept_empty_)
+            kept_ += '\n';
+        kept_ += text;
+        kept_empty_ = false;
+    }
     gathered();
 }
 
@@ -99,6 +105,10 @@ void DebugPage::terminal_append(const std::string& text)
     if (text.empty())
         return;
     pending_ += latin1(text);
+    if (keeping_) {
+        kept_ += text;
+        kept_empty_ = false;
+    }
     gathered();
 }
 
@@ -174,6 +184,33 @@ void DebugPage::clear_terminal()
     pending_new_line_ = false;
     pending_lines_ = 0;
     mmoRXtx->clear();
+    kept_.clear();
+    kept_empty_ = true;
+}
+
+void DebugPage::keep_terminal_lines()
+{
+    flush_terminal();
+    kept_ = binding::to_latin1(mmoRXtx->toPlainText());
+    kept_empty_ = mmoRXtx->document()->isEmpty();
+    keeping_ = true;
+}
+
+std::vector<std::string> DebugPage::take_terminal_lines()
+{
+    flush_terminal();
+    std::string text = keeping_ ? std::move(kept_) : binding::to_latin1(mmoRXtx->toPlainText());
+    keeping_ = false;
+    kept_.clear();
+    kept_empty_ = true;
+    std::vector<std::string> lines;
+    for (size_t from = 0;;) {
+        const size_t end = text.find('\n', from);
+        lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos)
+            return lines;
+        from = end + 1;
+    }
 }
 
 // The memo repaints itself once the gathered text is in; a repaint asked

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class QBoxLayout;
 class QCheckBox;
@@ -46,6 +47,13 @@ public:
     void show_terminal_enabled(bool enabled);
     void clear_terminal();
     void repaint_terminal();
+    // From now on every line is kept beside the memo, which shows only its
+    // newest kTerminalLines, until they are taken: a run's log holds the
+    // whole run.
+    void keep_terminal_lines();
+    // The terminal's lines: the memo's, and every one kept since
+    // keep_terminal_lines(); the keeping ends.
+    std::vector<std::string> take_terminal_lines();
     // The gathered text into the memo now, its last lines' starts in sight.
     void flush_terminal();
     void show_first_tab();
@@ -91,6 +99,9 @@ private:
     QString pending_;               // gathered for the memo since the last repaint
     bool pending_new_line_ = false; // the gathered text starts a line of its own
     int pending_lines_ = 0;
+    bool keeping_ = false;  // every line goes to kept_ too
+    std::string kept_;      // the lines kept, '\n' between them
+    bool kept_empty_ = true; // no line yet (an empty first line is one)
     bool text_pending() const { return !pending_.isEmpty() || pending_new_line_; }
     bool text_while_hidden_ = false; // shown next time from the newest lines
     bool follow_newest_ = true;      // the memo shows its last line

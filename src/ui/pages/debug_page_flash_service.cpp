@@ -26,13 +26,8 @@ FlashTabHost DebugPage::flash_tab_host()
 {
     FlashTabHost host;
     host.terminal_line = [this](const std::string& text) { terminal_line(text); };
-    host.terminal_lines = [this] {
-        flush_terminal();
-        std::vector<std::string> lines;
-        for (const QString& line : mmoRXtx->toPlainText().split(QLatin1Char('\n')))
-            lines.push_back(binding::to_latin1(line));
-        return lines;
-    };
+    host.keep_terminal_lines = [this] { keep_terminal_lines(); };
+    host.terminal_lines = [this] { return take_terminal_lines(); };
     host.show_utilities = [this](bool shown) {
         if (auto* utilities = findChild<QWidget*>(QStringLiteral("pnlFutils")))
             utilities->setVisible(shown);

@@ -151,7 +151,8 @@ void DebugPage::btnSaveTermClick()
     if (name.empty())
         return;
     flush_terminal();
-    tell_if_log_not_saved(QuorUtils::save_file(name, (mmoRXtx->toPlainText() + '\n').toLatin1().toStdString()));
+    tell_if_log_not_saved(QuorUtils::save_file(name, QuorUtils::Named::by_operator,
+                                               (mmoRXtx->toPlainText() + '\n').toLatin1().toStdString()));
 }
 
 void DebugPage::cbENtermClick()

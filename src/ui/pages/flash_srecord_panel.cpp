@@ -152,7 +152,8 @@ void FlashSrecordPanel::btnSRecClick()
 void FlashSrecordPanel::btnFlashClick()
 {
     show_confirmation(false);
-    FlashUploadHost host{host_.terminal_lines, folder_.empty() ? platform::data_folder() : folder_};
+    FlashUploadHost host{host_.keep_terminal_lines, host_.terminal_lines,
+                         folder_.empty() ? platform::data_folder() : folder_};
     program_flash(ctx_.link, ctx_.view, programmer_, host);
 }
 

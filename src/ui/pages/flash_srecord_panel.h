@@ -23,6 +23,7 @@ namespace qdeck {
 // What the panels of the FLASH tab reach of the Debug page.
 struct FlashTabHost {
     std::function<void(const std::string&)> terminal_line;
+    std::function<void()> keep_terminal_lines;                // see FlashUploadHost
     std::function<std::vector<std::string>()> terminal_lines;
     std::function<void(bool)> show_utilities; // pnlFutils, hidden while pnlFlashNFO shows
 };

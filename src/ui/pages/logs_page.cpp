@@ -177,9 +177,10 @@ void LogsPage::save_log()
     const std::string& shown = shown_file();
     std::error_code ec;
     if (std::filesystem::is_regular_file(shown, ec))
-        tell_if_log_not_saved(QuorUtils::copy_file_safely(shown, target));
+        tell_if_log_not_saved(QuorUtils::copy_file_safely(shown, target, QuorUtils::Named::by_operator));
     else
-        tell_if_log_not_saved(QuorUtils::save_file(target, binding::to_latin1(memo_eas_log->toPlainText())));
+        tell_if_log_not_saved(QuorUtils::save_file(target, QuorUtils::Named::by_operator,
+                                                   binding::to_latin1(memo_eas_log->toPlainText())));
 }
 
 void LogsPage::clear_log()
@@ -188,7 +189,8 @@ void LogsPage::clear_log()
         return;
     fill_->stop();
     memo_eas_log->clear();
-    const QuorUtils::SaveResult saved = QuorUtils::save_file(shown_file(), std::string_view());
+    const QuorUtils::SaveResult saved =
+        QuorUtils::save_file(shown_file(), QuorUtils::Named::by_program, std::string_view());
     tell_if_log_not_saved(saved);
     if (!saved)
         show_log_file(); // the file was kept: so is what it shows
