@@ -100,15 +100,17 @@ enum class LoadResult {
     unreadable,    // held by another program, no permission, not a regular file or an I/O error: defaults,
                    // and the file is not written until it is loaded again
 };
+// A name without a file beside the whole new file of a save cut off before its
+// last rename takes that file.
 LoadResult load_site(const std::string& name);
 // True for a site file that was loaded, whole or damaged.
 bool load_site_file(const std::string& name);
 // Writes every record into a new file and renames it over the old one only when
 // it is whole. Refuses to replace a file that is held elsewhere, cannot be read
 // or written, or could not be read when it was loaded; a file there that is not
-// a site file, or a damaged one, is moved aside first. A link is followed: the
-// file it names is replaced and the link stays (a link that leaves the data
-// folder is refused).
+// a site file, or a damaged one, is kept aside first, standing at its name
+// until the new file replaces it. A link is followed: the file it names is
+// replaced and the link stays (a link that leaves the data folder is refused).
 bool save_site_file(const std::string& name);
 
 // Why the last load or save of a site file, or write of a section, failed or
