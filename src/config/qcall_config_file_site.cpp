@@ -245,7 +245,8 @@ bool load_site_file(const std::string& name)
     return r == LoadResult::loaded || r == LoadResult::damaged;
 }
 
-bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill)
+bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill,
+                     std::string_view aside_suffix)
 {
     set_error({});
     if (name.empty())
@@ -296,7 +297,7 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
     // new one replaces it in one rename: the name is never without a file.
     std::string aside;
     if (ok && keep_old) {
-        aside = file_keep_aside(target);
+        aside = file_keep_aside(target, aside_suffix);
         if (aside.empty()) {
             set_error(describe_failure("Cannot keep aside", target, errno));
             ok = false;
@@ -318,7 +319,7 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
     return true;
 }
 
-bool save_site_file(const std::string& name)
+bool save_site_file(const std::string& name, std::string_view aside_suffix)
 {
     // The record saves clear their changed flags as they go: a save that is
     // thrown away puts the working configuration back as it found it, so every
@@ -330,7 +331,7 @@ bool save_site_file(const std::string& name)
                 return false;
         }
         return true;
-    });
+    }, aside_suffix);
     if (!ok)
         config::working_config() = *before;
     return ok;
