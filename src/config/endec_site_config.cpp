@@ -154,15 +154,16 @@ bool save_site_info(const std::string& file_name, int count, SiteAddressTable& t
     }
     ok = file_close(f) && ok;
     // A count of 0 still leaves the header-only file the caller asked for.
+    // The unreadable list is kept aside while it still stands at its name.
     std::string aside;
     if (ok && table.keep_aside == file_name && (file_exists(file_name) || directory_exists(file_name))) {
-        aside = file_move_aside(file_name);
+        aside = file_keep_aside(file_name);
         ok = !aside.empty();
     }
     if (ok && !file_rename(temp, file_name)) {
         ok = false;
         if (!aside.empty())
-            file_rename(aside, file_name);
+            ::unlink(aside.c_str());
     }
     if (!ok) {
         ::unlink(temp.c_str());

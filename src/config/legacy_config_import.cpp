@@ -5,11 +5,6 @@
 
 #include "config/legacy_dvs_config.h"
 #include "config/working_config.h"
-#include "platform/data_folder.h"
-#include "util/quor_utils_file.h"
-
-#include <cstdio>
-#include <sys/stat.h>
 
 namespace qcall_config_file {
 
@@ -104,19 +99,12 @@ bool import_legacy_site_file(const std::string& file_name)
 {
     if (!import_legacy_database(file_name))
         return false;
-    // The database is kept under a name that says what it is, and the imported
-    // configuration becomes the site file, so nothing later reads, replaces or
-    // moves the database as a damaged site file.
+    // The imported configuration becomes the site file and the database is
+    // kept aside under a name that says what it is, so nothing later reads,
+    // replaces or moves it as a damaged site file. A save that fails leaves the
+    // database at its name, to be imported again.
     // Through a link, the file it names is replaced and the link stays.
-    const std::string target = platform::link_target(file_name);
-    const std::string kept = QuorUtils::file_move_aside(target, ".older");
-    if (kept.empty())
-        return true;
-    if (!save_site_file(target)) {
-        struct stat st {};
-        if (lstat(target.c_str(), &st) != 0)
-            std::rename(kept.c_str(), target.c_str());
-    }
+    save_site_file(file_name, ".older");
     return true;
 }
 

@@ -68,7 +68,7 @@ std::shared_ptr<SectionIndex> index_sections(const tConfigFileContext& ctx, cons
     int64_t pos = kHeaderSize;
     for (int32_t seen = 0; seen < ctx.section_count && pos < end; ++seen) {
         if (end - pos < int64_t(kSectionHeaderSize)) {
-            index->damaged = true;
+            index->damaged = index->cut_short = true;
             return index;
         }
         if (pos < buf_pos || pos + int64_t(kSectionHeaderSize) > buf_pos + buf_len) {
@@ -84,9 +84,12 @@ std::shared_ptr<SectionIndex> index_sections(const tConfigFileContext& ctx, cons
         tConfigSectionHeader h{};
         std::memcpy(&h, buf.data() + (pos - buf_pos), sizeof h);
         const uint32_t version = h.version, size = h.size;
-        if (version < 1 || size < 1 || size > kMaxSectionSize ||
-            pos + int64_t(kSectionHeaderSize) + int64_t(size) > end) {
+        if (version < 1 || size < 1 || size > kMaxSectionSize) {
             index->damaged = true;
+            return index;
+        }
+        if (pos + int64_t(kSectionHeaderSize) + int64_t(size) > end) {
+            index->damaged = index->cut_short = true;
             return index;
         }
         index->first.try_emplace(SectionIndex::key(h.magic_a, h.magic_b), SectionIndex::Entry{pos, h});
@@ -114,7 +117,7 @@ bool is_damaged(const tConfigFileContext& ctx) { return ctx.sections && ctx.sect
 void mark_unread(const tConfigFileContext& ctx, uint32_t version)
 {
     if (ctx.sections && version != 0)
-        ctx.sections->unread = true;
+        ctx.sections->unread = ctx.sections->newer = true;
 }
 
 bool close(tConfigFileContext& ctx)
@@ -228,7 +231,8 @@ uint32_t read_section(uint32_t min_size, std::span<uint8_t> buffer, uint32_t mag
     tConfigSectionHeader h{};
     find_section(ctx, false, h, magic_b, magic_a);
     if (h.size < min_size) {
-        mark_unread(ctx, h.version); // a short section is there; an absent one has no version
+        if (h.version != 0 && ctx.sections) // a short section is there; an absent one has no version
+            ctx.sections->unread = ctx.sections->short_section = true;
         return 0;
     }
     const size_t n = std::min<size_t>(h.size, buffer.size());

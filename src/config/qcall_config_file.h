@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace qcall_config_file {
 
@@ -100,16 +101,19 @@ enum class LoadResult {
     unreadable,    // held by another program, no permission, not a regular file or an I/O error: defaults,
                    // and the file is not written until it is loaded again
 };
+// A name without a file beside the whole new file of a save cut off before its
+// last rename takes that file.
 LoadResult load_site(const std::string& name);
 // True for a site file that was loaded, whole or damaged.
 bool load_site_file(const std::string& name);
 // Writes every record into a new file and renames it over the old one only when
 // it is whole. Refuses to replace a file that is held elsewhere, cannot be read
 // or written, or could not be read when it was loaded; a file there that is not
-// a site file, or a damaged one, is moved aside first. A link is followed: the
-// file it names is replaced and the link stays (a link that leaves the data
-// folder is refused).
-bool save_site_file(const std::string& name);
+// a site file, or a damaged one, is kept aside first, standing at its name
+// until the new file replaces it, under `name` + `aside_suffix` (the next free
+// one of that series). A link is followed: the file it names is replaced and
+// the link stays (a link that leaves the data folder is refused).
+bool save_site_file(const std::string& name, std::string_view aside_suffix = ".bad");
 
 // Why the last load or save of a site file, or write of a section, failed or
 // was refused; empty after one that succeeded.
@@ -117,8 +121,9 @@ const std::string& last_error();
 
 // Writes a whole new file at `name` through `fill`, which gets a freshly created
 // site file (header only) and returns whether it wrote everything; the checks
-// and the move-aside of save_site_file apply.
-bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill);
+// and the keeping aside of save_site_file apply.
+bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill,
+                     std::string_view aside_suffix = ".bad");
 
 // A site file that is a link to a file outside the data folder
 // (platform::links_outside_data_folder) is never read, moved aside, changed or

@@ -17,8 +17,11 @@ struct SectionIndex {
     };
     std::unordered_map<uint64_t, Entry> first; // by magic pair; the first section of a pair wins
     bool damaged = false;     // the walk ended on damage before the end of the file
+    bool cut_short = false;   // ... because the file ends inside a section
     bool read_failed = false; // a read of the file failed (an I/O error or a lock held elsewhere)
-    bool unread = false;      // a section was there that no load could take (a newer version, too short)
+    bool unread = false;      // a section was there that no load could take:
+    bool newer = false;       // ... of a version no load takes (a newer program's)
+    bool short_section = false; // ... shorter than its record
     std::string path;         // the file as opened
 
     static uint64_t key(uint32_t magic_a, uint32_t magic_b) { return uint64_t(magic_a) << 32 | magic_b; }

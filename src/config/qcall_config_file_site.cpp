@@ -65,6 +65,52 @@ void create_new(const std::string& name, tConfigFileContext& ctx)
     ctx.sections->path = name;
 }
 
+// What a load found that it could not take, as the operator reads it; "" for a whole file.
+std::string findings(const SectionIndex& found)
+{
+    std::vector<std::string> said;
+    if (found.cut_short)
+        said.emplace_back("is cut short");
+    else if (found.damaged)
+        said.emplace_back("is damaged");
+    if (found.newer)
+        said.emplace_back("holds settings written by a newer program");
+    if (found.short_section)
+        said.emplace_back("holds settings that were cut short");
+    std::string text;
+    for (const std::string& s : said)
+        text += (text.empty() ? "" : " and ") + s;
+    return text;
+}
+
+// The new file of a save cut off before its last rename, when the name has no
+// file: taken as the site file when the load reads all of it. The records are
+// left as that check loaded them.
+bool take_finished_save(const std::string& name)
+{
+    if (name.empty() || platform::links_outside_data_folder(name))
+        return false;
+    const std::string target = platform::link_target(name);
+    const std::string temp = sibling_name(target, ".new");
+    struct stat st {};
+    if (lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lstat(target.c_str(), &st) == 0)
+        return false;
+    tConfigFileContext ctx;
+    if (open_site_file(temp, ctx, false).found != Found::site_file)
+        return false;
+    bool whole = !is_damaged(ctx);
+    if (whole) {
+        for (const RecordUnit& u : record_units())
+            u.load(ctx);
+        whole = !ctx.sections->read_failed && !ctx.sections->unread;
+    }
+    close(ctx);
+    if (!whole || !file_rename(temp, target))
+        return false;
+    sync_folder_of(target);
+    return true;
+}
+
 } // namespace
 
 void refuse_until_loaded(const std::string& name)
@@ -144,7 +190,9 @@ LoadResult load_site(const std::string& name)
 {
     set_error({});
     tConfigFileContext ctx;
-    const Opened opened = open_site_file(name, ctx, true);
+    Opened opened = open_site_file(name, ctx, true);
+    if (opened.found == Found::absent && take_finished_save(name))
+        opened = open_site_file(name, ctx, true);
     switch (opened.found) {
     case Found::absent:
         set_all_defaults();
@@ -174,6 +222,7 @@ LoadResult load_site(const std::string& name)
     const bool read_failed = ctx.sections->read_failed;
     const bool damaged = is_damaged(ctx);
     const bool unread = ctx.sections->unread;
+    const std::string found = findings(*ctx.sections);
     close(ctx);
     if (read_failed) {
         // What was read before the failure is not kept beside defaults: the operator is told defaults are shown.
@@ -184,17 +233,10 @@ LoadResult load_site(const std::string& name)
     }
     allow_again(name);
     mark_holds_unread(name, unread);
-    if (damaged) {
-        set_error("The site file " + name + " is damaged: the settings behind the damage took their defaults.");
-        return LoadResult::damaged;
-    }
-    if (unread) {
-        set_error("The site file " + name +
-                  " holds settings this program cannot read (from a newer program, or cut short): they took their "
-                  "defaults, and the file is kept aside when it is saved.");
-        return LoadResult::damaged;
-    }
-    return LoadResult::loaded;
+    if (!damaged && !unread)
+        return LoadResult::loaded;
+    set_error("The site file " + name + " " + found + ": the settings this program cannot read took their defaults.");
+    return LoadResult::damaged;
 }
 
 bool load_site_file(const std::string& name)
@@ -203,7 +245,8 @@ bool load_site_file(const std::string& name)
     return r == LoadResult::loaded || r == LoadResult::damaged;
 }
 
-bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill)
+bool save_whole_file(const std::string& name, const std::function<bool(tConfigFileContext&)>& fill,
+                     std::string_view aside_suffix)
 {
     set_error({});
     if (name.empty())
@@ -225,8 +268,8 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
     {
         tConfigFileContext probe;
         const Opened opened = open_site_file(target, probe, false);
-        keep_old = opened.found == Found::not_site_file || is_damaged(probe) || holds_unread(name) ||
-                   holds_unread(target);
+        keep_old = opened.found != Found::absent && (opened.found == Found::not_site_file || is_damaged(probe) ||
+                                                     holds_unread(name) || holds_unread(target));
         close(probe);
         if (opened.found == Found::unavailable) {
             set_error(describe_failure("Cannot save", target, opened.error));
@@ -250,11 +293,13 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
         set_error(describe_failure("Cannot write", temp, errno));
         ok = false;
     }
+    // The old file is kept aside while it still stands at its name, and the
+    // new one replaces it in one rename: the name is never without a file.
     std::string aside;
     if (ok && keep_old) {
-        aside = file_move_aside(target);
+        aside = file_keep_aside(target, aside_suffix);
         if (aside.empty()) {
-            set_error(describe_failure("Cannot move aside", target, errno));
+            set_error(describe_failure("Cannot keep aside", target, errno));
             ok = false;
         }
     }
@@ -262,7 +307,7 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
         set_error(describe_failure("Cannot save", target, errno));
         ok = false;
         if (!aside.empty())
-            file_rename(aside, target); // put the old file back; it stays aside when that fails
+            ::unlink(aside.c_str()); // the old file is still in its place
     }
     if (!ok) {
         ::unlink(temp.c_str());
@@ -274,7 +319,7 @@ bool save_whole_file(const std::string& name, const std::function<bool(tConfigFi
     return true;
 }
 
-bool save_site_file(const std::string& name)
+bool save_site_file(const std::string& name, std::string_view aside_suffix)
 {
     // The record saves clear their changed flags as they go: a save that is
     // thrown away puts the working configuration back as it found it, so every
@@ -286,7 +331,7 @@ bool save_site_file(const std::string& name)
                 return false;
         }
         return true;
-    });
+    }, aside_suffix);
     if (!ok)
         config::working_config() = *before;
     return ok;

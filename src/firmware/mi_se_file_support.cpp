@@ -281,8 +281,11 @@ int32_t extract_entry(const std::string& package_file, const tSeFileDescription&
     bool written = !tagged || QuorUtils::file_write(out, tag, 0, QuorUtils::from_start);
     written = written && copy_data(package.get(), entry.data_offset, out, tagged ? tag.size() : 0, length);
     written = QuorUtils::file_close(out) && written;
-    if (!written || !written_checksum_matches(path, entry, tagged))
+    if (!written || !written_checksum_matches(path, entry, tagged)) {
+        // What was written is not the entry: nothing may take it for one.
+        fs::remove(path, ec);
         return 0;
+    }
     return entry.data_length;
 }
 

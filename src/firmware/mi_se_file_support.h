@@ -99,7 +99,7 @@ bool plain_entry_name(std::string_view name);
 // Copies the entry's data (after its tag when the entry asks for it) into a new
 // file of the entry's name in `folder`, a folder the caller made for it.
 // Returns the entry's data length when the file's checksum matches the
-// entry's, else 0; the file stays on disk either way.
+// entry's, else 0; a file it began and could not finish is removed.
 int32_t extract_entry(const std::string& package_file, const tSeFileDescription& entry, const std::string& folder);
 
 } // namespace miSeFileSupport

@@ -3,12 +3,12 @@
 #include "config/working_config.h"
 #include "link/device_operation.h"
 #include "platform/prompts.h"
-#include "platform/data_folder.h"
 #include "util/quor_utils_file.h"
 #include "util/quor_utils_save.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 namespace event_log {
@@ -21,12 +21,15 @@ uint32_t be16(const Bytes& b, size_t at) { return at + 1 < b.size() ? uint32_t(b
 uint32_t be32(const Bytes& b, size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
 
 // The device-log file, closed on every way out. A link at its name is not
-// opened: `refusal` says why.
+// opened: `refusal` says why. Anything else that is not a regular file (a
+// folder, a FIFO) fails to open as any unopenable file does.
 class LogFile {
 public:
     explicit LogFile(const std::string& name)
         : handle_(QuorUtils::open_for_append(name, QuorUtils::Named::by_program, refusal_))
     {
+        if (!handle_ && !std::filesystem::is_symlink(name))
+            refusal_.clear();
     }
     ~LogFile() { QuorUtils::file_close(handle_); }
     LogFile(const LogFile&) = delete;
@@ -54,7 +57,8 @@ public:
         return find_marker(QuorUtils::file_read_string(handle_, int64_t(tail), -int64_t(tail), QuorUtils::from_end),
                            size);
     }
-    void cut_at(int64_t offset) { QuorUtils::file_truncate(handle_, offset, QuorUtils::from_start); }
+    // False (errno set) when the file could not be cut there.
+    bool cut_at(int64_t offset) { return QuorUtils::file_truncate(handle_, offset, QuorUtils::from_start) == offset; }
 
 private:
     std::string refusal_;
@@ -68,11 +72,20 @@ Outcome cannot_open(const LogFile& file)
     return Outcome::file_error;
 }
 
+// How the end of the file was left after a write that did not reach it.
+struct FileEnd {
+    bool cut_short = false;   // the cut back to the last whole record failed
+    bool marker_lost = false; // the marker could not be written again
+};
+
 // A write that did not reach the file ends the download.
-void report_write_failure(const std::string& name, int err)
+void report_write_failure(const std::string& name, int err, FileEnd end)
 {
-    platform::inform(text::kFailedTitle, std::string(text::kWriteFailed) + "\n\n" +
-                                             QuorUtils::save_error_text(name, err));
+    std::string said = text::kWriteFailed;
+    if (end.cut_short)
+        said += std::string("\n") + text::kCutShortLeft;
+    said += std::string("\n") + (end.marker_lost ? text::kMarkerLost : text::kNextTakesTheRest);
+    platform::inform(text::kFailedTitle, said + "\n\n" + QuorUtils::save_error_text(name, err));
 }
 
 // The marker of the file, read without changing it (the file may be absent).
@@ -177,8 +190,8 @@ Outcome EventLog::Download::text_road()
         return cannot_open(file);
     // The marker that counts is the one at the end of the file now.
     const std::optional<FoundMarker> cut = file.marker();
-    if (cut)
-        file.cut_at(cut->offset);
+    if (cut && !file.cut_at(cut->offset)) // else the records would follow the old marker
+        return cannot_open(file);
 
     // Where the last record that is wholly in the file ends, and which it was:
     // a failed write cuts the file back there and marks it.
@@ -255,8 +268,12 @@ Outcome EventLog::Download::text_road()
     // the old marker stands again, else the marker names the last one taken.
     // After a lost link or a failed write it names the last record wholly
     // in the file, so that the next download starts right after it.
+    FileEnd left;
     if (write_error || lost) {
-        file.cut_at(whole_end);
+        if (!file.cut_at(whole_end)) {
+            left.cut_short = true;
+            write_error = write_error ? write_error : errno;
+        }
         index = whole_index + 1;
         last_stamp = whole_stamp;
     }
@@ -270,13 +287,14 @@ Outcome EventLog::Download::text_road()
     if (!write_error && !file.append(end))
         write_error = errno;
     if (write_error) {
-        file.cut_at(whole_end);
-        file.append(end); // space the cut gave back may take it
+        if (!file.cut_at(whole_end))
+            left.cut_short = true;
+        left.marker_lost = !file.append(end); // space the cut gave back may take it
     }
     if (!file.close() && !write_error)
         write_error = errno ? errno : EIO;
     if (write_error) {
-        report_write_failure(request_.log_file, write_error);
+        report_write_failure(request_.log_file, write_error, left);
         return Outcome::file_error;
     }
     if (aborted) {
@@ -334,12 +352,13 @@ Outcome EventLog::Download::record_road()
             error_index = i;
         }
     }
+    FileEnd left;
     if (write_error)
-        file.cut_at(whole_end);
+        left.cut_short = !file.cut_at(whole_end);
     if (!file.close() && !write_error)
         write_error = errno ? errno : EIO;
     if (write_error) {
-        report_write_failure(request_.log_file, write_error);
+        report_write_failure(request_.log_file, write_error, left);
         return Outcome::file_error;
     }
     if (outcome == Outcome::aborted)

@@ -60,8 +60,11 @@ inline constexpr const char* kNoNewLogs = "There are no new logs available in th
 inline constexpr const char* kNoNewFiltered = " that match the requested log types";
 inline constexpr const char* kFileError =
     "Encountered an error when opening the log file - cannot open the log file.";
-inline constexpr const char* kWriteFailed = "The log file could not be written: the download was stopped.\nThe "
-                                            "records not saved are downloaded again next time.";
+inline constexpr const char* kWriteFailed = "The log file could not be written: the download was stopped.";
+inline constexpr const char* kNextTakesTheRest = "The records not saved are downloaded again next time.";
+inline constexpr const char* kCutShortLeft = "A record cut short is left at its end.";
+inline constexpr const char* kMarkerLost =
+    "Its last-log marker could not be written: the next download fetches every record again.";
 inline constexpr const char* kAborted = "Log Download Aborted by the User";
 inline constexpr const char* kAbortedTitle = "Log Download Aborted";
 inline constexpr const char* kEraseWarningTitle = "Warning - About to Delete the Internal Encoder/Decoder Log";

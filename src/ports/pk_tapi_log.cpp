@@ -1,10 +1,12 @@
 #include "platform/data_folder.h"
+#include "ports/pk_except.h"
 #include "ports/pk_tapi.h"
+#include "util/quor_utils_file.h"
 
 #include <QDateTime>
 #include <QSettings>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <unistd.h>
 
 namespace PkTapi {
@@ -40,15 +42,22 @@ void TPkTapiLog::UpdateLog(TTapiLogCode log)
 {
     if (log == ltapiNone || !TapiDevice || TapiHistoryName.empty())
         return;
-    std::ofstream out(in_data_folder(TapiHistoryName), std::ios::app);
-    if (!out)
-        return;
-    out << QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString() << " : " << event_text(log);
+    std::string line =
+        QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString() + " : " + event_text(log);
     if (log == ltapiDial)
-        out << TapiDevice->Number();
-    out << '\n';
-    if (log == ltapiCallFinish)
-        out << '\n';
+        line += TapiDevice->Number();
+    line += log == ltapiCallFinish ? "\n\n" : "\n";
+    // A line that did not reach the file is raised, as every failure of the library is.
+    QuorUtils::FileHandle h =
+        QuorUtils::file_open(in_data_folder(TapiHistoryName), QuorUtils::access_read_write, QuorUtils::share_read);
+    bool written = h && QuorUtils::file_write_string(h, line, 0, QuorUtils::from_end);
+    int err = written ? 0 : errno;
+    if (!QuorUtils::file_close(h) && written) {
+        written = false;
+        err = errno;
+    }
+    if (!written)
+        PkExcept::RaiseForErrorCode(this, PkExcept::ecGeneralFailure, err);
 }
 
 namespace TapiRegistry {

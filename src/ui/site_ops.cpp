@@ -215,17 +215,17 @@ bool save_before_leaving(SiteHost& host)
                                    platform::PromptIcon::warning);
 }
 
-void report_load_result(LoadResult result, const std::string& file)
+void report_load_result(LoadResult result, const std::string& file, const std::string& found)
 {
     std::string text;
     switch (result) {
     case LoadResult::unreadable:
-        text = "The configuration file " + file + " could not be read (" + error_or("unreadable") +
+        text = "The configuration file " + file + " could not be read (" + (found.empty() ? "unreadable" : found) +
             ").\n\nDefault settings are shown; the file is left as it is and is not written.";
         break;
     case LoadResult::damaged:
-        text = error_or("The configuration file " + file + " is damaged.") +
-            "\n\nThe damaged file is kept aside when the configuration is saved.";
+        text = (found.empty() ? "The configuration file " + file + " is damaged." : found) +
+            "\n\nThe file is kept aside when the configuration is saved.";
         break;
     case LoadResult::not_site_file:
         text = "The file " + file + " is not a QuorDECK configuration file.\n\nIt was kept aside and default "
@@ -244,6 +244,7 @@ LoadResult switch_site(SiteHost& host, const std::string& name)
     call(host.disconnect_link);
     state.query_in_progress = state.starting_up = true;
     const LoadResult loaded = qcall_config_file::load_site(state.site.cfg_file);
+    const std::string found = qcall_config_file::last_error();
     if (!name.empty() && put_site_name(name.substr(0, kRecordSiteNameCapacity)))
         state.config_changed = true;
     call(host.refresh_pages);
@@ -252,7 +253,7 @@ LoadResult switch_site(SiteHost& host, const std::string& name)
     if (qcall_config_file::save_site_file(state.site.cfg_file))
         state.config_changed = false;
     state.show_changed_indicator(false);
-    report_load_result(loaded, state.site.cfg_file);
+    report_load_result(loaded, state.site.cfg_file, found);
     return loaded;
 }
 
@@ -413,17 +414,20 @@ void import_config(SiteHost& host, const std::string& chosen)
     call(host.disconnect_link);
     state.query_in_progress = true;
     LoadResult loaded = LoadResult::loaded;
-    if (kind == FileKind::site_file)
+    std::string found;
+    if (kind == FileKind::site_file) {
         loaded = qcall_config_file::load_site(state.site.cfg_file);
-    else
+        found = qcall_config_file::last_error();
+    } else {
         load_older(chosen, kind);
+    }
     put_site_name(state.site.name.substr(0, kRecordSiteNameCapacity));
     call(host.refresh_pages);
     state.query_in_progress = false;
     if (qcall_config_file::save_site_file(state.site.cfg_file))
         state.config_changed = false;
     state.show_changed_indicator(false);
-    report_load_result(loaded, state.site.cfg_file);
+    report_load_result(loaded, state.site.cfg_file, found);
 }
 
 std::string older_site_name(const std::string& row_name, int index)

@@ -41,8 +41,9 @@ SaveOutcome save_changed_config(SiteHost& host);
 // says whether to discard them (true) or stay on the site (false).
 bool save_before_leaving(SiteHost& host);
 
-// Shows what went wrong with a site file that did not load whole.
-void report_load_result(qcall_config_file::LoadResult result, const std::string& file);
+// Shows what went wrong with a site file that did not load whole; `found` is
+// what the load said (its last_error), taken before a save replaces it.
+void report_load_result(qcall_config_file::LoadResult result, const std::string& file, const std::string& found);
 
 qcall_config_file::LoadResult switch_site(SiteHost& host, const std::string& name);
 

@@ -64,9 +64,10 @@ void run_startup(SiteHost& host, const StartupHooks& hooks)
 
     // The default file names the site of the last run.
     const auto default_loaded = qcall_config_file::load_site(state.site.cfg_file);
+    const std::string default_found = qcall_config_file::last_error();
     system_config::validate(config::working_config().system.rec);
     qcall_config_file::save_site_file(state.site.cfg_file);
-    report_load_result(default_loaded, state.site.cfg_file);
+    report_load_result(default_loaded, state.site.cfg_file, default_found);
 
     auto& main = config::working_config().main.rec;
     const std::string stored = record_text::peek(main.site_name);
@@ -77,13 +78,14 @@ void run_startup(SiteHost& host, const StartupHooks& hooks)
         platform::inform(kFileErrorTitle, refused_site_name_text(stored), platform::PromptIcon::warning);
     set_site_files(state, name);
     const auto site_loaded = qcall_config_file::load_site(state.site.cfg_file);
+    const std::string site_found = qcall_config_file::last_error();
     // A site whose file was missing starts under its own name.
     if (refused || record_text::peek(main.site_name).empty())
         put_site_name(name.substr(0, kRecordSiteNameCapacity));
     qcall_config_file::save_site_file(state.site.cfg_file);
     if (refused)
         save_default_config(state); // the next start opens the default site without asking again
-    report_load_result(site_loaded, state.site.cfg_file);
+    report_load_result(site_loaded, state.site.cfg_file, site_found);
 
     auto& sites = endec_site_config::SiteAddresses();
     endec_site_config::load_site_info(in_folder(state.program_dir, endec_site_config::kFileName), sites);

@@ -1,5 +1,7 @@
 #include "util/quor_utils_file.h"
 
+#include "util/quor_utils_file_copy.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -225,6 +227,10 @@ int64_t file_size(FileHandle h)
 
 int64_t file_truncate(FileHandle h, int64_t offset, int origin)
 {
+    if (const int err = injected_fault(FileOp::truncate)) {
+        errno = err;
+        return -1;
+    }
     const int64_t pos = seek(h, offset, origin);
     if (pos < 0 || ftruncate(h.fd, off_t(pos)) != 0)
         return -1;
@@ -384,15 +390,60 @@ std::string sibling_name(const std::string& path, const std::string& suffix)
     return folder + base.substr(0, keep) + tag + suffix;
 }
 
-std::string file_move_aside(const std::string& name, std::string_view suffix)
+namespace {
+
+// The name of the `index`th file aside in the series of `name` and `suffix`.
+std::string aside_name(const std::string& name, std::string_view suffix, int index)
 {
-    for (int i = 0; i < 1000; ++i) {
-        // GCC 12 takes the inlined insert of a literal in front of a string for an overlapping copy (GCC bug 105651).
+    // GCC 12 takes the inlined insert of a literal in front of a string for an overlapping copy (GCC bug 105651).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
-        const std::string target =
-            sibling_name(name, std::string(suffix) + (i ? "." + std::to_string(i) : std::string()));
+    return sibling_name(name, std::string(suffix) + (index ? "." + std::to_string(index) : std::string()));
 #pragma GCC diagnostic pop
+}
+
+constexpr int kAsideNames = 1000;
+
+// A second name for a file, never replacing anything.
+bool link_no_replace(const std::string& from, const std::string& to)
+{
+    if (const int err = injected_fault(FileOp::link)) {
+        errno = err;
+        return false;
+    }
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+// File systems that keep no second names.
+bool links_unsupported(int err) { return err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS; }
+
+// Copies the whole of `from` into the new file `to`; false (errno set, `to` removed) on any failure.
+bool copy_new(const std::string& from, const std::string& to, int64_t size)
+{
+    FileHandle out = file_create_new(to);
+    if (!out)
+        return false;
+    FileHandle in = file_open(from, access_read, share_read_write);
+    bool ok = bool(in) && (size == 0 || file_copy_range(in, out, size) == size);
+    int err = ok ? 0 : (errno ? errno : EIO);
+    file_close(in);
+    if (!file_close(out) && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(to.c_str());
+        errno = err;
+    }
+    return ok;
+}
+
+} // namespace
+
+std::string file_move_aside(const std::string& name, std::string_view suffix)
+{
+    for (int i = 0; i < kAsideNames; ++i) {
+        const std::string target = aside_name(name, suffix, i);
         if (rename_no_replace(name, target)) {
             chmod(target.c_str(), 0600); // it may hold PINs; a failure leaves it as it was
             return target;
@@ -400,6 +451,37 @@ std::string file_move_aside(const std::string& name, std::string_view suffix)
         if (errno != EEXIST)
             return {};
     }
+    return {};
+}
+
+std::string file_keep_aside(const std::string& name, std::string_view suffix)
+{
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0)
+        return {};
+    // What is not a regular file (a FIFO, a folder) can be neither linked nor
+    // copied, and holds nothing a save could lose: it is moved.
+    if (!S_ISREG(st.st_mode))
+        return file_move_aside(name, suffix);
+    // It may hold PINs: what is kept aside is private.
+    bool link_it = (st.st_mode & 077) == 0;
+    for (int i = 0; i < kAsideNames; ++i) {
+        const std::string target = aside_name(name, suffix, i);
+        if (link_it) {
+            if (link_no_replace(name, target))
+                return target;
+            if (errno == EEXIST)
+                continue;
+            if (!links_unsupported(errno))
+                return {};
+            link_it = false;
+        }
+        if (copy_new(name, target, int64_t(st.st_size)))
+            return target;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
     return {};
 }
 

@@ -62,10 +62,16 @@ std::string sibling_name(const std::string& path, const std::string& suffix);
 // replacing an earlier one, and makes it private (0600); the new name, or ""
 // when it could not be moved.
 std::string file_move_aside(const std::string& name, std::string_view suffix = ".bad");
+// Keeps a file aside under the first free name of the same series while it
+// stays at its own name: a second link to it when it is private already, else
+// a private copy (so `name` keeps its mode). Anything but a regular file is
+// moved aside. Returns the name aside, or "" (errno set) when nothing could be
+// kept; a copy that failed is removed.
+std::string file_keep_aside(const std::string& name, std::string_view suffix = ".bad");
 
 // Test seam: a hook that can make file operations fail. It sees each operation
 // before it runs and returns 0 to let it run, or the errno value it fails with.
-enum class FileOp { open_write, write, fsync, close, rename, read };
+enum class FileOp { open_write, write, fsync, close, rename, read, truncate, link };
 using FileFaultHook = std::function<int(FileOp)>;
 class ScopedFileFaults {
 public:

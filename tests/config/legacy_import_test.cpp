@@ -6,9 +6,13 @@
 
 #include "legacy_db_fixtures.h"
 #include "record_bytes.h"
+#include "section_fixture.h"
 #include "support/temp_data_folder.h"
+#include "util/quor_utils_file.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 using namespace qcall_config_file;
@@ -276,6 +280,45 @@ TEST_F(LegacyImportTest, SiteFileThatIsAnOlderDatabaseIsImportedAndKeptAside)
     EXPECT_EQ(fixture::read_file(site + ".older"), older);
     EXPECT_EQ(fixture::read_file(site + ".older.1"), legacydb::database_635());
     EXPECT_EQ(val(config::working_config().snmp.rec.count), 2u);
+}
+
+// An import cut off before any of its file operations leaves the database or
+// the imported site file at the name: the next load imports or loads it.
+TEST_F(LegacyImportTest, AnImportCutOffAtAnyStepLeavesTheNameWithAFile)
+{
+    set_legacy_importer(import_legacy_site_file);
+    const Bytes older = legacydb::database_690();
+    const std::string site = write(older, "north.cfg");
+    std::vector<std::map<std::string, Bytes>> kills;
+    auto folder = [&] {
+        std::map<std::string, Bytes> files;
+        for (const auto& e : std::filesystem::directory_iterator(home.path()))
+            files[e.path().filename().string()] = fixture::read_file(e.path().string());
+        return files;
+    };
+    {
+        // Before each step that makes, finishes or names a file (the writes
+        // between them only grow the new file, which the site file tests cut).
+        using QuorUtils::FileOp;
+        QuorUtils::ScopedFileFaults watch([&](FileOp op) {
+            if (op == FileOp::open_write || op == FileOp::fsync || op == FileOp::rename || op == FileOp::link)
+                kills.push_back(folder());
+            return 0;
+        });
+        EXPECT_FALSE(load_site_file(site));
+    }
+    const auto imported = snapshot();
+    kills.push_back(folder());
+    for (size_t k = 0; k < kills.size(); ++k) {
+        SCOPED_TRACE("cut off at state " + std::to_string(k));
+        for (const auto& e : std::filesystem::directory_iterator(home.path()))
+            std::filesystem::remove(e.path());
+        for (const auto& [name, bytes] : kills[k])
+            legacydb::write_file(home.file(name), bytes);
+        config::reset_working_config();
+        EXPECT_NE(load_site(site), LoadResult::missing);
+        EXPECT_EQ(snapshot(), imported);
+    }
 }
 
 TEST_F(LegacyImportTest, SiteFileLinkedToAnOlderDatabaseStaysALinkToTheImportedSiteFile)

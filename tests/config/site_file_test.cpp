@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -775,4 +776,145 @@ TEST_F(SiteFile, ManyTinySectionsLoadInLinearTime)
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), pattern(3, 40));
     EXPECT_LT(took, std::chrono::seconds(2)) << "a walk that is not linear takes far longer";
+}
+
+namespace {
+
+using Folder = std::map<std::string, Bytes>; // file name -> bytes
+
+Folder folder_of(const std::string& path)
+{
+    Folder files;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        files[e.path().filename().string()] = read_file(e.path().string());
+    return files;
+}
+
+void put_folder(const std::string& path, const Folder& files)
+{
+    const auto folder = std::filesystem::path(path).parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove(e.path());
+    for (const auto& [name, bytes] : files)
+        write_file((folder / name).string(), bytes);
+}
+
+} // namespace
+
+// A save that keeps the old file aside, cut off before any of its steps: the
+// next start finds the old file or the new one, never the defaults.
+TEST_F(SiteFile, ASaveCutOffAtAnyStepLeavesTheOldFileOrTheNew)
+{
+    const Bytes old = golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40)) +
+                      golden_section(0x54694573, 0x436F556E, 1, pattern(101, 40)) + Bytes(20, 0); // damaged
+    struct Case {
+        const char* what;
+        mode_t mode;
+    };
+    for (const Case c : {Case{"a private file, linked aside", 0600}, Case{"a shared file, copied aside", 0644}}) {
+        SCOPED_TRACE(c.what);
+        put_folder(path, {});
+        write_file(path, old);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(load_site(path), LoadResult::damaged);
+        std::memset(rec_a.b, 0x5A, sizeof rec_a.b);
+        std::vector<Folder> kills; // the folder as a kill before each file operation leaves it
+        {
+            QuorUtils::ScopedFileFaults watch([&](FileOp) {
+                kills.push_back(folder_of(path));
+                return 0;
+            });
+            ASSERT_TRUE(save_site_file(path));
+        }
+        kills.push_back(folder_of(path));
+        EXPECT_EQ(read_file(path + ".bad"), old);
+        struct stat st {};
+        ASSERT_EQ(stat((path + ".bad").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+        for (size_t k = 0; k < kills.size(); ++k) {
+            SCOPED_TRACE("cut off before file operation " + std::to_string(k));
+            put_folder(path, kills[k]);
+            std::memset(rec_a.b, 0, sizeof rec_a.b);
+            const LoadResult r = load_site(path);
+            ASSERT_TRUE(r == LoadResult::loaded || r == LoadResult::damaged) << int(r);
+            EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), r == LoadResult::loaded ? Bytes(40, 0x5A) : pattern(1, 40));
+        }
+    }
+}
+
+// A start that finds no site file beside the new file of a save cut off
+// before its last rename takes that file when the load reads all of it.
+TEST_F(SiteFile, ANameWithoutAFileTakesAWholeNewFileBesideIt)
+{
+    std::memset(rec_a.b, 0x5A, sizeof rec_a.b);
+    ASSERT_TRUE(save_site_file(dir.file("made.cfg")));
+    const Bytes whole = read_file(dir.file("made.cfg"));
+    std::filesystem::remove(dir.file("made.cfg"));
+    const Bytes newer = golden_header() + golden_section(0x436F6E46, 0x4D61694E, 2, pattern(9, 40)) +
+                        golden_section(0x54694573, 0x436F556E, 1, pattern(5, 40));
+    struct Case {
+        const char* what;
+        Bytes new_file;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"whole", whole, true},
+        {"cut short", Bytes(whole.begin(), whole.end() - 10), false},
+        {"the header only", Bytes(whole.begin(), whole.begin() + 32), false},
+        {"not a site file", pattern(3, 200), false},
+        {"holding settings no load takes", newer, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_folder(path, {{"site.cfg.new", c.new_file}});
+        std::memset(rec_a.b, 0, sizeof rec_a.b);
+        EXPECT_EQ(load_site(path), c.taken ? LoadResult::loaded : LoadResult::missing);
+        EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), Bytes(40, c.taken ? 0x5A : 0xD0));
+        if (c.taken) {
+            EXPECT_EQ(read_file(path), whole);
+            EXPECT_TRUE(others_beside(path).empty());
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+    // A file at the name is never replaced by the new one beside it.
+    put_folder(path, {{"site.cfg", whole}, {"site.cfg.new", newer}});
+    EXPECT_EQ(load_site(path), LoadResult::loaded);
+    EXPECT_EQ(read_file(path), whole);
+}
+
+// What the load could not take is said as it was found.
+TEST_F(SiteFile, TheLoadSaysWhatItFoundInAFileKeptAside)
+{
+    const Bytes sec_a = golden_section(0x436F6E46, 0x4D61694E, 1, pattern(1, 40));
+    const Bytes sec_b = golden_section(0x54694573, 0x436F556E, 1, pattern(101, 40));
+    const Bytes whole = golden_header() + sec_a + sec_b;
+    Bytes garbage_header = whole;
+    garbage_header.insert(garbage_header.end(), 16, 0xEE);
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> said, not_said;
+    };
+    const Case cases[] = {
+        {"cut in a section", Bytes(whole.begin(), whole.end() - 10), {"is cut short"}, {"damaged", "newer"}},
+        {"a section header that cannot be one", garbage_header, {"is damaged"}, {"cut short", "newer"}},
+        {"a newer program's section", golden_header() + golden_section(0x436F6E46, 0x4D61694E, 2, pattern(9, 40)) + sec_b,
+         {"written by a newer program"}, {"damaged", "cut short"}},
+        {"a section shorter than its record", golden_header() + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(9, 20)),
+         {"holds settings that were cut short"}, {"damaged", "newer"}},
+        {"both", golden_header() + golden_section(0x436F6E46, 0x4D61694E, 2, pattern(9, 40)) +
+                     Bytes(sec_b.begin(), sec_b.end() - 5),
+         {"is cut short and holds settings written by a newer program"}, {"damaged"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path, c.file);
+        EXPECT_EQ(load_site(path), LoadResult::damaged);
+        for (const std::string& s : c.said)
+            EXPECT_NE(last_error().find(s), std::string::npos) << last_error();
+        for (const std::string& s : c.not_said)
+            EXPECT_EQ(last_error().find(s), std::string::npos) << last_error();
+    }
 }

@@ -213,6 +213,30 @@ TEST(SiteList, ListNotTakenWholeIsKeptAsideBeforeTheSave)
     }
 }
 
+// A kill at any step of a save that keeps the old list aside leaves a list at the name.
+TEST(SiteList, TheNameHoldsAListAtEveryStepOfASaveThatKeepsTheOldOneAside)
+{
+    testsupport::TempDataFolder dir;
+    const std::string path = dir.file(kFileName);
+    const Bytes old = list_of(3, {entry(0x0101A8C0, 1001), entry(0, 1)});
+    write_file(path, old);
+    auto table = std::make_unique<SiteAddressTable>();
+    clear_all(*table);
+    load_site_info(path, *table);
+    const int n = count_valid(*table);
+    int steps = 0;
+    {
+        QuorUtils::ScopedFileFaults watch([&](FileOp) {
+            ++steps;
+            EXPECT_TRUE(std::filesystem::is_regular_file(path)) << "before file operation " << steps;
+            return 0;
+        });
+        ASSERT_TRUE(save_site_info(path, n, *table));
+    }
+    EXPECT_EQ(read_file(path + ".bad"), old);
+    EXPECT_EQ(read_file(path), list_of(1, {entry(0x0101A8C0, 1001)}));
+}
+
 TEST(SiteList, FifoInPlaceOfTheListIsRefusedWithoutBlocking)
 {
     testsupport::TempDataFolder dir;

@@ -3,6 +3,7 @@
 #include "support/temp_data_folder.h"
 #include "util/byte_order.h"
 #include "util/quor_utils_checksum.h"
+#include "util/quor_utils_file.h"
 
 #include <filesystem>
 #include <functional>
@@ -289,6 +290,43 @@ TEST_F(PackageTest, ExtractionRefusesUnsafeTargets)
     changed.resize(package.entries[4].data_offset + 100);
     testsupport::write_bytes(path, changed);
     EXPECT_EQ(extract_entry(path, package.entries[4], dir), 0);
+}
+
+// An extraction that fails leaves no file behind, whatever step failed.
+TEST_F(PackageTest, AFailedExtractionLeavesNoFile)
+{
+    ASSERT_EQ(read(testsupport::build_package(testsupport::shipped_texts(), testsupport::shipped_entries()).bytes), 5);
+    const std::string dir = folder();
+    const tSeFileDescription tagged = package.entries[4], plain = package.entries[1];
+    ASSERT_EQ(tagged.flags & kFlagTagFirst, kFlagTagFirst);
+    using QuorUtils::FileOp;
+    struct Case {
+        const char* what;
+        const tSeFileDescription& entry;
+        FileOp op;
+        int nth; // the call of `op` that fails
+        bool changed_data;
+    };
+    const Case cases[] = {
+        {"the tag", tagged, FileOp::write, 1, false},
+        {"a piece of the data", plain, FileOp::write, 3, false},
+        {"the flush", plain, FileOp::fsync, 1, false},
+        {"the close", plain, FileOp::close, 1, false},
+        {"the checksum of what was written", plain, FileOp::read, 0, true},
+    };
+    const Bytes whole = testsupport::read_bytes(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = whole;
+        if (c.changed_data)
+            bytes[c.entry.data_offset + 5] ^= 1;
+        testsupport::write_bytes(path, bytes);
+        int calls = 0;
+        QuorUtils::ScopedFileFaults faults(
+            [&](FileOp op) { return op == c.op && c.nth != 0 && ++calls == c.nth ? ENOSPC : 0; });
+        EXPECT_EQ(extract_entry(path, c.entry, dir), 0);
+        EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
+    }
 }
 
 TEST_F(PackageTest, PackageAppendedToAProgramFile)

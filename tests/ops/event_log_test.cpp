@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -378,6 +380,84 @@ TEST_F(EventLogFaults, AFullFileSystemOnTheRecordRoadKeepsOnlyWholeRecords)
     const std::string text = read_file(log_file);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
     EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << text;
+}
+
+// A cut of the file or a write of its marker that fails is told, never taken for success.
+TEST_F(EventLogFaults, AnEndOfTheFileThatCannotBePutRightIsTold)
+{
+    struct Case {
+        const char* what;
+        bool record_road, earlier_download;
+        int writes_fit;      // writes that succeed before every later one fails
+        int writes_failing;  // how many fail then (0: all)
+        bool cuts_fail;
+        std::optional<std::string> title; // none: the program's title
+        std::string box_has;
+    };
+    const Case cases[] = {
+        {"the old marker cannot be cut off", false, true, 1000, 0, true, std::nullopt, event_log::text::kFileError},
+        {"the cut back to the last whole record fails", false, false, 3, 1, true, event_log::text::kFailedTitle,
+         "cut short"},
+        {"the marker cannot be written again", false, false, 3, 0, false, event_log::text::kFailedTitle,
+         "every record again"},
+        {"the record road's cut back fails", true, false, 2, 0, true, event_log::text::kFailedTitle, "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log_file);
+        device.model().with_state([&](simdevice::DeviceState& s) {
+            s.board.main_version = c.record_road ? 0x6005F : 0x70000;
+            return 0;
+        });
+        set_records(records(3, kStamp, c.record_road ? 0x1A : 51));
+        if (c.earlier_download) {
+            ASSERT_EQ(download(), event_log::Outcome::done);
+            set_records(records(6));
+        }
+        const std::string before = read_file(log_file);
+        prompts.expect_message(PromptAnswer::ok, c.title, c.box_has);
+        {
+            int writes = 0;
+            QuorUtils::ScopedFileFaults faults([&](QuorUtils::FileOp op) {
+                if (op == QuorUtils::FileOp::truncate && c.cuts_fail)
+                    return EIO;
+                if (op != QuorUtils::FileOp::write || ++writes <= c.writes_fit)
+                    return 0;
+                return c.writes_failing == 0 || writes <= c.writes_fit + c.writes_failing ? ENOSPC : 0;
+            });
+            EXPECT_EQ(download(), event_log::Outcome::file_error);
+        }
+        if (c.earlier_download) {
+            EXPECT_EQ(read_file(log_file), before) << "nothing is written behind the old marker";
+        }
+        EXPECT_TRUE(window.pages);
+        EXPECT_FALSE(window.dialog);
+    }
+}
+
+TEST_F(EventLogFaults, ALogFileThatCannotBeOpenedEndsWithTheOpenFailure)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& f) { std::filesystem::create_directory(f); }},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(log_file);
+        c.make(log_file);
+        set_records(records(3));
+        prompts.clear_calls();
+        prompts.expect_message(PromptAnswer::ok, {}, event_log::text::kFileError);
+        EXPECT_EQ(download(), event_log::Outcome::file_error);
+        ASSERT_FALSE(prompts.calls().empty());
+        EXPECT_EQ(prompts.calls().back().message.text, event_log::text::kFileError);
+        EXPECT_FALSE(std::filesystem::is_regular_file(log_file));
+    }
+    std::filesystem::remove_all(log_file);
 }
 
 // The log's name is the program's own: a link there is not followed,

@@ -8,9 +8,13 @@
 #include "support/fake_prompts.h"
 #include "support/simdevice/sim_device.h"
 #include "support/simdevice/sim_peer.h"
+#include "util/quor_utils_file.h"
 
 #include <QSettings>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -445,6 +449,47 @@ TEST(ModemDevice, KeepsItsHandleInTheDataFolderAndWritesTheCallHistoryThere)
         lines.push_back(line.empty() ? line : line.substr(line.find(" : ") + 3));
     EXPECT_EQ(lines, (std::vector<std::string>{"call started", "  dialing 555;0100", "  dial failed", "  dropped",
                                                "call finished", "", "  dial failed"}));
+}
+
+// A line of the call history that does not reach its file is raised to the
+// caller, and the device's own call goes on.
+TEST(ModemDevice, ACallHistoryLineThatCannotBeWrittenIsRaised)
+{
+    ModemBench b;
+    b.list_modem();
+    auto& device = b.make_device();
+    PkTapi::TPkTapiLog history;
+    history.TapiDevice = &device;
+    struct Case {
+        const char* what;
+        std::function<void()> make;             // set up before the line is written
+        std::optional<QuorUtils::FileOp> fails; // the file operation that fails
+    };
+    const std::string file = b.home.file("PKITTAPI.HIS");
+    const Case cases[] = {
+        {"a folder at its name", [&] { std::filesystem::create_directory(file); }, std::nullopt},
+        {"a full disk", [] {}, QuorUtils::FileOp::write},
+        {"a failed flush", [] {}, QuorUtils::FileOp::fsync},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        c.make();
+        QuorUtils::ScopedFileFaults faults([&](QuorUtils::FileOp op) { return op == c.fails ? ENOSPC : 0; });
+        EXPECT_THROW(history.UpdateLog(PkTapi::ltapiCallStart), PkExcept::EInOutError);
+    }
+    std::filesystem::remove_all(file);
+    history.UpdateLog(PkTapi::ltapiCallStart);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+
+    // Through the device, the failure is reported and the call still runs to its end.
+    std::filesystem::remove_all(file);
+    std::filesystem::create_directory(file);
+    device.TapiLog = &history;
+    device.Dial("5550100");
+    ASSERT_TRUE(b.wait_events(1)) << b.story();
+    device.TapiLog = nullptr;
+    EXPECT_FALSE(device.CallActive());
 }
 
 TEST(ModemDevice, LoadedTakesTheOwnersPortAndMakesItAModemPort)

@@ -8,6 +8,8 @@
 #include "util/quor_utils_file.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -228,6 +230,45 @@ TEST_F(Startup, ADamagedSiteFileIsKeptAside)
     EXPECT_EQ(read_file(state.configs_dir + "/beta.cfg.bad"), bytes);
     config::reset_working_config();
     EXPECT_EQ(qcall_config_file::load_site(cfg("beta")), qcall_config_file::LoadResult::loaded);
+}
+
+// The box for a site file kept aside says what the load found in it; a save
+// cut off before its last rename leaves a new file that the start takes.
+TEST_F(Startup, TheStartSaysWhatItFoundInASiteFileAndTakesAFinishedSave)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> change;
+        std::optional<std::string> box_has; // none: no box
+        uint16_t port;                      // the main record's port after the start
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::string& f) { fs::resize_file(f, fs::file_size(f) - 10); }, "is cut short", 2222},
+        {"a newer program's main record",
+         [](const std::string& f) {
+             std::string bytes = read_file(f);
+             bytes[32 + 8] = 9; // the main section's version
+             write_text(f, bytes);
+         },
+         "written by a newer program", 59911},
+        {"only the new file of a save", [](const std::string& f) { fs::rename(f, f + ".new"); }, std::nullopt, 2222},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(state.configs_dir))
+            fs::remove(e.path());
+        make_site("beta", 2222);
+        last_site("beta");
+        c.change(cfg("beta"));
+        testsupport::FakePrompts prompts;
+        if (c.box_has)
+            prompts.expect_message(PromptAnswer::ok, qdeck::kFileErrorTitle, *c.box_has);
+        start();
+        EXPECT_EQ(config::working_config().main.rec.tcp_port, c.port);
+        for (const auto& call : prompts.calls())
+            EXPECT_EQ(call.message.text.find("damaged"), std::string::npos) << call.message.text;
+        EXPECT_FALSE(fs::exists(cfg("beta") + ".new"));
+    }
 }
 
 // The site name in the default file becomes a path only when the site-name

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -297,4 +298,50 @@ TEST(QuorUtilsFile, MoveAsideNeverReplacesAndFitsTheNameLimit)
     EXPECT_LE(a.size() - dir.path().size() - 1, 255u);
     EXPECT_EQ(a.substr(a.size() - 4), ".new");
     EXPECT_NE(a, b);
+}
+
+// The file kept aside stays at its own name: linked when private, else copied
+// privately; what is not a regular file is moved; a failed copy leaves nothing.
+TEST(QuorUtilsFile, KeepAsideLeavesTheFileAtItsName)
+{
+    testsupport::TempDataFolder dir;
+    const std::string name = dir.file("site.cfg");
+    auto content = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct stat st {}, kept {};
+    for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+        SCOPED_TRACE(mode);
+        write_file(name, "old settings");
+        ASSERT_EQ(chmod(name.c_str(), mode), 0);
+        const std::string aside = file_keep_aside(name);
+        ASSERT_FALSE(aside.empty());
+        EXPECT_EQ(content(name), "old settings");
+        EXPECT_EQ(content(aside), "old settings");
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        ASSERT_EQ(stat(aside.c_str(), &kept), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+        EXPECT_EQ(kept.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_ino == kept.st_ino, mode == 0600) << "a private file gets a second name, others a copy";
+    }
+    // The series goes on without replacing anything.
+    EXPECT_EQ(file_keep_aside(name), name + ".bad.2");
+    EXPECT_EQ(file_keep_aside(dir.file("absent")), "");
+
+    // A copy that fails is removed, and the file stays.
+    ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+    {
+        ScopedFileFaults full([](FileOp op) { return op == FileOp::write ? ENOSPC : 0; });
+        EXPECT_EQ(file_keep_aside(name), "");
+        EXPECT_EQ(errno, ENOSPC);
+    }
+    EXPECT_FALSE(file_exists(name + ".bad.3"));
+    EXPECT_EQ(content(name), "old settings");
+
+    // A FIFO holds nothing to copy: it is moved.
+    const std::string fifo = dir.file("list.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(file_keep_aside(fifo), fifo + ".bad");
+    EXPECT_NE(lstat(fifo.c_str(), &st), 0);
 }
