@@ -104,6 +104,16 @@ void report(const qdeck::DeviceLink& link, const char* title, const char* fallba
     platform::inform(title, link_text(link, fallback));
 }
 
+// Records at the end that never came: the operator must know the log has a gap
+// that the next download fills.
+void report_not_complete(const qdeck::DeviceLink& link, int received, uint32_t expected)
+{
+    platform::inform(text::kFailedTitle, link_text(link, text::kRecordsFailed) + "\n\n" + text::kNotComplete +
+                                             ": only " + std::to_string(received) + " of the " +
+                                             std::to_string(expected) +
+                                             " records were received.\nThe next download asks for the others again.");
+}
+
 // The first query of a download got no answer: ABORT's, or the device's.
 Outcome first_query_failed(const qdeck::DeviceLink& link, const DeviceOperation& op, const char* fallback)
 {
@@ -299,7 +309,13 @@ Outcome EventLog::Download::text_road()
         platform::show_message(text::kAborted);
         return Outcome::aborted;
     }
-    return failures >= kFailuresInARow || lost ? Outcome::failed : Outcome::done;
+    if (failures >= kFailuresInARow || lost)
+        return Outcome::failed;
+    if (failures > 0) {
+        report_not_complete(link_, good, count - first);
+        return Outcome::failed;
+    }
+    return Outcome::done;
 }
 
 Outcome EventLog::Download::record_road()

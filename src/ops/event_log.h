@@ -62,6 +62,7 @@ inline constexpr const char* kFileError =
     "Encountered an error when opening the log file - cannot open the log file.";
 inline constexpr const char* kWriteFailed = "The log file could not be written: the download was stopped.\nThe "
                                             "records not saved are downloaded again next time.";
+inline constexpr const char* kNotComplete = "The log is not complete";
 inline constexpr const char* kAborted = "Log Download Aborted by the User";
 inline constexpr const char* kAbortedTitle = "Log Download Aborted";
 inline constexpr const char* kEraseWarningTitle = "Warning - About to Delete the Internal Encoder/Decoder Log";

@@ -113,5 +113,32 @@ TEST_F(SilentDevice, AbortDuringTheCapMessageLogsOffOnceAndShortly)
     expect_road_closed();
 }
 
+// A device that falls silent with the link up after 14 of 20 records: the
+// records received are kept with the marker after the last of them, and the
+// operator is told that the log is not complete.
+TEST_F(SilentDevice, ARecordDownloadCutShortBySilenceSaysTheLogIsNotComplete)
+{
+    set_log(20);
+    Fault silent;
+    silent.kind = Fault::Kind::silence;
+    silent.command = coms::CMD_LOG_TEXT;
+    silent.skip = 14;
+    silent.times = -1;
+    device.model().inject(silent);
+    time_out_at_once([seen = 0](const simdevice::Request& r) mutable {
+        return r.command == coms::CMD_LOG_TEXT && ++seen > 14;
+    });
+    prompts.expect_message(PromptAnswer::ok, event_log::text::kFailedTitle, event_log::text::kNotComplete);
+    EXPECT_EQ(get_log(), event_log::Outcome::failed);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].second.find(kNoReplyText), std::string::npos) << messages()[0].second;
+    EXPECT_NE(messages()[0].second.find("14 of the 20"), std::string::npos) << messages()[0].second;
+    const std::string text = log_text();
+    EXPECT_NE(text.find("record 14"), std::string::npos);
+    EXPECT_EQ(text.find("record 15"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(QuorUtils::int_to_hex(kStamp + 14, 8) + ">>")) << text.substr(text.size() - 40);
+    expect_road_closed();
+}
+
 } // namespace
 } // namespace opstest
