@@ -3,6 +3,8 @@
 // operator is told is the silence, not a guess.
 #include "ops_fixture.h"
 
+#include "ops/audio.h"
+#include "ops/audio_texts.h"
 #include "ops/cap_alert.h"
 #include "ops/event_log.h"
 #include "support/stepping_clock.h"
@@ -137,6 +139,21 @@ TEST_F(SilentDevice, ARecordDownloadCutShortBySilenceSaysTheLogIsNotComplete)
     EXPECT_NE(text.find("record 14"), std::string::npos);
     EXPECT_EQ(text.find("record 15"), std::string::npos);
     EXPECT_TRUE(text.ends_with(QuorUtils::int_to_hex(kStamp + 14, 8) + ">>")) << text.substr(text.size() - 40);
+    expect_road_closed();
+}
+
+// An audio upload whose device answers the connect's ping and then nothing:
+// the operator is told of the silence, not of old firmware.
+TEST_F(SilentDevice, AnAudioUploadToADeviceSilentAfterItsFirstReplySaysNoReply)
+{
+    converter_giving(pattern(100000));
+    operator_picks_wav();
+    silent_after(1);
+    time_out_at_once([seen = 0](const simdevice::Request&) mutable { return ++seen > 1; });
+    prompts.expect_message(PromptAnswer::ok, {}, kNoReplyText);
+    qdeck::click_upload_audio(link, window, 0);
+    EXPECT_EQ(box_texts().size(), 1u);
+    EXPECT_TRUE(requests_for(coms::CMD_AUDIO_UPLOAD_START).empty());
     expect_road_closed();
 }
 
