@@ -341,6 +341,33 @@ void DeviceLink::tmrGUITimer()
 
 // ---- cancel and operations ----
 
+DeviceLink::WaitMark DeviceLink::wait_mark()
+{
+    const bool aborted = view_.abort_flag() != 0;
+    if (!aborted) {
+        abort_cut_ = false;
+        after_abort_start_ = 0;
+    }
+    return {cancel_serial_, aborted};
+}
+
+void DeviceLink::note_abort(const WaitMark& mark, bool answered)
+{
+    if (!answered && !mark.aborted && view_.abort_flag() != 0)
+        abort_cut_ = true;
+}
+
+uint32_t DeviceLink::reply_limit(uint32_t limit, int& retries)
+{
+    if (!abort_met_silence())
+        return limit;
+    if (after_abort_start_ == 0)
+        after_abort_start_ = QuorUtils::ticks_elapsed(0);
+    retries = 0;
+    const uint32_t spent = QuorUtils::ticks_elapsed(after_abort_start_);
+    return spent >= kAfterAbortMs ? 0 : std::min(limit, kAfterAbortMs - spent);
+}
+
 void DeviceLink::cancel_wait()
 {
     ++cancel_serial_;

@@ -154,6 +154,11 @@ public:
     // The wait dialog's CANCEL: connect and open waits stop, and so does the
     // exchange waiting now.
     void cancel_wait();
+    // CANCEL, or ABORT of the operation that connects: the connect stops.
+    bool connect_stopped() const { return state.user_cancel || view_.abort_flag() != 0; }
+    // ABORT, still standing, ended a wait of this operation that the device
+    // never answered: it has stopped answering.
+    bool abort_met_silence() const { return abort_cut_ && view_.abort_flag() != 0; }
 
     // ---- device operations and dialog exchanges: one at a time ----
     // A refused start tells the operator.
@@ -180,14 +185,22 @@ private:
         uint64_t serial = 0;
         bool aborted = false;
     };
-    WaitMark wait_mark() const { return {cancel_serial_, view_.abort_flag() != 0}; }
-    // CANCEL since the wait began (during a connect, a CANCEL at any time
-    // before), or ABORT pressed during it: the wait in progress ends at once.
+    // The mark of a wait that begins now. A cleared ABORT flag forgets that
+    // ABORT met a silent device: a new operation or stream has begun.
+    WaitMark wait_mark();
+    // CANCEL since the wait began (during a connect, CANCEL or ABORT at any
+    // time before), or ABORT pressed during it: the wait in progress ends at once.
     bool cancelled_since(const WaitMark& mark) const
     {
-        return cancel_serial_ != mark.serial || (connecting_ && state.user_cancel) ||
+        return cancel_serial_ != mark.serial || (connecting_ && connect_stopped()) ||
                (!mark.aborted && view_.abort_flag() != 0);
     }
+    // Notes a wait that ABORT ended before the device answered.
+    void note_abort(const WaitMark& mark, bool answered);
+    // The wait for the reply (or the connection) of an exchange or open that
+    // begins now, and its retries: after ABORT met a silent device, what is
+    // left of the short time all later waits share, and no retry.
+    uint32_t reply_limit(uint32_t limit, int& retries);
     void stamp_idle();
     void turn_event_loop_once();
     void receive_banner_line(const std::string& line);
@@ -213,7 +226,7 @@ private:
 
     void connect_tcp_medium(bool show_dialog);
     void connect_serial_medium(bool show_dialog);
-    void connect_modem_medium();
+    void connect_modem_medium(bool show_dialog);
     void attempt_hang_up();
     bool reopen_serial_at(uint32_t baud, bool show_errors);
     void end_connect_dialog(bool shown);
@@ -222,6 +235,8 @@ private:
     LinkWindow& window_;
     OperationView& view_;
     bool connecting_ = false;
+    bool abort_cut_ = false;          // see abort_met_silence
+    uint32_t after_abort_start_ = 0;  // when the waits after it began sharing their time; 0: not yet
     int exchanges_waiting_ = 0;
     uint64_t cancel_serial_ = 0;
     uint64_t tcp_errors_ = 0; // errors the TCP port has reported

@@ -90,7 +90,7 @@ void DeviceLink::ConnectClick()
     if (state.tcp_link)
         connect_tcp_medium(!dialog_was_showing);
     else if (state.modem_link)
-        connect_modem_medium();
+        connect_modem_medium(!dialog_was_showing);
     else
         connect_serial_medium(!dialog_was_showing);
     if (!state.connected)
@@ -123,7 +123,7 @@ void DeviceLink::connect_tcp_medium(bool show_dialog)
         state.board_checked = read_board_info(!state.board_checked);
     // A device may let go right after its answer, and the operator may cancel
     // at any moment: connected means a link that is still up.
-    const bool cancelled = state.user_cancel;
+    const bool cancelled = connect_stopped();
     state.connected = state.connected && !cancelled && tcp_link_up();
     if (state.connected) {
         window_.set_status("Connected to Ethernet TCP Port " + port);
@@ -163,15 +163,15 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
         // "19200" has always opened at 9600.
         close_com232();
         com232.SetBaud(int32_t(settings.rate_choice == kRate38400 ? kFastBaud : kSlowBaud));
-        if (!state.user_cancel && open_com232())
+        if (!connect_stopped() && open_com232())
             state.connected = ping_device();
         else if (!open_refusal.empty() && !window_.starting_up())
             platform::inform("", open_refusal);
     }
-    if (state.connected && !state.user_cancel)
+    if (state.connected && !connect_stopped())
         state.board_checked = read_board_info(!state.board_checked);
     const std::string rate = std::to_string(com232.Baud());
-    if (state.user_cancel) {
+    if (connect_stopped()) {
         // The operator's CANCEL: the port is left closed and nothing is reported.
         close_com232();
         state.connected = false;
@@ -185,7 +185,7 @@ void DeviceLink::connect_serial_medium(bool show_dialog)
     end_connect_dialog(show_dialog);
 }
 
-void DeviceLink::connect_modem_medium()
+void DeviceLink::connect_modem_medium(bool show_dialog)
 {
     const std::string number = settings.phone;
     if (number.size() < 7) {
@@ -193,8 +193,11 @@ void DeviceLink::connect_modem_medium()
         return;
     }
     window_.set_status("Dialing: " + number);
-    view_.set_pages_enabled(false);
-    view_.show_wait("... Wait a Moment ...\nMODEM Dialing ... " + number);
+    // An operation's own dialog stays: its ABORT ends the dialling.
+    if (show_dialog) {
+        view_.set_pages_enabled(false);
+        view_.show_wait("... Wait a Moment ...\nMODEM Dialing ... " + number);
+    }
     state.user_cancel = false;
     state.connected = false;
     mdm.Tag = 0;
@@ -210,13 +213,15 @@ void DeviceLink::connect_modem_medium()
     }
     if (dialled)
         platform::wait_until(
-            [&] { return state.connected || state.user_cancel || mdm.Tag != 0 || dialling != 1; }, kDialMs);
+            [&] { return state.connected || connect_stopped() || mdm.Tag != 0 || dialling != 1; }, kDialMs);
     // A call still being set up when the wait ends is not left behind.
     if (!state.connected && mdm.CallActive() && mdm.Tag != 1)
         attempt_hang_up();
     dialling = 0;
-    view_.hide_wait();
-    view_.set_pages_enabled(true);
+    if (show_dialog) {
+        view_.hide_wait();
+        view_.set_pages_enabled(true);
+    }
 }
 
 void DeviceLink::attempt_hang_up()
@@ -237,7 +242,7 @@ bool DeviceLink::reopen_serial_at(uint32_t baud, bool show_errors)
         close_com232();
         return false;
     }
-    if (state.user_cancel) {
+    if (connect_stopped()) {
         close_com232();
         return false;
     }
@@ -258,13 +263,13 @@ bool DeviceLink::open_serial_link(bool show_errors)
         transact(coms::build_int_command(coms::CMD_SET_BAUD, 1, kBaudCode38400, 0, 0), 1, 1, kSetBaudTimeoutMs);
         // Let the device settle at its new rate.
         platform::pause_with_events(std::max<uint32_t>(1, uint32_t(std::lround(500.0 / baud))));
-        if (state.user_cancel) {
+        if (connect_stopped()) {
             close_com232();
             return false;
         }
     }
     bool answered = ping_device();
-    if (!answered && state.user_cancel) {
+    if (!answered && connect_stopped()) {
         close_com232();
         return false;
     }
@@ -274,7 +279,7 @@ bool DeviceLink::open_serial_link(bool show_errors)
             return false;
         answered = ping_device();
     }
-    if (!answered && show_errors && !window_.starting_up() && !state.user_cancel)
+    if (!answered && show_errors && !window_.starting_up() && !connect_stopped())
         platform::inform(link_text::kCommErrorTitle, kCannotCommunicateSerial);
     return answered;
 }

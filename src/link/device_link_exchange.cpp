@@ -59,6 +59,7 @@ std::string DeviceLink::send_ascii_command(const std::string& text, int retries,
         return {};
     const uint32_t limit = uint32_t(timeout_ms);
     const WaitMark cancel = wait_mark();
+    const uint32_t reply_ms = reply_limit(limit, retries);
     ExchangeScope waiting(*this);
     transmit_banner();
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -100,7 +101,8 @@ std::string DeviceLink::send_ascii_command(const std::string& text, int retries,
                 }
                 return false;
             },
-            limit);
+            reply_ms);
+        note_abort(cancel, accepted || !reply.empty());
         if (accepted)
             return reply;
         if (serial_lost())
@@ -129,6 +131,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
     }
     const uint32_t limit = uint32_t(timeout_ms);
     const WaitMark cancel = wait_mark();
+    const uint32_t reply_ms = reply_limit(limit, retries);
     std::optional<coms::ReplyFrame> reply;
     {
         ExchangeScope waiting(*this);
@@ -162,7 +165,8 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_com232(std::span<const ui
                     demand.want(expected - std::min(serial_reply.size(), expected));
                     return false;
                 },
-                limit);
+                reply_ms);
+            note_abort(cancel, reply.has_value());
             if (serial_lost())
                 close_com232(); // the device is gone: so is the link
             if (!serial_open())
@@ -193,6 +197,7 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_tcp(std::span<const uint8
     }
     const uint32_t limit = uint32_t(timeout_ms);
     const WaitMark cancel = wait_mark();
+    const uint32_t reply_ms = reply_limit(limit, retries);
     std::optional<coms::ReplyFrame> reply;
     {
         ExchangeScope waiting(*this);
@@ -221,7 +226,8 @@ std::optional<coms::ReplyFrame> DeviceLink::send_frame_tcp(std::span<const uint8
                     reply = coms::parse_reply_frame(tcp_receive, parser);
                     return reply.has_value();
                 },
-                limit);
+                reply_ms);
+            note_abort(cancel, reply.has_value());
             if (!tcp_open())
                 break;
         }

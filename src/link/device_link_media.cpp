@@ -54,10 +54,12 @@ bool DeviceLink::open_com_tcp(const std::string& address, uint16_t port, int32_t
     const uint32_t took = QuorUtils::ticks_elapsed(start);
     if (took + 200 > limit)
         limit = took + 200;
+    int no_retries = 0;
     // A refusal or an error ends the wait as a connection does.
     platform::wait_until([&] { return com_tcp.Tag != 0 || state.user_cancel || cancelled_since(mark); },
-                         limit - took);
+                         reply_limit(limit - took, no_retries));
     const bool connected = tcp_open() && com_tcp.Tag > 0;
+    note_abort(mark, connected);
     if (!connected)
         close_com_tcp(kTcpCloseMs);
     return connected;

@@ -136,7 +136,8 @@ int32_t DeviceLink::user_logon(const std::string& password)
     const Bytes frame = coms::build_frame(coms::CMD_LOGON, block, 0, 1);
     transact(frame, 1, kFirstSession, 0);
     const int32_t result = state.last_result;
-    if (result < kFirstSession) {
+    // ABORT ended it before the device answered: the operator's stop, not a failure.
+    if (result < kFirstSession && !(result == coms::kNoReply && abort_met_silence())) {
         std::string text = coms::error_text(result, state);
         if (text.empty())
             text = "User Logon Error\n\nThe User could not logon to the Encoder/Decoder";

@@ -50,8 +50,16 @@ void DeviceOperation::end() noexcept
 
 bool DeviceOperation::start()
 {
-    if (!guard_ || open_)
+    if (!guard_ || shown_)
         return false;
+    // ABORT from the first moment: the connect and the logon may wait long
+    // for a device that has stopped answering, and end at once on it.
+    shown_ = true;
+    view_.set_abort_flag(0);
+    view_.set_pages_enabled(false);
+    if (view_.wait_dialog_showing())
+        view_.hide_wait(); // what the operation showed before (a conversion) is over
+    view_.show_progress(plan_.wait_text.empty() ? kDefaultWaitText : plan_.wait_text, 0);
     if (plan_.connect) {
         if (!plan_.connect())
             return false;
@@ -61,11 +69,8 @@ bool DeviceOperation::start()
             return false;
     }
     open_ = true;
-    view_.set_pages_enabled(false);
-    if (!plan_.wait_text.empty()) {
-        view_.show_wait(plan_.wait_text);
-        wait_shown_ = true;
-    }
+    if (aborted())
+        return false;
     switch (plan_.logon) {
     case Logon::never: return true;
     case Logon::always: return log_on();
@@ -97,7 +102,8 @@ void DeviceOperation::show_progress(const std::string& text, int maximum)
     progress_max_ = maximum;
     progress_ = 1;
     progress_text_ = text;
-    view_.set_abort_flag(0);
+    if (!shown_)
+        view_.set_abort_flag(0);
     view_.show_progress(text, maximum);
     progress_shown_ = true;
 }
@@ -144,12 +150,12 @@ void DeviceOperation::progress_to_maximum()
 
 void DeviceOperation::fail()
 {
-    if (std::exchange(failed_, true))
+    if (std::exchange(failed_, true) || aborted())
         return;
     report_ = coms::error_text(link_.state.last_result, link_.state);
     if (report_.empty())
         report_ = plan_.failure_text;
-    if (plan_.report_after_close && open_)
+    if (plan_.report_after_close && shown_)
         report_waiting_ = true;
     else
         show_report();
@@ -163,26 +169,27 @@ void DeviceOperation::show_report() noexcept
 
 void DeviceOperation::close() noexcept
 {
-    if (!std::exchange(open_, false))
+    if (std::exchange(open_, false)) {
+        closing_step("logoff", [&] {
+            // Even after a drop: the device would keep the session otherwise.
+            // After ABORT met a silent device the link keeps this short.
+            if (session_ >= kFirstSession)
+                link_.user_logoff(session_);
+            session_ = 0;
+        });
+        closing_step("disconnect", [&] {
+            if (link_.state.tcp_link)
+                link_.click_disconnect();
+        });
+        if (on_close)
+            closing_step("the operation's closing steps", [&] { on_close(); });
+    }
+    if (!std::exchange(shown_, false))
         return;
-    closing_step("logoff", [&] {
-        // Even after a drop: the device would keep the session otherwise.
-        if (session_ >= kFirstSession)
-            link_.user_logoff(session_);
-        session_ = 0;
-    });
-    closing_step("disconnect", [&] {
-        if (link_.state.tcp_link)
-            link_.click_disconnect();
-    });
-    if (on_close)
-        closing_step("the operation's closing steps", [&] { on_close(); });
     closing_step("the dialog", [&] {
         view_.set_abort_flag(0);
-        if (std::exchange(progress_shown_, false))
-            view_.hide_progress();
-        if (std::exchange(wait_shown_, false))
-            view_.hide_wait();
+        progress_shown_ = false;
+        view_.hide_progress();
     });
     closing_step("the pages", [&] { view_.set_pages_enabled(true); });
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The one road of a device operation. Constructed, it holds the one-operation
-// guard; `start` connects, turns the pages off, shows the wait text and logs
-// on as the plan says. On every way out (success, a failure, ABORT, an
-// exception from a step) it logs off when a session was opened, disconnects a
-// TCP link, runs the operation's own closing steps, hides the dialog and turns
-// the pages on. An operation's body is its list of steps, nothing else.
+// guard; `start` turns the pages off, shows the wait dialog with ABORT,
+// connects and logs on as the plan says. On every way out (success, a failure,
+// ABORT, an exception from a step) it logs off when a session was opened,
+// disconnects a TCP link, runs the operation's own closing steps, hides the
+// dialog and turns the pages on. An operation's body is its list of steps,
+// nothing else.
 
 #include "link/device_link.h"
 #include "link/operation_view.h"
@@ -27,7 +28,7 @@ struct OperationPlan {
     std::string title;        // the failure report's title
     std::string failure_text; // the report's text when the link has none of its own
     Logon logon = Logon::never;
-    // Shown by `start`; empty: nothing until the body shows its progress panel.
+    // Shown by `start` with ABORT until the body shows its progress; empty: the dialog's default.
     std::string wait_text = kDefaultWaitText;
     // The failure report waits until the road is closed (the dialog hidden, the link let go).
     bool report_after_close = false;
@@ -51,9 +52,10 @@ public:
     // False when another operation runs: nothing may be asked or done.
     explicit operator bool() const { return bool(guard_); }
 
-    // Connects, turns the pages off, shows the plan's wait text and logs on by
-    // the plan. False when the guard is not held, the connect failed or the
-    // logon was refused; the connect and the logon have said why.
+    // Turns the pages off, shows the plan's wait text with ABORT, connects and
+    // logs on by the plan. False when the guard is not held, the connect
+    // failed, the logon was refused (the connect and the logon have said why)
+    // or the operator pressed ABORT meanwhile.
     bool start();
     // Logs on now, for the operations that log on part-way; false when refused.
     bool log_on();
@@ -62,7 +64,8 @@ public:
     // The session number, or 0 while none is open.
     int32_t session() const { return session_; }
 
-    // The progress panel: ABORT's flag cleared, the bar at 1 of `maximum`.
+    // The progress panel: the bar at 1 of `maximum`. ABORT's flag is cleared
+    // only when `start` has not already offered ABORT.
     void show_progress(const std::string& text, int maximum);
     // One step up the bar, never past its maximum; nothing without the panel.
     void step();
@@ -79,7 +82,8 @@ public:
 
     // The one failure report: the link's error text of this moment, else the
     // plan's own text, under the plan's title; shown now or, when the plan
-    // says so, once the road is closed. Later calls add nothing.
+    // says so, once the road is closed. Later calls add nothing; after ABORT
+    // there is nothing to report.
     void fail();
     bool failed() const { return failed_; }
 
@@ -99,8 +103,8 @@ private:
     OperationView& view_;
     OperationPlan plan_;
     OperationGuard::Scope guard_;
-    bool open_ = false; // connected by `start`: the pages are off
-    bool wait_shown_ = false;
+    bool shown_ = false; // by `start`: the pages are off, the dialog shows
+    bool open_ = false;  // connected by `start`
     bool progress_shown_ = false;
     bool failed_ = false;
     bool report_waiting_ = false;

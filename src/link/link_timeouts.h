@@ -31,5 +31,9 @@ inline constexpr uint32_t kWritePauseMs = 50;        // before a serial port is 
 inline constexpr uint32_t kIdleTimerMs = 60000;
 inline constexpr uint32_t kIdleCloseMs = 3600000;
 inline constexpr uint32_t kTerminalJoinMs = 250;     // receive events closer than this share a terminal line
+// Once ABORT has ended a wait the device never answered, what the operation
+// still sends (its log-off, its closing blocks) shares this much waiting, as
+// the end block of a failed start does.
+inline constexpr uint32_t kAfterAbortMs = 500;
 
 } // namespace qdeck

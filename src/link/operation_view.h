@@ -25,9 +25,10 @@ public:
     virtual void show_wait(const std::string& text) = 0;
     virtual void hide_wait() = 0;
 
-    // The progress panel: its text, the bar (maximum, position 1), ABORT, and
-    // the "Enable Terminal" box in debug mode only; the dialog is shown. Hiding
-    // puts the text back to its default and hides the panel and the dialog.
+    // The progress panel: its text, the bar (maximum, position 1; a maximum of
+    // 0 shows it busy, with no position), ABORT, and the "Enable Terminal" box
+    // in debug mode only; the dialog is shown. Hiding puts the text back to its
+    // default and hides the panel and the dialog.
     virtual void show_progress(const std::string& text, int maximum) = 0;
     virtual void hide_progress() = 0;
     // The bar's position; the terminal repaints when "Enable Terminal" is ticked.

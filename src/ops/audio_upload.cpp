@@ -86,6 +86,12 @@ void click_upload_audio(DeviceLink& link, OperationView& view, int section_item)
     }
     if (!op.start())
         return;
+    // A device that answered the ping but not the question for its version is
+    // silent, not old: the version the site holds says nothing of it.
+    if (!link.state.board_checked) {
+        report_failure(link, coms::kNoReply, audio_text::kUploadStartFailed);
+        return;
+    }
     if (config::working_config().board_info.rec.main_version < kFirstUploadVersion) {
         platform::inform("", audio_text::kUploadUnsupported);
         return;

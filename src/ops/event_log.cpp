@@ -104,10 +104,36 @@ std::optional<FoundMarker> marker_of(const std::string& name)
 }
 
 // The link's own error text, else `fallback`.
-void report(const qdeck::DeviceLink& link, const char* title, const char* fallback)
+std::string link_text(const qdeck::DeviceLink& link, const char* fallback)
 {
     std::string text = coms::error_text(link.state.last_result, link.state);
-    platform::inform(title, text.empty() ? fallback : text);
+    return text.empty() ? fallback : text;
+}
+
+void report(const qdeck::DeviceLink& link, const char* title, const char* fallback)
+{
+    platform::inform(title, link_text(link, fallback));
+}
+
+// Records at the end that never came: the operator must know the log has a gap
+// that the next download fills.
+void report_not_complete(const qdeck::DeviceLink& link, int received, uint32_t expected)
+{
+    platform::inform(text::kFailedTitle, link_text(link, text::kRecordsFailed) + "\n\n" + text::kNotComplete +
+                                             ": only " + std::to_string(received) + " of the " +
+                                             std::to_string(expected) +
+                                             " records were received.\nThe next download asks for the others again.");
+}
+
+// The first query of a download got no answer: ABORT's, or the device's.
+Outcome first_query_failed(const qdeck::DeviceLink& link, const DeviceOperation& op, const char* fallback)
+{
+    if (op.aborted()) {
+        platform::show_message(text::kAborted);
+        return Outcome::aborted;
+    }
+    report(link, text::kFailedTitle, fallback);
+    return Outcome::failed;
 }
 
 } // namespace
@@ -171,10 +197,8 @@ Outcome EventLog::Download::text_road()
     const bool narrowed = pending_stamp != 0 || filter;
 
     const Bytes first_reply = query(coms::CMD_LOG_QUERY, query_payload(pending_stamp, filter), 1);
-    if (first_reply.size() < 4) {
-        report(link_, text::kFailedTitle, text::kQueryFailed);
-        return Outcome::failed;
-    }
+    if (first_reply.size() < 4)
+        return first_query_failed(link_, op_, text::kQueryFailed);
     uint32_t count = be16(first_reply, 0);
     uint32_t first = 1;
     if (count > 0 && first_reply.size() >= 8 && narrowed)
@@ -301,16 +325,20 @@ Outcome EventLog::Download::text_road()
         platform::show_message(text::kAborted);
         return Outcome::aborted;
     }
-    return failures >= kFailuresInARow || lost ? Outcome::failed : Outcome::done;
+    if (failures >= kFailuresInARow || lost)
+        return Outcome::failed;
+    if (failures > 0) {
+        report_not_complete(link_, good, count - first);
+        return Outcome::failed;
+    }
+    return Outcome::done;
 }
 
 Outcome EventLog::Download::record_road()
 {
     const Bytes first_reply = query(coms::CMD_LOG_QUERY, {}, 1);
-    if (first_reply.size() < 4) {
-        report(link_, text::kFailedTitle, text::kRecordRoadFailed);
-        return Outcome::failed;
-    }
+    if (first_reply.size() < 4)
+        return first_query_failed(link_, op_, text::kRecordRoadFailed);
     const uint32_t count = be16(first_reply, 0);
     op_.set_progress_maximum(int(count));
     LogFile file(request_.log_file);
@@ -374,7 +402,7 @@ Outcome EventLog::download(const DownloadRequest& request)
 {
     qdeck::OperationPlan plan;
     plan.title = text::kFailedTitle;
-    plan.wait_text.clear(); // the progress panel instead
+    plan.wait_text = text::kDownloadWait;
     DeviceOperation op(link_, view_, plan);
     if (!op.start())
         return Outcome::not_run;

@@ -65,6 +65,7 @@ inline constexpr const char* kNextTakesTheRest = "The records not saved are down
 inline constexpr const char* kCutShortLeft = "A record cut short is left at its end.";
 inline constexpr const char* kMarkerLost =
     "Its last-log marker could not be written: the next download fetches every record again.";
+inline constexpr const char* kNotComplete = "The log is not complete";
 inline constexpr const char* kAborted = "Log Download Aborted by the User";
 inline constexpr const char* kAbortedTitle = "Log Download Aborted";
 inline constexpr const char* kEraseWarningTitle = "Warning - About to Delete the Internal Encoder/Decoder Log";

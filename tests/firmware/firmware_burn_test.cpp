@@ -69,6 +69,25 @@ TEST_F(BootTest, PackageEntryFoundByTagWithItsVersion)
     EXPECT_EQ(qdeck::check_firmware_file({0, false, "", home.file("none.dat")}, false, true, label), -1);
 }
 
+// A device that answers both connects and then nothing: ABORT while the
+// restart into the boot loader waits ends the image run within a second and a half.
+TEST_F(BootTest, AbortAgainstADeviceSilentBeforeItsBootLoaderEndsTheImageAtOnce)
+{
+    select(linktest::Via::tcp);
+    const std::string image = write_image(testsupport::pattern_bytes(5000));
+    silent_after(4);
+    press_abort_at_request(5);
+    prompts.expect_message(platform::PromptAnswer::ok);
+    FirmwareLabel label;
+    EXPECT_FALSE(qdeck::click_burn_firmware(link, window, {0, true, image, {}}, home.file("tmpdat"), label));
+    ASSERT_TRUE(abort_press.pressed);
+    EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
+    EXPECT_TRUE(abort_press.offered);
+    EXPECT_FALSE(window.panel);
+    EXPECT_TRUE(window.pages);
+    EXPECT_EQ(window.abort, 0);
+}
+
 TEST_F(BootTest, DspSrecordFileOverSerialUsesProgdspAndStaysInItsArea)
 {
     select(linktest::Via::serial);

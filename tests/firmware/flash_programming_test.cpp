@@ -204,6 +204,22 @@ TEST_F(ProgramFlash, TheLogIsNeverWrittenThroughALinkAtItsName)
     EXPECT_NE(messages().back().second.find("link"), std::string::npos) << messages().back().second;
 }
 
+// A device silent after the connect: ABORT while the restart into the boot
+// loader waits ends the run within a second and a half, as the operator's stop.
+TEST_F(ProgramFlash, AbortAgainstADeviceSilentAfterTheConnectEndsAtOnce)
+{
+    silent_after(2);
+    press_abort_at_request(3);
+    expect_boxes({qdeck::flash_text::kAbortedTitle});
+    EXPECT_FALSE(qdeck::program_flash(link, window, programmer, host));
+    ASSERT_TRUE(abort_press.pressed);
+    EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
+    EXPECT_TRUE(abort_press.offered);
+    EXPECT_FALSE(window.panel);
+    EXPECT_TRUE(window.pages);
+    EXPECT_EQ(window.abort, 0);
+}
+
 TEST_F(ProgramFlash, RefusedWithoutACheckedFileOrOverTcp)
 {
     FlashProgrammer empty;

@@ -225,3 +225,94 @@ TEST_F(LinkTest, ASecondOperationTouchesNothingOfTheFirst)
 
 } // namespace
 } // namespace linktest
+
+namespace linktest {
+namespace {
+
+// A device that stops answering at some step of the road: ABORT is on show
+// from the first moment and ends the operation within a second and a half,
+// without a box; a session opened before is closed with one log-off.
+struct SilentStep {
+    const char* name;
+    int answered;  // requests answered before the device falls silent
+    bool session;  // a session stands when ABORT comes
+};
+
+const SilentStep kSilentSteps[] = {
+    {"ping", 0, false},
+    {"device_information", 1, false},
+    {"logon", 2, false},
+    {"first_query", 3, true},
+};
+
+class AbortAtEveryStep : public LinkTest, public ::testing::WithParamInterface<std::tuple<SilentStep, Via>> {};
+
+TEST_P(AbortAtEveryStep, EndsTheOperationWithinASecondAndAHalf)
+{
+    const auto& [c, via] = GetParam();
+    link.settings.rate_choice = qdeck::kRate9600;
+    select(via);
+    silent_after(c.answered);
+    press_abort_at_request(size_t(c.answered) + 1);
+    bool body_ran = false;
+    {
+        DeviceOperation op(link, window, {kTitle, kOwnText, Logon::always});
+        ASSERT_TRUE(op);
+        if (op.start()) {
+            body_ran = true;
+            if (link.transact(coms::build_int_command(kStepCommand, 1, 165, 0, op.session()), 1, 1, 0).empty())
+                op.fail();
+        }
+    }
+    ASSERT_TRUE(abort_press.pressed);
+    EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
+    EXPECT_TRUE(abort_press.offered) << "the dialog offered ABORT";
+    EXPECT_EQ(body_ran, c.session);
+    EXPECT_TRUE(prompts.calls().empty()) << "ABORT is the operator's stop, no failure to report";
+    EXPECT_EQ(requests_of(coms::CMD_LOGOFF), c.session ? 1u : 0u) << "one log-off, no resend";
+    EXPECT_TRUE(window.pages);
+    EXPECT_FALSE(window.dialog);
+    EXPECT_FALSE(window.panel);
+    EXPECT_EQ(window.abort, 0);
+    EXPECT_FALSE(link.operation_running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operation, AbortAtEveryStep,
+                         ::testing::Combine(::testing::ValuesIn(kSilentSteps),
+                                            ::testing::Values(Via::tcp, Via::serial)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    to_string(std::get<1>(info.param));
+                         });
+
+// After ABORT met a silent step, a device that still answers its log-off has
+// its session closed; ABORT between answered steps changes nothing of the log-off.
+TEST_F(LinkTest, TheLogOffAfterAbortStillClosesTheSessionOfADeviceThatAnswersIt)
+{
+    link.settings.rate_choice = qdeck::kRate9600;
+    for (const bool step_silent : {true, false}) {
+        SCOPED_TRACE(step_silent);
+        device.model().clear_requests();
+        select(Via::tcp);
+        if (step_silent) {
+            Fault silent;
+            silent.kind = Fault::Kind::silence;
+            silent.command = kStepCommand;
+            device.model().inject(silent);
+            press_abort_at([](const simdevice::Request& r) { return r.command == kStepCommand; });
+        }
+        {
+            DeviceOperation op(link, window, {kTitle, kOwnText, Logon::always});
+            ASSERT_TRUE(op.start());
+            if (!step_silent)
+                window.abort = 1; // between two answered steps
+            link.transact(coms::build_int_command(kStepCommand, 1, 165, 0, op.session()), 1, 1, 0);
+        }
+        EXPECT_EQ(requests_of(coms::CMD_LOGOFF), 1u);
+        EXPECT_TRUE(device.model().with_state([](simdevice::DeviceState& s) { return s.sessions.empty(); }));
+        EXPECT_TRUE(prompts.calls().empty());
+    }
+}
+
+} // namespace
+} // namespace linktest

@@ -15,6 +15,7 @@
 #include "support/temp_data_folder.h"
 
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -124,6 +125,50 @@ public:
         config::reset_working_config();
         std::filesystem::create_directories(home.file("ports"));
         link.com232.SetComNumber(kCom);
+    }
+    ~LinkTest() override { device.model().set_observer({}); }
+
+    // When the operator pressed ABORT, and whether the dialog offered it then.
+    struct AbortPress {
+        bool pressed = false;
+        bool offered = false;
+        std::chrono::steady_clock::time_point at{};
+        // Since the press.
+        std::chrono::steady_clock::duration since() const { return std::chrono::steady_clock::now() - at; }
+    };
+    AbortPress abort_press;
+    // ABORT is pressed on the window's thread as soon as the device has
+    // received the first request for which `when` holds (called on the
+    // device's thread, in the order requests come).
+    void press_abort_at(std::function<bool(const simdevice::Request&)> when)
+    {
+        device.model().set_observer([this, when = std::move(when), done = false](const simdevice::Request& r,
+                                                                                const simdevice::Reply&) mutable {
+            if (done || !when(r))
+                return;
+            done = true;
+            QMetaObject::invokeMethod(
+                &timer_owner,
+                [this] {
+                    abort_press = {true, window.panel && window.dialog, std::chrono::steady_clock::now()};
+                    window.abort = 1;
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    // ABORT as the device receives its request number `n` from now on (from 1).
+    void press_abort_at_request(size_t n)
+    {
+        press_abort_at([n, seen = size_t(0)](const simdevice::Request&) mutable { return ++seen == n; });
+    }
+    // The device answers `answered` requests from now on, then none.
+    void silent_after(int answered)
+    {
+        simdevice::Fault silent;
+        silent.kind = simdevice::Fault::Kind::silence;
+        silent.skip = answered;
+        silent.times = -1;
+        device.model().inject(silent);
     }
 
     // Links COM<n> of the data folder to `path`.

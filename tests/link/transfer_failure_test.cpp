@@ -6,6 +6,8 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace linktest {
 namespace {
@@ -321,10 +323,53 @@ TEST_F(TransferTest, AbortDuringADownloadExchangeIsNoFailure)
     press.start(5);
     query_config();
     EXPECT_TRUE(messages().empty());
+    // The log-off does not wait for a device still busy with the block: it
+    // reads the log-off once it is done.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (requests_of(coms::CMD_LOGOFF) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto log = commands();
     EXPECT_FALSE(sent(log, 0x50011)) << "nothing after the block ABORT came in";
     EXPECT_EQ(log.back(), coms::CMD_LOGOFF);
     EXPECT_EQ(window.abort, 0);
+}
+
+// ABORT against a device that has stopped answering, its log-off included:
+// the log-off goes once and the road closes within a second and a half.
+TEST_F(TransferTest, AbortAgainstASilentDeviceLogsOffOnceWithoutTheLongWait)
+{
+    struct Case {
+        const char* name;
+        bool query;
+        uint32_t silent_block;
+    };
+    const Case cases[] = {{"query", true, 0x50010}, {"program", false, 0x4000b}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.model().clear_requests();
+        device.model().clear_faults();
+        fill_rich_config(config::working_config());
+        select(Via::tcp);
+        for (const uint32_t command : {c.silent_block, coms::CMD_LOGOFF}) {
+            Fault silent;
+            silent.kind = Fault::Kind::silence;
+            silent.command = command;
+            silent.times = -1;
+            device.model().inject(silent);
+        }
+        press_abort_at([&c](const simdevice::Request& r) { return r.command == c.silent_block; });
+        if (c.query)
+            query_config();
+        else
+            transfer.click_program_config();
+        ASSERT_TRUE(abort_press.pressed);
+        EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
+        EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(requests_of(coms::CMD_LOGOFF), 1u);
+        EXPECT_FALSE(window.dialog);
+        EXPECT_TRUE(window.pages);
+        device.model().with_state([](simdevice::DeviceState& s) { return s.sessions.clear(), 0; });
+    }
 }
 
 const DownloadFailure kDownloadFailures[] = {
