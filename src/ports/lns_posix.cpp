@@ -366,6 +366,7 @@ void TPkPosixDispatcher::ReaderLoop()
             // it looks again now, or the next reply would wait for this thread's next look.
             if (here_refused_.exchange(false))
                 WakeInputWaiter();
+            ReaderLeftLine();
             const bool got_any = got > 0;
             if (result == 0 && !got_any && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 last_system_error_ = EIO;
@@ -415,8 +416,13 @@ bool TPkPosixDispatcher::ReadHere()
         return false;
     std::unique_lock r(read_mutex_, std::try_to_lock);
     if (!r.owns_lock()) {
+        HereRefused();
+        // Said before a second try: a reader that lets go after it hears of the
+        // refusal; one that let go before it has left the line to this thread.
         here_refused_ = true;
-        return false;
+        if (!r.try_lock())
+            return false;
+        here_refused_ = false;
     }
     // The block a read did not fill is kept for the next one (one allocation a reply less).
     auto block = spare_block_ ? std::move(spare_block_) : std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);

@@ -61,6 +61,10 @@ protected:
     void WakeReader() override;
     // Called by the reader after each read, while it still holds the line.
     virtual void ReaderHoldsLine() {}
+    // Called by the reader once it has let go of the line and told a waiter refused meanwhile.
+    virtual void ReaderLeftLine() {}
+    // Called on a waiting thread the reader has just refused the line, before the reader learns of it.
+    virtual void HereRefused() {}
     int fd_ = -1;
     // The status flags of a line adopted from its owner, given back at close; -1 for a line opened here.
     int adopted_flags_ = -1;

@@ -203,6 +203,68 @@ TEST_F(DirectInputTest, AWaiterRefusedTheLineWhileTheReaderReadsWatchesItAgain)
     EXPECT_EQ(received, "busymore");
 }
 
+// A reader and a waiting thread parked at the points where the reader lets go
+// of the line and the waiter, refused it a moment before, tells the reader so.
+class Interleaved final : public LnsPosix::TPkPosixDispatcher {
+public:
+    using TPkPosixDispatcher::TPkPosixDispatcher;
+    struct Points {
+        std::atomic<bool> armed{true}, refused{false}, let_go{false};
+    };
+    std::shared_ptr<Points> points = std::make_shared<Points>();
+
+protected:
+    void ReaderHoldsLine() override
+    {
+        if (points->armed)
+            await(points->refused);
+    }
+    void ReaderLeftLine() override
+    {
+        if (points->refused)
+            points->let_go = true;
+    }
+    void HereRefused() override
+    {
+        if (!points->armed.exchange(false))
+            return;
+        points->refused = true;
+        await(points->let_go);
+    }
+
+private:
+    static void await(const std::atomic<bool>& flag)
+    {
+        for (int i = 0; i < 5000 && !flag; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+// The reader lets go of the line and looks whether a waiter was refused it
+// before the waiter says so: the waiter still watches the line after, and the
+// next reply is taken at once.
+TEST_F(DirectInputTest, AWaiterRefusedJustAsTheReaderLetsGoStillWatchesTheLine)
+{
+    std::shared_ptr<Interleaved::Points> points;
+    port.DispatcherFactory = [&points](PkPort::TPkCustomComPort& p) {
+        auto d = std::make_unique<Interleaved>(&p);
+        points = d->points;
+        return d;
+    };
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    leave_to_reader("busy");
+    ASSERT_TRUE(receive(4));
+    ASSERT_TRUE(points->let_go);
+
+    const auto sent = std::chrono::steady_clock::now();
+    pty.write("more");
+    ASSERT_TRUE(receive(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent,
+              std::chrono::milliseconds(LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs / 2));
+    EXPECT_EQ(received, "busymore");
+}
+
 // Calls posted to a thread's call sinks, as they arrive there.
 class PostedCalls : public QObject {
 public:
