@@ -53,6 +53,12 @@ public:
         timer_.start(10);
     }
     milliseconds longest() const { return std::chrono::duration_cast<milliseconds>(longest_); }
+    // The wait's length and the loop's longest stall, kept in the test's report.
+    void record(steady::duration took) const
+    {
+        ::testing::Test::RecordProperty("took_ms", int(std::chrono::duration_cast<milliseconds>(took).count()));
+        ::testing::Test::RecordProperty("longest_stall_ms", int(longest().count()));
+    }
 
 private:
     QTimer timer_;
@@ -70,6 +76,7 @@ TEST_P(FloodTest, PingWaitEndsAtItsDeadline)
     const auto start = steady::now();
     EXPECT_TRUE(link.transact(ping(), 0, 0, kWaitMs).empty());
     const auto took = steady::now() - start;
+    watch.record(took);
     EXPECT_EQ(link.state.last_result, coms::kNoReply);
     EXPECT_GE(took, milliseconds(kWaitMs));
     EXPECT_LT(took, milliseconds(kWaitMs) + kLateness);
@@ -98,6 +105,7 @@ TEST_F(AsciiFloodTest, PingWaitEndsAtItsDeadline)
     const auto start = steady::now();
     EXPECT_TRUE(link.transact(coms::build_frame(coms::CMD_PING, {}, 0, -1), 0, 0, kWaitMs).empty());
     const auto took = steady::now() - start;
+    watch.record(took);
     EXPECT_GE(took, milliseconds(kWaitMs));
     EXPECT_LT(took, milliseconds(kWaitMs) + kLateness);
     EXPECT_LT(watch.longest(), kLongestStall);

@@ -287,6 +287,12 @@ protected:
 // step's own next round.
 TEST_F(DirectInputTest, ARequestAndItsReplyPostNothingBackToTheWaitingThread)
 {
+    // However late this thread turns its loop, the reply is left to it.
+    class PatientReader final : public LnsPosix::TPkPosixDispatcher {
+    public:
+        explicit PatientReader(void* owner) : TPkPosixDispatcher(owner) { look_behind_ms_ = 600'000; }
+    };
+    port.DispatcherFactory = [](PkPort::TPkCustomComPort& p) { return std::make_unique<PatientReader>(&p); };
     port.SetOpen(true);
     PkPort::DirectInputScope direct(port);
     ASSERT_TRUE(deliver("A", 1)); // what the attach itself posted has run
