@@ -1,6 +1,7 @@
 // The device link: what a connected link costs while it is idle and while it
 // waits for a silent device (share of a core and wake-ups a second), and how
-// soon `transact` returns once the reply's last byte has been written by the device.
+// soon `transact` returns once the reply's last byte has been written by the device
+// (for a serial reply paced a byte at a time, with what the program spends meanwhile).
 #include "bench_main.h"
 #include "link/device_link.h"
 #include "platform/event_wait.h"
