@@ -1,6 +1,7 @@
 // The device link: what a connected link costs while it is idle and while it
 // waits for a silent device (share of a core and wake-ups a second), and how
-// soon `transact` returns once the reply's last byte has been written by the device.
+// soon `transact` returns once the reply's last byte has been written by the device
+// (for a serial reply paced a byte at a time, with what the program spends meanwhile).
 #include "bench_main.h"
 #include "link/device_link.h"
 #include "platform/event_wait.h"
@@ -52,10 +53,12 @@ public:
     std::atomic<uint32_t> paced_baud{0};
     std::atomic<size_t> reply_words{0};
     std::atomic<int64_t> last_write_ns{0};
+    std::atomic<pid_t> tid{0}; // the device's thread, whose cost is not the program's
 
 private:
     void run()
     {
+        tid = ::gettid();
         std::vector<uint8_t> in;
         for (;;) {
             pollfd p[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
@@ -216,13 +219,21 @@ void BM_ReplyToReturn(benchmark::State& state)
 }
 BENCHMARK(BM_ReplyToReturn)->Arg(1)->Arg(0)->ArgNames({"tcp"})->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// A serial reply of 256 payload bytes that arrives a byte at a time at 38400 baud.
+// A serial reply of 256 payload bytes that arrives a byte at a time at 38400
+// baud, one after another as in a download: also the program's share of a core
+// and its wake-ups a second meanwhile, the device's thread left out.
 void BM_PacedReplyToReturn(benchmark::State& state)
 {
     Bench b(false);
     b.device->reply_words = 64;
     b.device->paced_baud = 38400;
+    b.link.transact(ping, 0, 0, 2000); // the device's thread has started
+    benchsupport::CostMeter cost;
+    cost.leave_out(b.device->tid);
+    cost.start();
     measure_reply_to_return(state, b);
+    cost.stop();
+    benchsupport::report_cost(state, cost);
 }
 BENCHMARK(BM_PacedReplyToReturn)->Iterations(100)->Unit(benchmark::kMillisecond);
 

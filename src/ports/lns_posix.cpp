@@ -277,7 +277,8 @@ uint32_t TPkPosixDispatcher::OutBufUsed()
 
 int32_t TPkPosixDispatcher::ProcessCommunications()
 {
-    ReadHere();
+    uint32_t hold_ms = 0;
+    ReadHere(hold_ms);
     RunDispatchStep();
     return 0;
 }
@@ -325,15 +326,18 @@ void TPkPosixDispatcher::ReaderLoop()
     try {
         auto block = std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
         uint64_t held_ns = 0; // the reader's last sleep past bytes on the way
+        // While a waiting thread takes the input itself this thread keeps off
+        // the line: two threads woken by every reply make the waiting one later.
+        // It wakes when input comes, leaves it to that thread for a while, and
+        // takes only what that thread left meanwhile (it may be busy); a silent
+        // line wakes it no more. A failing line is this thread's to report at once.
+        bool leaving = false;   // input came for a waiting thread: this one sleeps past it
+        uint64_t taken_here = 0; // the waiting thread's reads when the sleep began
         while (!Killed() && !DeviceLost() && result == 0) {
-            // While a waiting thread takes the input itself this thread keeps off
-            // the line: two threads woken by every reply make the waiting one
-            // later. It looks now and then for what a busy waiter leaves, and at
-            // once when the waiter goes or finds the line failing.
-            const bool behind = InputWaited();
+            const bool sleeping = leaving && InputWaited();
             pollfd fds[3] = {{stop_.fd(), POLLIN, 0}, {reader_wake_.fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
-            if (poll_retry(fds, behind ? 2 : 3, behind ? kLookBehindWaiterMs : -1) < 0 ||
-                (behind && poll_retry(&fds[2], 1, 0) < 0)) {
+            if (poll_retry(fds, sleeping ? 2 : 3, sleeping ? look_behind_ms_ : -1) < 0 ||
+                (sleeping && poll_retry(&fds[2], 1, 0) < 0)) {
                 last_system_error_ = errno;
                 result = ecDeviceRead;
                 break;
@@ -342,19 +346,16 @@ void TPkPosixDispatcher::ReaderLoop()
                 break;
             if (fds[1].revents)
                 reader_wake_.clear();
+            leaving = false;
             if (!fds[2].revents)
                 continue;
             if (InputWaited() && !(fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-                // A waiting thread takes the input itself: stand back for a moment,
-                // and take only what it leaves (it may be busy). A failing line is
-                // this thread's to report at once.
-                const uint64_t seen = here_reads_.load();
-                const timespec t{0, long(kStandBackNs)};
-                pollfd stop{stop_.fd(), POLLIN, 0};
-                if (ppoll(&stop, 1, &t, nullptr) > 0)
-                    break;
-                if (here_reads_.load() != seen)
+                const uint64_t here = here_reads_.load();
+                if (!sleeping || here != taken_here) {
+                    taken_here = here;
+                    leaving = true;
                     continue;
+                }
             }
             uint32_t got = 0;
             {
@@ -366,6 +367,7 @@ void TPkPosixDispatcher::ReaderLoop()
             // it looks again now, or the next reply would wait for this thread's next look.
             if (here_refused_.exchange(false))
                 WakeInputWaiter();
+            ReaderLeftLine();
             const bool got_any = got > 0;
             if (result == 0 && !got_any && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 last_system_error_ = EIO;
@@ -386,9 +388,10 @@ void TPkPosixDispatcher::ReaderLoop()
     ThreadGone(result);
 }
 
-int32_t TPkPosixDispatcher::ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>& block, uint32_t& got)
+int32_t TPkPosixDispatcher::ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>& block, uint32_t& got,
+                                          uint32_t most)
 {
-    for (;;) {
+    while (got < most) {
         int err = 0;
         const ssize_t n = tty::read_some(fd_, block->Data.data(), kReadBlockSize, err);
         if (n > 0) {
@@ -407,21 +410,28 @@ int32_t TPkPosixDispatcher::ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>
         last_system_error_ = err;
         return ecDeviceRead;
     }
+    return 0;
 }
 
-bool TPkPosixDispatcher::ReadHere()
+bool TPkPosixDispatcher::ReadHere(uint32_t& hold_ms)
 {
+    hold_ms = 0;
     if (fd_ < 0 || Killed() || DeviceLost())
         return false;
     std::unique_lock r(read_mutex_, std::try_to_lock);
     if (!r.owns_lock()) {
+        HereRefused();
+        // Said before a second try: a reader that lets go after it hears of the
+        // refusal; one that let go before it has left the line to this thread.
         here_refused_ = true;
-        return false;
+        if (!r.try_lock())
+            return false;
+        here_refused_ = false;
     }
     // The block a read did not fill is kept for the next one (one allocation a reply less).
     auto block = spare_block_ ? std::move(spare_block_) : std::make_unique<LnsQueue::TDataBuffer>(kReadBlockSize);
     uint32_t got = 0;
-    const int32_t result = ReadIntoQueue(block, got);
+    const int32_t result = ReadIntoQueue(block, got, kHereReadBytes);
     spare_block_ = std::move(block);
     // A failing line is the reader's to report: this thread stops watching it
     // and has the reader look at once.
@@ -431,8 +441,21 @@ bool TPkPosixDispatcher::ReadHere()
     };
     if (result != 0)
         return failing();
+    // Bytes that trickle in are gathered as the reader gathers them: this
+    // thread leaves the line alone until the last it waits for can come.
+    using steady = std::chrono::steady_clock;
+    const steady::time_point now = steady::now(), hold_from = here_hold_from_;
+    here_hold_from_ = {};
     if (got > 0) {
         ++here_reads_;
+        const uint64_t held_ns =
+            hold_from == steady::time_point{}
+                ? 0
+                : uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now - hold_from).count());
+        if (got < kHereReadBytes)
+            hold_ms = uint32_t(ReadHoldNs(got, held_ns) / 1'000'000);
+        if (hold_ms > 0)
+            here_hold_from_ = now;
         return true;
     }
     pollfd p{fd_, POLLIN, 0};

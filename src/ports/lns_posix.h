@@ -7,6 +7,7 @@
 #include "platform/wake_fd.h"
 #include "ports/pk_user.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -36,7 +37,7 @@ public:
     int32_t ProcessCommunications() override;
     uint8_t ReadModemLines() override;
     int InputFd() const override { return fd_; }
-    bool ReadHere() override;
+    bool ReadHere(uint32_t& hold_ms) override;
 
     static constexpr uint32_t kReadBlockSize = 256;
     // A read that finds no more than this, beyond what the line could carry
@@ -47,12 +48,12 @@ public:
     // How much sooner than the line allows such a sleep ends: the read before
     // it may have come late, and the last bytes then are already there.
     static constexpr uint64_t kReadHoldMarginNs = 1'000'000;
-    // How long the reader leaves input to a thread that waits for it and reads it itself.
-    static constexpr uint64_t kStandBackNs = 2'000'000;
-    // How often the reader looks at the line while such a thread watches it, for
-    // what that thread leaves while it is busy: the driver holds well over a
-    // second of input at the fastest rate, and a silent line costs one wake-up a second.
+    // How long the reader leaves input that has come to a thread that waits for
+    // it and reads it itself, before it takes what that thread left (it may be
+    // busy): the driver holds well over a second of input at the fastest rate.
     static constexpr int kLookBehindWaiterMs = 1000;
+    // The most a waiting thread reads at one turn of its loop: a flood must not hold it.
+    static constexpr uint32_t kHereReadBytes = 16 * kReadBlockSize;
     static constexpr int kStatusSampleMs = 100;
     static constexpr int kFlushAckMs = 5000;
 
@@ -61,15 +62,21 @@ protected:
     void WakeReader() override;
     // Called by the reader after each read, while it still holds the line.
     virtual void ReaderHoldsLine() {}
+    // Called by the reader once it has let go of the line and told a waiter refused meanwhile.
+    virtual void ReaderLeftLine() {}
+    // Called on a waiting thread the reader has just refused the line, before the reader learns of it.
+    virtual void HereRefused() {}
     int fd_ = -1;
+    int look_behind_ms_ = kLookBehindWaiterMs;
     // The status flags of a line adopted from its owner, given back at close; -1 for a line opened here.
     int adopted_flags_ = -1;
 
 private:
     void ReaderLoop();
-    // Reads what the line holds into the input queue, under the read lock. 0, or the read failure
-    // (the system error recorded); `got` counts the bytes.
-    int32_t ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>& block, uint32_t& got);
+    // Reads what the line holds, up to about `most` bytes, into the input queue, under the read
+    // lock. 0, or the read failure (the system error recorded); `got` counts the bytes.
+    int32_t ReadIntoQueue(std::unique_ptr<LnsQueue::TDataBuffer>& block, uint32_t& got,
+                          uint32_t most = UINT32_MAX);
     // Writes what it can at once from the caller's thread; the rest is the writer's. Under the
     // output lock, with nothing in the ring and nothing held by the writer.
     uint32_t WriteNow(const uint8_t* buffer, uint32_t size);
@@ -105,6 +112,8 @@ private:
     std::unique_ptr<LnsQueue::TDataBuffer> spare_block_; // under the read mutex: a waiting thread's next read
     std::atomic<uint64_t> here_reads_{0}; // reads by a waiting thread
     std::atomic<bool> here_refused_{false}; // a waiting thread found the line held by the reader
+    // Under the read mutex: when the waiting thread's last hold began (0: it holds none).
+    std::chrono::steady_clock::time_point here_hold_from_{};
     uint32_t writer_held_ = 0; // under the output lock
 
     std::mutex flush_mutex_;

@@ -8,6 +8,7 @@
 #include "ports/pk_tsel.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QtDebug>
 
 namespace PkPort {
@@ -620,6 +621,10 @@ void TPkCustomComPort::AttachDirectInput()
     if (const int fd = dispatcher_->InputFd(); fd >= 0) {
         input_notifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read);
         QObject::connect(input_notifier_, &QSocketNotifier::activated, input_notifier_, [this] { TakeInputHere(); });
+        input_hold_ = new QTimer;
+        input_hold_->setSingleShot(true);
+        input_hold_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(input_hold_, &QTimer::timeout, input_hold_, [this] { TakeInputHere(); });
     }
     input_due_posted_ = false;
     ComWindow* window = window_;
@@ -642,6 +647,11 @@ void TPkCustomComPort::DetachDirectInput()
         input_notifier_->deleteLater();
     }
     input_notifier_ = nullptr;
+    if (input_hold_) {
+        input_hold_->stop();
+        input_hold_->deleteLater();
+    }
+    input_hold_ = nullptr;
 }
 
 void TPkCustomComPort::TakeInputHere()
@@ -654,12 +664,19 @@ void TPkCustomComPort::TakeInputHere()
         // While the reader thread reads, or once the line fails, the line stays
         // readable: the reader announces what it takes, or the failure, instead.
         bool watch = false;
+        uint32_t hold_ms = 0;
         {
             const TakingInputHere here(this);
-            watch = dispatcher_->ReadHere();
+            watch = dispatcher_->ReadHere(hold_ms);
         }
+        // Bytes on their way at the line's pace are taken together when the
+        // last can have come, not each as it comes.
         if (input_notifier_)
-            input_notifier_->setEnabled(watch);
+            input_notifier_->setEnabled(watch && hold_ms == 0);
+        if (input_hold_ && watch && hold_ms > 0)
+            input_hold_->start(int(hold_ms));
+        else if (input_hold_)
+            input_hold_->stop();
         // What was read here is announced by this step or, when another thread
         // held the step just now, by a later one. A step this thread is inside of
         // (a handler's nested wait) takes it when the handler returns.

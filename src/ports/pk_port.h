@@ -15,6 +15,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace PkPort {
 
@@ -272,6 +273,7 @@ private:
     ComWindow* window_ = nullptr;
     int direct_input_ = 0;
     QSocketNotifier* input_notifier_ = nullptr;
+    QTimer* input_hold_ = nullptr; // ends a time the line is left alone while awaited bytes come
     std::atomic<bool> input_due_posted_{false};
     bool force_ = false;
     bool open_requested_during_load_ = false;

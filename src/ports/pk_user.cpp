@@ -310,25 +310,37 @@ void TPkBaseDispatcher::DispatchStep()
         explicit Owner(std::atomic<std::thread::id>& o) : owner(o) { owner = std::this_thread::get_id(); }
         ~Owner() { owner = std::thread::id(); }
     };
-    // As the event thread does: the queue is emptied into the buffer while there is room
-    // (in bounded rounds: a flood must not hold the waiting thread).
+    // As the event thread does: the queue is emptied into the buffer while there
+    // is room, but a turn moves no more than a buffer's worth: a flood must not
+    // hold the waiting thread's loop.
     constexpr int kMostRounds = 64;
     int round = 0;
     bool more = false;
     {
         const Owner owner(step_owner_);
+        const uint64_t first = StoredCount();
+        const auto room = [&] {
+            return round < kMostRounds && StoredCount() - first < kDispatchBufferSize && !kill_ && !close_pending_;
+        };
         do {
             step_again_ = false;
             do {
                 ProcessInput();
-            } while (++round < kMostRounds && !kill_ && !close_pending_ && InputReady());
+                ++round;
+            } while (room() && InputReady());
             ProcessTimers();
-        } while (step_again_ && round < kMostRounds && !kill_ && !close_pending_);
-        more = round >= kMostRounds || step_again_;
+        } while (step_again_ && room());
+        more = step_again_ || (!room() && InputReady());
         step_again_ = false;
     }
     if (more)
         Wake(); // the rest follows, from outside the step
+}
+
+uint64_t TPkBaseDispatcher::StoredCount()
+{
+    std::lock_guard d(dispatch_lock_);
+    return head_;
 }
 
 bool TPkBaseDispatcher::NeedsTimerWake()

@@ -148,8 +148,13 @@ public:
     virtual int InputFd() const { return -1; }
     // Reads what the device holds into the input queue on the calling thread. False when the
     // thread should stop watching the line itself until the reader thread announces input: the
-    // reader is reading just now, or the line fails (the reader reports it).
-    virtual bool ReadHere() { return true; }
+    // reader is reading just now, or the line fails (the reader reports it). `hold_ms`: how long
+    // the thread may leave the line alone, the bytes it waits for coming at the line's pace.
+    virtual bool ReadHere(uint32_t& hold_ms)
+    {
+        hold_ms = 0;
+        return true;
+    }
 
     // ---- input handled on a waiting thread ----
     // While set, arriving input is announced through `due` (called on the thread that queued it)
@@ -350,6 +355,7 @@ private:
     void WaitForWork();
     bool InputReady();
     void DispatchStep(); // under the step lock
+    uint64_t StoredCount(); // bytes ever stored in the dispatch buffer
     void WakeEventThread();
     bool NeedsTimerWake();
     bool OutputTriggerArmed(); // an output status trigger (room, queue, sent) waits to fire

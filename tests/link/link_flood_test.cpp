@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <chrono>
+#include <ctime>
 
 namespace linktest {
 namespace {
@@ -21,12 +22,13 @@ constexpr int kSlowdown = 4;
 constexpr int kSlowdown = 1;
 #endif
 
-// What a wait may run past its deadline, the last look at the flood included,
-// and the longest the event loop may stall: tens of milliseconds in a sanitizer
-// build, with room for a machine running every suite at once (a megabyte of
-// marks used to hold both for seconds).
+// What a wait may run past its deadline beyond the loop's longest stall (it
+// looks at the deadline once a turn, so a turn that load delays delays it as
+// well), and the most CPU time this thread may spend between two turns of its
+// loop: a few milliseconds in a sanitizer build (a megabyte of marks read at
+// one turn used to hold both for seconds).
 constexpr milliseconds kLateness{250 * kSlowdown};
-constexpr milliseconds kLongestStall{500 * kSlowdown};
+constexpr milliseconds kLongestWork{100 * kSlowdown};
 
 Fault flood(uint32_t command, coms::Bytes pattern)
 {
@@ -40,24 +42,44 @@ Fault flood(uint32_t command, coms::Bytes pattern)
 
 const coms::Bytes kMarks(coms::FRAME_MARK.begin(), coms::FRAME_MARK.end());
 
-// The longest time the event loop went without firing a 10 ms timer.
+// The longest the event loop went without firing a 10 ms timer, in time and
+// in the CPU time of the loop's thread (its own work, whatever the load).
 class LoopWatch {
 public:
     LoopWatch()
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = steady::now();
+            const auto work = thread_cpu();
             longest_ = std::max(longest_, now - last_);
+            longest_work_ = std::max(longest_work_, work - last_work_);
             last_ = now;
+            last_work_ = work;
         });
         timer_.start(10);
     }
     milliseconds longest() const { return std::chrono::duration_cast<milliseconds>(longest_); }
+    milliseconds longest_work() const { return std::chrono::duration_cast<milliseconds>(longest_work_); }
+    // The wait's length and the loop's longest stall, kept in the test's report.
+    void record(steady::duration took) const
+    {
+        ::testing::Test::RecordProperty("took_ms", int(std::chrono::duration_cast<milliseconds>(took).count()));
+        ::testing::Test::RecordProperty("longest_stall_ms", int(longest().count()));
+        ::testing::Test::RecordProperty("longest_work_ms", int(longest_work().count()));
+    }
 
 private:
+    static std::chrono::nanoseconds thread_cpu()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
     QTimer timer_;
     steady::time_point last_ = steady::now();
     steady::duration longest_{};
+    std::chrono::nanoseconds last_work_ = thread_cpu();
+    std::chrono::nanoseconds longest_work_{};
 };
 
 class FloodTest : public LinkTest, public ::testing::WithParamInterface<Via> {};
@@ -70,10 +92,11 @@ TEST_P(FloodTest, PingWaitEndsAtItsDeadline)
     const auto start = steady::now();
     EXPECT_TRUE(link.transact(ping(), 0, 0, kWaitMs).empty());
     const auto took = steady::now() - start;
+    watch.record(took);
     EXPECT_EQ(link.state.last_result, coms::kNoReply);
     EXPECT_GE(took, milliseconds(kWaitMs));
-    EXPECT_LT(took, milliseconds(kWaitMs) + kLateness);
-    EXPECT_LT(watch.longest(), kLongestStall);
+    EXPECT_LT(took, milliseconds(kWaitMs) + watch.longest() + kLateness);
+    EXPECT_LT(watch.longest_work(), kLongestWork);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, FloodTest, ::testing::Values(Via::tcp, Via::serial),
@@ -98,9 +121,10 @@ TEST_F(AsciiFloodTest, PingWaitEndsAtItsDeadline)
     const auto start = steady::now();
     EXPECT_TRUE(link.transact(coms::build_frame(coms::CMD_PING, {}, 0, -1), 0, 0, kWaitMs).empty());
     const auto took = steady::now() - start;
+    watch.record(took);
     EXPECT_GE(took, milliseconds(kWaitMs));
-    EXPECT_LT(took, milliseconds(kWaitMs) + kLateness);
-    EXPECT_LT(watch.longest(), kLongestStall);
+    EXPECT_LT(took, milliseconds(kWaitMs) + watch.longest() + kLateness);
+    EXPECT_LT(watch.longest_work(), kLongestWork);
 }
 
 } // namespace

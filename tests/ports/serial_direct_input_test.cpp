@@ -13,6 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -203,6 +207,68 @@ TEST_F(DirectInputTest, AWaiterRefusedTheLineWhileTheReaderReadsWatchesItAgain)
     EXPECT_EQ(received, "busymore");
 }
 
+// A reader and a waiting thread parked at the points where the reader lets go
+// of the line and the waiter, refused it a moment before, tells the reader so.
+class Interleaved final : public LnsPosix::TPkPosixDispatcher {
+public:
+    using TPkPosixDispatcher::TPkPosixDispatcher;
+    struct Points {
+        std::atomic<bool> armed{true}, refused{false}, let_go{false};
+    };
+    std::shared_ptr<Points> points = std::make_shared<Points>();
+
+protected:
+    void ReaderHoldsLine() override
+    {
+        if (points->armed)
+            await(points->refused);
+    }
+    void ReaderLeftLine() override
+    {
+        if (points->refused)
+            points->let_go = true;
+    }
+    void HereRefused() override
+    {
+        if (!points->armed.exchange(false))
+            return;
+        points->refused = true;
+        await(points->let_go);
+    }
+
+private:
+    static void await(const std::atomic<bool>& flag)
+    {
+        for (int i = 0; i < 5000 && !flag; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+// The reader lets go of the line and looks whether a waiter was refused it
+// before the waiter says so: the waiter still watches the line after, and the
+// next reply is taken at once.
+TEST_F(DirectInputTest, AWaiterRefusedJustAsTheReaderLetsGoStillWatchesTheLine)
+{
+    std::shared_ptr<Interleaved::Points> points;
+    port.DispatcherFactory = [&points](PkPort::TPkCustomComPort& p) {
+        auto d = std::make_unique<Interleaved>(&p);
+        points = d->points;
+        return d;
+    };
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    leave_to_reader("busy");
+    ASSERT_TRUE(receive(4));
+    ASSERT_TRUE(points->let_go);
+
+    const auto sent = std::chrono::steady_clock::now();
+    pty.write("more");
+    ASSERT_TRUE(receive(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent,
+              std::chrono::milliseconds(LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs / 2));
+    EXPECT_EQ(received, "busymore");
+}
+
 // Calls posted to a thread's call sinks, as they arrive there.
 class PostedCalls : public QObject {
 public:
@@ -225,6 +291,12 @@ protected:
 // step's own next round.
 TEST_F(DirectInputTest, ARequestAndItsReplyPostNothingBackToTheWaitingThread)
 {
+    // However late this thread turns its loop, the reply is left to it.
+    class PatientReader final : public LnsPosix::TPkPosixDispatcher {
+    public:
+        explicit PatientReader(void* owner) : TPkPosixDispatcher(owner) { look_behind_ms_ = 600'000; }
+    };
+    port.DispatcherFactory = [](PkPort::TPkCustomComPort& p) { return std::make_unique<PatientReader>(&p); };
     port.SetOpen(true);
     PkPort::DirectInputScope direct(port);
     ASSERT_TRUE(deliver("A", 1)); // what the attach itself posted has run
@@ -237,6 +309,70 @@ TEST_F(DirectInputTest, ARequestAndItsReplyPostNothingBackToTheWaitingThread)
     EXPECT_EQ(received, "ABCDEF");
     EXPECT_EQ(steps_elsewhere, 0);
     EXPECT_EQ(calls.count, 0);
+}
+
+long thread_wakeups()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+// The times every thread of this process but the calling one went to sleep.
+long other_threads_wakeups()
+{
+    long sum = 0;
+    const std::string self = std::to_string(::gettid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                sum += std::stol(line.substr(line.find(':') + 1));
+    }
+    return sum;
+}
+
+// A reply whose bytes come at the line's pace, as a UART hands them on, is
+// gathered: the waiting thread wakes for a few pieces of it, not for each byte.
+TEST_F(DirectInputTest, BytesComingAtTheLinesPaceWakeTheWaitingThreadForPiecesNotBytes)
+{
+    constexpr size_t kReply = 200;
+    constexpr auto kCharTime = std::chrono::nanoseconds(10 * 1'000'000'000LL / 38400);
+    port.SetBaud(38400);
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    ASSERT_TRUE(deliver("A", 1));
+    port.SetTriggerLength(kReply);
+    const long before = thread_wakeups();
+    std::thread device([this, kCharTime] {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kReply; ++i) {
+            std::this_thread::sleep_until(start + (i + 1) * kCharTime);
+            pty.write("x");
+        }
+    });
+    const bool whole = receive(1 + kReply);
+    const long woke = thread_wakeups() - before;
+    device.join();
+    ASSERT_TRUE(whole);
+    EXPECT_LT(woke, long(kReply / 4));
+}
+
+// With nothing on the line and nothing due, no thread of the port wakes, also
+// while the waiting thread watches the line itself (a reader that looks behind
+// it now and then woke each time).
+TEST_F(DirectInputTest, ASilentLineWakesNoThreadOfThePort)
+{
+    port.SetOpen(true);
+    PkPort::DirectInputScope direct(port);
+    ASSERT_TRUE(deliver("A", 1));
+    constexpr uint32_t kLookMs = LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs;
+    platform::pause_with_events(kLookMs + 500); // the reader's one look after the reply has passed
+    const long before = other_threads_wakeups();
+    platform::pause_with_events(kLookMs * 3 / 2);
+    EXPECT_EQ(other_threads_wakeups() - before, 0);
 }
 
 double process_cpu_ms()
