@@ -5,6 +5,7 @@
 #include "support/temp_data_folder.h"
 #include "ui/pages/log_fill.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -35,7 +36,6 @@ QString shown_whole(const std::string& text)
 
 class LogFillTest : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::qt_app(); }
     std::string write(const std::string& text)
     {
         const std::string path = home.file("site.log");
@@ -43,6 +43,8 @@ protected:
         return path;
     }
     testsupport::TempDataFolder home;
+    // The application stands before the memo, which is made with the fixture.
+    QApplication& app = testsupport::qt_app();
     QPlainTextEdit memo;
     LogFill fill{memo};
 };
