@@ -5,8 +5,8 @@
 #include "support/simdevice/sim_device.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstring>
-#include <thread>
 
 using simdevice::Bytes;
 using simdevice::DeviceState;
@@ -170,10 +170,12 @@ TEST(DeviceBehaviour, ResetRestartsTheApplicationUnlessTheBootLoaderIsHeld)
         {"reset line", true, simdevice::ascii_request("QDK+|RESET|"), Mode::boot_loader},
         {"application ping", false, frame(CMD_PING, {}), Mode::application},
     };
-    constexpr int window_ms = 80;
+    // The window is long, so that the reset's reply and the input surely fall in it
+    // on a busy machine; its time is then made to pass at once.
+    constexpr std::chrono::milliseconds window{60000};
     for (const Case& c : cases) {
         Connected s(c.serial);
-        s.device.model().with_state([](DeviceState& st) { st.start_window_ms = window_ms; });
+        s.device.model().with_state([&](DeviceState& st) { st.start_window_ms = int(window.count()); });
         const auto reset = s.client.transact({CMD_RESET});
         ASSERT_TRUE(reset) << c.name;
         EXPECT_GE(reset->result, 0) << c.name;
@@ -183,7 +185,10 @@ TEST(DeviceBehaviour, ResetRestartsTheApplicationUnlessTheBootLoaderIsHeld)
             ASSERT_TRUE(s.client.write(c.input)) << c.name;
             ASSERT_TRUE(s.device.model().wait_for_requests(seen + 1, 1000)) << c.name;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * window_ms));
+        s.device.model().with_state([&](DeviceState& st) {
+            if (st.restart_at)
+                *st.restart_at -= window;
+        });
         EXPECT_EQ(s.device.model().mode(), c.after) << c.name;
         if (c.serial && c.input.find("PING") != std::string::npos) {
             EXPECT_EQ(s.client.read_text_until("\x06\x15"), "\x06") << c.name; // the boot loader's own ASCII ping
