@@ -200,10 +200,14 @@ TEST_P(PerMedium, CancelEndsTheWaitingExchange)
     silent.kind = Fault::Kind::silence;
     silent.times = -1;
     device.model().inject(silent);
-    later(150, [&] { link.cancel_wait(); });
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point cancelled{};
+    when([&] { return !device.model().requests().empty(); },
+         [&] {
+             cancelled = std::chrono::steady_clock::now();
+             link.cancel_wait();
+         });
     EXPECT_TRUE(link.transact(ping(), 5, 0, 5000).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(2000));
     EXPECT_EQ(link.state.last_result, coms::kNoReply);
     EXPECT_EQ(device.model().requests().size(), 1u) << "no retry after CANCEL";
 }
