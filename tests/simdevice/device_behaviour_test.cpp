@@ -122,24 +122,29 @@ TEST(DeviceBehaviour, DeviceInformationCarriesTheMakerPrefixAndTheRunningClock)
     const uint32_t set_seconds = 700000000;
     const Bytes clock{0x29, 0xB9, 0x27, 0x00, 0x00, 0x05, 0x00, 0x00}; // 700000000 s, zone 5
     ASSERT_EQ(simdevice::get_be(clock, 0, 4), set_seconds);
+    // The seconds that may have passed between the set and the query, however
+    // slow a busy machine made them.
+    const auto before_set = std::chrono::steady_clock::now();
     const auto set = s.client.transact({CMD_SET_TIME, clock, session});
     ASSERT_TRUE(set);
     EXPECT_GE(set->result, 1);
 
     const auto info = s.client.transact({CMD_QUERY_BOARD_INFO});
+    const auto passed = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - before_set);
     ASSERT_TRUE(info);
     ASSERT_EQ(info->payload.size(), 60u);
     EXPECT_EQ(slice(info->payload, 52, 3), (Bytes{0x00, 0x1B, 0xC5}));
     EXPECT_EQ(info->payload[27], 5);
     const uint32_t reported = simdevice::get_be(info->payload, 28, 4);
     EXPECT_GE(reported, set_seconds);
-    EXPECT_LE(reported, set_seconds + 2);
+    EXPECT_LE(reported, set_seconds + uint32_t(passed.count()));
 
     // The clock runs on from the moment it was set.
     s.device.model().with_state([](DeviceState& st) { st.clock.set_at -= std::chrono::seconds(3600); });
     const uint32_t later = simdevice::get_be(s.client.transact({CMD_QUERY_BOARD_INFO})->payload, 28, 4);
+    const auto passed_since = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - before_set);
     EXPECT_GE(later, set_seconds + 3600);
-    EXPECT_LE(later, set_seconds + 3602);
+    EXPECT_LE(later, set_seconds + 3600 + uint32_t(passed_since.count()));
 
     // A zone beyond the 17 known ones is refused.
     Bytes bad = clock;
