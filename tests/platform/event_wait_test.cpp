@@ -85,6 +85,7 @@ TEST(EventWait, SystemClockTimerNeverWakesAWaitBeforeItsTime)
 TEST(EventWait, AWaitInsideAWaitEndsAtItsOwnTimeAndTheOuterAtIts)
 {
     testsupport::qt_app();
+    QCoreApplication::processEvents(); // what start-up left pending would end the inner wait at once
     SystemClock clock;
     using steady = std::chrono::steady_clock;
     steady::duration inner{};
