@@ -4,10 +4,10 @@
 #include "config/record_unit.h"
 #include "config/working_config.h"
 #include "section_fixture.h"
+#include "support/cpu_time.h"
 #include "support/temp_data_folder.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -771,11 +771,12 @@ TEST_F(SiteFile, ManyTinySectionsLoadInLinearTime)
         file.insert(file.end(), tiny.begin(), tiny.end());
     file = file + golden_section(0x436F6E46, 0x4D61694E, 1, pattern(3, 40));
     write_file(path, file);
-    const auto start = std::chrono::steady_clock::now();
+    // The walk's own processor time: what other programs run meanwhile is not its cost.
+    const double start = testsupport::thread_cpu_seconds();
     EXPECT_EQ(load_site(path), LoadResult::loaded);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const double took = testsupport::thread_cpu_seconds() - start;
     EXPECT_EQ(Bytes(rec_a.b, rec_a.b + 40), pattern(3, 40));
-    EXPECT_LT(took, std::chrono::seconds(2)) << "a walk that is not linear takes far longer";
+    EXPECT_LT(took, 2.0) << "a walk that is not linear takes far longer";
 }
 
 namespace {

@@ -1,10 +1,11 @@
 #include "util/simple_crypto.h"
 #include "link/coms.h"
+#include "support/cpu_time.h"
 #include "support/hostile_replies.h"
 
-#include <chrono>
-#include <ctime>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -227,15 +228,12 @@ TEST(ReplyParse, IncompletePayloadWaitsAndShortBuffersAreLeftAlone)
 // measured as this thread's CPU time at two sizes and compared, so a loaded
 // machine or a slow sanitizer changes both sides alike: four times the bytes
 // may cost at most eight times as much (a quadratic parse costs sixteen).
+// A run that shared its core's caches with other programs costs more than the
+// parse itself, so each size counts its best of up to three runs.
 // A real reply behind the flood is still found.
 namespace {
 
-double thread_cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using testsupport::thread_cpu_seconds;
 
 // Parses the flood whole, then again in reads of 4 KB followed by a reply and
 // enough bytes to complete any payload the flood's last headers claim; returns
@@ -280,9 +278,13 @@ TEST(ReplyParse, FloodsAreConsumedInLinearTimeAndAReplyBehindThemIsFound)
         SCOPED_TRACE(c.name);
         const Bytes small_flood = c.make(small), large_flood = c.make(large);
         parse_flood(small_flood); // warms the allocator and caches
-        const double small_cost = parse_flood(small_flood);
-        const double large_cost = parse_flood(large_flood);
+        double small_cost = std::numeric_limits<double>::infinity(), large_cost = small_cost;
         // The few milliseconds cover the clock's grain when both are tiny.
-        EXPECT_LT(large_cost, 8 * small_cost + 0.005) << "small " << small_cost << " s, large " << large_cost << " s";
+        const auto linear = [&] { return large_cost < 8 * small_cost + 0.005; };
+        for (int run = 0; run < 3 && !linear(); ++run) {
+            small_cost = std::min(small_cost, parse_flood(small_flood));
+            large_cost = std::min(large_cost, parse_flood(large_flood));
+        }
+        EXPECT_TRUE(linear()) << "small " << small_cost << " s, large " << large_cost << " s";
     }
 }

@@ -196,11 +196,17 @@ TEST_P(CancelConnect, EndsQuietly)
 
     // Once, as the first ping reaches the device.
     std::atomic<bool> pressed{false};
+    std::chrono::steady_clock::time_point start{};
     device.model().set_observer([&](const simdevice::Request& r, const simdevice::Reply&) {
         if (r.command == coms::CMD_PING && !pressed.exchange(true))
-            QMetaObject::invokeMethod(&timer_owner, [&] { link.cancel_wait(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &timer_owner,
+                [&] {
+                    start = std::chrono::steady_clock::now();
+                    link.cancel_wait();
+                },
+                Qt::QueuedConnection);
     });
-    const auto start = std::chrono::steady_clock::now();
     {
         qdeck::DeviceOperation op(link, window, {"Test Operation Failed", "failed", qdeck::Logon::always});
         EXPECT_FALSE(op.start());

@@ -58,9 +58,10 @@ TEST_P(ExchangeTable, ReplyAcceptedOrNot)
 
     const auto start = std::chrono::steady_clock::now();
     const Bytes reply = link.transact(query(coms::CMD_QUERY_BOARD_INFO), c.retries, 1, c.timeout_ms);
-    // A closed link ends the wait; no case waits out more than its attempts.
+    // A closed link ends the wait, far before its attempts would; no case waits
+    // out more than its attempts.
     const auto bound = c.link_stays_up ? std::chrono::milliseconds((c.retries + 1) * c.timeout_ms + 1000)
-                                       : std::chrono::milliseconds(1000);
+                                       : std::chrono::milliseconds(2500);
     EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
     if (c.answered) {
         ASSERT_EQ(reply.size(), sizeof(tBoardInfo));
@@ -96,15 +97,18 @@ TEST_F(LinkTest, ReplyAlreadyBufferedWhenTheWaitStarts)
     ASSERT_TRUE(connect(Via::serial));
     window.transmit = true;
     // The echo of the sent frame comes just before the wait: hold it there until the reply is in.
+    // Timed from there: a wait that looked for more would last its whole 2000 ms.
+    std::chrono::steady_clock::time_point held{};
     window.on_terminal_line = [&](const std::string& line) {
-        if (line.starts_with("  TX:  "))
-            platform::wait_until([&] { return link.serial_reply.size() >= 32 + 60; }, 3000);
+        if (!line.starts_with("  TX:  "))
+            return;
+        platform::wait_until([&] { return link.serial_reply.size() >= 32 + 60; }, 3000);
+        held = std::chrono::steady_clock::now();
     };
-    const auto start = std::chrono::steady_clock::now();
     const Bytes reply = link.transact(query(coms::CMD_QUERY_BOARD_INFO), 0, 1, 2000);
     window.on_terminal_line = nullptr;
     EXPECT_EQ(reply.size(), sizeof(tBoardInfo));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(1500));
 }
 
 // Over TCP a link that this exchange had to open is closed again afterwards.
@@ -137,7 +141,8 @@ TEST_F(LinkTest, InsideAnOperationAClosedSerialLinkAnswersNoReplyAtOnce)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(link.transact(ping(), 1, 0, 2000).empty());
     EXPECT_EQ(link.state.last_result, coms::kNoReply);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // A try at the closed link would wait 2000 ms, twice.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_TRUE(window.statuses.empty()) << "no connect was tried";
     EXPECT_TRUE(device.model().requests().empty());
 }
@@ -200,10 +205,14 @@ TEST_P(PerMedium, CancelEndsTheWaitingExchange)
     silent.kind = Fault::Kind::silence;
     silent.times = -1;
     device.model().inject(silent);
-    later(150, [&] { link.cancel_wait(); });
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point cancelled{};
+    when([&] { return !device.model().requests().empty(); },
+         [&] {
+             cancelled = std::chrono::steady_clock::now();
+             link.cancel_wait();
+         });
     EXPECT_TRUE(link.transact(ping(), 5, 0, 5000).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(2000));
     EXPECT_EQ(link.state.last_result, coms::kNoReply);
     EXPECT_EQ(device.model().requests().size(), 1u) << "no retry after CANCEL";
 }

@@ -235,6 +235,20 @@ public:
 
     // Calls `f` after `ms` of the event loop.
     void later(uint32_t ms, std::function<void()> f) { QTimer::singleShot(int(ms), &timer_owner, std::move(f)); }
+    // Calls `f` once, at the first turn of the event loop that finds `ready()`:
+    // a step that must come after another thread's, however late that one is.
+    void when(std::function<bool()> ready, std::function<void()> f)
+    {
+        auto* look = new QTimer(&timer_owner);
+        QObject::connect(look, &QTimer::timeout, [look, ready = std::move(ready), f = std::move(f)] {
+            if (!ready())
+                return;
+            look->stop();
+            look->deleteLater();
+            f();
+        });
+        look->start(10);
+    }
 
     // Every message box goes here; one the test did not script fails it.
     testsupport::FakePrompts prompts;

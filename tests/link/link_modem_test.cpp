@@ -102,10 +102,14 @@ TEST_F(ModemLinkTest, CancelWhileDiallingHangsUp)
 {
     answer(FakeModem::Answer::never);
     window.dialog = false;
-    later(300, [&] { link.cancel_wait(); });
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point cancelled{};
+    when([&] { return !modem.dialled().empty(); },
+         [&] {
+             cancelled = std::chrono::steady_clock::now();
+             link.cancel_wait();
+         });
     link.ConnectClick();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(5000));
     EXPECT_FALSE(link.state.connected);
     EXPECT_EQ(modem.commands().back(), "ATH");
     EXPECT_FALSE(link.mdm.CallActive());

@@ -5,6 +5,7 @@
 #include "ops/audio.h"
 #include "ops/audio_texts.h"
 
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -160,8 +161,19 @@ TEST_F(WavConversion, CancelEndsAHangingConverterAndItsHelpers)
     const std::string helper_pid = home.file("helper.pid");
     write_script("#!/bin/sh\nsleep 600 &\necho $! > '" + helper_pid + "'\nhead -c 32000 /dev/zero > eas_audio.raw\nwait\n");
     prompts.expect_open_file(wav);
+    // The cancel comes once the helper runs and the converter has written its
+    // output, however long a busy machine takes to get them there.
     bool cancel = false;
-    later(500, [&] { cancel = true; });
+    QTimer look;
+    const auto size_of = [](const std::string& file) {
+        std::error_code e;
+        const auto n = std::filesystem::file_size(file, e);
+        return e ? 0 : n;
+    };
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        cancel = cancel || (size_of(helper_pid) > 0 && size_of(home.file("sox/eas_audio.raw")) == 32000);
+    });
+    look.start(20);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(qdeck::convert_wav_to_raw(0, [&] { return cancel; }).raw.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

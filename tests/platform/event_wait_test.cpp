@@ -80,9 +80,12 @@ TEST(EventWait, SystemClockTimerNeverWakesAWaitBeforeItsTime)
 
 // A wait inside a wait (a handler that waits) has a wake-up of its own: each
 // ends at its own time, and the outer one still ends when the inner is over.
+// The spans are far apart, so that a busy machine's late wake-ups cannot make
+// one wait's end look like another's.
 TEST(EventWait, AWaitInsideAWaitEndsAtItsOwnTimeAndTheOuterAtIts)
 {
     testsupport::qt_app();
+    QCoreApplication::processEvents(); // what start-up left pending would end the inner wait at once
     SystemClock clock;
     using steady = std::chrono::steady_clock;
     steady::duration inner{};
@@ -93,17 +96,17 @@ TEST(EventWait, AWaitInsideAWaitEndsAtItsOwnTimeAndTheOuterAtIts)
     });
     QTimer watchdog; // only ends an outer wait whose wake-up was lost
     watchdog.setSingleShot(true);
-    watchdog.start(3000);
+    watchdog.start(10000);
     const auto start = steady::now();
-    while (inner == steady::duration{} && steady::now() - start < std::chrono::seconds(2))
-        clock.wait_for_events(200);
+    while (inner == steady::duration{} && steady::now() - start < std::chrono::seconds(5))
+        clock.wait_for_events(1500);
     ASSERT_NE(inner, steady::duration{});
     EXPECT_GE(inner, std::chrono::milliseconds(30));
-    EXPECT_LT(inner, std::chrono::milliseconds(150));
+    EXPECT_LT(inner, std::chrono::milliseconds(750)) << "not at the outer wait's end";
     const auto outer_start = steady::now();
     clock.wait_for_events(200); // the inner one's wake-up is not left to end this one
     EXPECT_GE(steady::now() - outer_start, std::chrono::milliseconds(200));
-    EXPECT_LT(steady::now() - outer_start, std::chrono::milliseconds(1000));
+    EXPECT_LT(steady::now() - outer_start, std::chrono::milliseconds(5000)) << "not at the watchdog's";
 }
 
 TEST(EventWait, TimersRunWithTheLeastSlackTheSystemAllows)

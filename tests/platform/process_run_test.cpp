@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace platform;
@@ -60,6 +62,33 @@ bool stops_running(pid_t pid)
 
 uint32_t real_ms_since(uint32_t start) { return program_clock().now_ms() - start; }
 
+// The system clock, standing still until `ready` holds: a time-out then counts
+// from the moment the program has taken its first steps (written its process
+// number, left its group), however long a busy machine takes to start it.
+class ClockFromReady final : public Clock {
+public:
+    explicit ClockFromReady(std::function<bool()> ready) : ready_(std::move(ready)), start_(real_.now_ms()) {}
+    uint32_t now_ms() override
+    {
+        const uint32_t now = real_.now_ms();
+        if (!ready_at_) {
+            if (!ready_())
+                return start_;
+            ready_at_ = now;
+        }
+        return start_ + (now - *ready_at_);
+    }
+    void sleep_ms(uint32_t ms) override { real_.sleep_ms(ms); }
+    void wait_for_events(uint32_t max_ms) override { real_.wait_for_events(max_ms); }
+    uint32_t reading_lag_ms() const override { return real_.reading_lag_ms(); }
+
+private:
+    SystemClock real_;
+    std::function<bool()> ready_;
+    uint32_t start_;
+    std::optional<uint32_t> ready_at_;
+};
+
 } // namespace
 
 TEST_F(ProcessRun, StartFailures)
@@ -88,6 +117,8 @@ TEST_F(ProcessRun, ArgumentsReachTheProgramUnchanged)
 
 TEST_F(ProcessRun, ProgramThatOutlivesTheTimeOutIsStoppedAndReaped)
 {
+    ClockFromReady clock([&] { return !read_text("pid").empty(); });
+    ScopedClock use(clock);
     const uint32_t start = program_clock().now_ms();
     EXPECT_EQ(run_process({"sh", "-c", "echo $$ > pid; exec sleep 5"}, dir.path(), 200), RunOutcome::timed_out);
     EXPECT_LT(real_ms_since(start), 3000u);
@@ -103,6 +134,8 @@ TEST_F(ProcessRun, ProgramThatLeftItsGroupIsStillStoppedAndReaped)
         "os.setpgid(0, os.getpgid(os.getppid()))\n"
         "open('pid', 'w').write(str(os.getpid()))\n"
         "time.sleep(30)\n"};
+    ClockFromReady clock([&] { return !read_text("pid").empty(); });
+    ScopedClock use(clock);
     const uint32_t start = program_clock().now_ms();
     EXPECT_EQ(run_process(command, dir.path(), 1500), RunOutcome::timed_out);
     EXPECT_LT(real_ms_since(start), 10000u);
@@ -113,6 +146,8 @@ TEST_F(ProcessRun, ProgramThatLeftItsGroupIsStillStoppedAndReaped)
 TEST_F(ProcessRun, ProgramIgnoringTerminationIsKilledWithItsHelpers)
 {
     const std::vector<std::string> command{"sh", "-c", "trap '' TERM; echo $$ > pid; sleep 5 & echo $! > helper; wait"};
+    ClockFromReady clock([&] { return !read_text("helper").empty(); });
+    ScopedClock use(clock);
     EXPECT_EQ(run_process(command, dir.path(), 200), RunOutcome::timed_out);
     EXPECT_TRUE(gone(read_pid("pid")));
     EXPECT_TRUE(stops_running(read_pid("helper")));
@@ -135,9 +170,17 @@ TEST_F(ProcessRun, AnErrorCodeOrASignalIsAFailure)
 TEST_F(ProcessRun, StopEndsTheProgramWithItsHelpers)
 {
     const std::vector<std::string> command{"sh", "-c", "echo $$ > pid; sleep 30 & echo $! > helper; wait"};
+    // The stop comes once the helper has started, however long that takes.
     bool stop = false;
-    QTimer::singleShot(300, [&] { stop = true; });
-    const uint32_t start = program_clock().now_ms();
+    uint32_t start = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (stop || read_text("helper").empty())
+            return;
+        stop = true;
+        start = program_clock().now_ms();
+    });
+    look.start(20);
     EXPECT_EQ(run_process(command, dir.path(), 60000, [&] { return stop; }), RunOutcome::cancelled);
     EXPECT_LT(real_ms_since(start), 5000u);
     EXPECT_TRUE(gone(read_pid("pid")));

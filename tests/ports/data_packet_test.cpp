@@ -150,20 +150,25 @@ TEST_F(DataPacketTest, ThePacketsStepsGoToThePortsDispatchLog)
         std::string data;
         std::vector<uint16_t> subtypes;
         std::string ended; // the bytes of the entry that ends the packet
+        int32_t timeout_ticks;
     };
+    // Only the time-out case may end by its time-out. A packet of any data
+    // captures from the moment it is armed, and again once re-armed: the other
+    // cases get a long time-out, so that no capture ends by it however late the
+    // data comes or the log is read.
     const Case cases[] = {
         {"strings", scString, ecString, 0, "x<ab>", {242, 250, 247, 251, 248, 244, 243, 249, 242, 250},
-         "Packet:reply<ab>"},
-        {"size", scAnyData, ecPacketSize, 2, "ab", {242, 251, 245, 243, 249, 242, 251}, "Packet:replyab"},
-        {"time-out", scString, ecString, 0, "<a", {242, 250, 247, 251, 246, 243, 249}, ""},
+         "Packet:reply<ab>", 1000},
+        {"size", scAnyData, ecPacketSize, 2, "ab", {242, 251, 245, 243, 249, 242, 251}, "Packet:replyab", 1000},
+        {"time-out", scString, ecString, 0, "<a", {242, 250, 247, 251, 246, 243, 249}, "", 1},
     };
     packet.setObjectName("reply");
     packet.SetStartString("<");
     packet.SetEndString(">");
-    packet.SetTimeOut(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         packet.SetEnabled(false);
+        packet.SetTimeOut(c.timeout_ticks);
         packet.SetStartCond(c.start);
         packet.SetEndCond(c.end);
         packet.SetPacketSize(c.size);

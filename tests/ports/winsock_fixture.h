@@ -9,6 +9,7 @@
 #include "support/qt_app.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -65,6 +66,18 @@ protected:
     bool wait_connected() { return wait_for([&] { return port.WsConnected(); }); }
     bool wait_received(size_t n) { return wait_for([&] { return received.size() >= n; }); }
     bool wait_closed() { return wait_for([&] { return !port.Open(); }); }
+    // Waits for `n` bytes, as counted by `count`, for as long as they keep coming:
+    // a long stream moves at the machine's pace, and only one that stalls fails.
+    static bool wait_stream(size_t n, const std::function<size_t()>& count, const std::function<bool(size_t)>& wait)
+    {
+        for (size_t seen = count(); !wait(n);) {
+            const size_t now = count();
+            if (now == seen)
+                return false;
+            seen = now;
+        }
+        return true;
+    }
     int count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
 
     // Writes all of `bytes`, waiting for room in the output buffer between pieces.

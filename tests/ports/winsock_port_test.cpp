@@ -112,8 +112,9 @@ TEST_F(WinsockPortTest, StreamsLargerThanTheBuffersArriveCompleteAndInOrderBothW
     ASSERT_TRUE(wait_connected());
     const std::string data = pattern(300000);
     ASSERT_TRUE(write_all(data, 1500));
-    ASSERT_TRUE(peer.wait_received(data.size()));
-    ASSERT_TRUE(wait_received(data.size()));
+    ASSERT_TRUE(wait_stream(data.size(), [&] { return peer.received().size(); },
+                            [&](size_t n) { return peer.wait_received(n); }));
+    ASSERT_TRUE(wait_stream(data.size(), [&] { return received.size(); }, [&](size_t n) { return wait_received(n); }));
     EXPECT_TRUE(peer.received() == data);
     EXPECT_TRUE(received == data);
 }

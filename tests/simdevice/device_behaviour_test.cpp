@@ -5,8 +5,8 @@
 #include "support/simdevice/sim_device.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstring>
-#include <thread>
 
 using simdevice::Bytes;
 using simdevice::DeviceState;
@@ -122,24 +122,29 @@ TEST(DeviceBehaviour, DeviceInformationCarriesTheMakerPrefixAndTheRunningClock)
     const uint32_t set_seconds = 700000000;
     const Bytes clock{0x29, 0xB9, 0x27, 0x00, 0x00, 0x05, 0x00, 0x00}; // 700000000 s, zone 5
     ASSERT_EQ(simdevice::get_be(clock, 0, 4), set_seconds);
+    // The seconds that may have passed between the set and the query, however
+    // slow a busy machine made them.
+    const auto before_set = std::chrono::steady_clock::now();
     const auto set = s.client.transact({CMD_SET_TIME, clock, session});
     ASSERT_TRUE(set);
     EXPECT_GE(set->result, 1);
 
     const auto info = s.client.transact({CMD_QUERY_BOARD_INFO});
+    const auto passed = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - before_set);
     ASSERT_TRUE(info);
     ASSERT_EQ(info->payload.size(), 60u);
     EXPECT_EQ(slice(info->payload, 52, 3), (Bytes{0x00, 0x1B, 0xC5}));
     EXPECT_EQ(info->payload[27], 5);
     const uint32_t reported = simdevice::get_be(info->payload, 28, 4);
     EXPECT_GE(reported, set_seconds);
-    EXPECT_LE(reported, set_seconds + 2);
+    EXPECT_LE(reported, set_seconds + uint32_t(passed.count()));
 
     // The clock runs on from the moment it was set.
     s.device.model().with_state([](DeviceState& st) { st.clock.set_at -= std::chrono::seconds(3600); });
     const uint32_t later = simdevice::get_be(s.client.transact({CMD_QUERY_BOARD_INFO})->payload, 28, 4);
+    const auto passed_since = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - before_set);
     EXPECT_GE(later, set_seconds + 3600);
-    EXPECT_LE(later, set_seconds + 3602);
+    EXPECT_LE(later, set_seconds + 3600 + uint32_t(passed_since.count()));
 
     // A zone beyond the 17 known ones is refused.
     Bytes bad = clock;
@@ -170,10 +175,12 @@ TEST(DeviceBehaviour, ResetRestartsTheApplicationUnlessTheBootLoaderIsHeld)
         {"reset line", true, simdevice::ascii_request("QDK+|RESET|"), Mode::boot_loader},
         {"application ping", false, frame(CMD_PING, {}), Mode::application},
     };
-    constexpr int window_ms = 80;
+    // The window is long, so that the reset's reply and the input surely fall in it
+    // on a busy machine; its time is then made to pass at once.
+    constexpr std::chrono::milliseconds window{60000};
     for (const Case& c : cases) {
         Connected s(c.serial);
-        s.device.model().with_state([](DeviceState& st) { st.start_window_ms = window_ms; });
+        s.device.model().with_state([&](DeviceState& st) { st.start_window_ms = int(window.count()); });
         const auto reset = s.client.transact({CMD_RESET});
         ASSERT_TRUE(reset) << c.name;
         EXPECT_GE(reset->result, 0) << c.name;
@@ -183,7 +190,10 @@ TEST(DeviceBehaviour, ResetRestartsTheApplicationUnlessTheBootLoaderIsHeld)
             ASSERT_TRUE(s.client.write(c.input)) << c.name;
             ASSERT_TRUE(s.device.model().wait_for_requests(seen + 1, 1000)) << c.name;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * window_ms));
+        s.device.model().with_state([&](DeviceState& st) {
+            if (st.restart_at)
+                *st.restart_at -= window;
+        });
         EXPECT_EQ(s.device.model().mode(), c.after) << c.name;
         if (c.serial && c.input.find("PING") != std::string::npos) {
             EXPECT_EQ(s.client.read_text_until("\x06\x15"), "\x06") << c.name; // the boot loader's own ASCII ping

@@ -1,7 +1,7 @@
 #include "util/quor_utils_wav.h"
+#include "support/cpu_time.h"
 #include "support/temp_data_folder.h"
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -212,11 +212,12 @@ TEST_F(WavHeader, LargeFileOfSilenceIsRefusedQuickly)
     // 32 MB of zeros behind the format chunk: a chain of empty chunks without data.
     Bytes file = WavBuilder().fmt().b;
     file.resize(file.size() + (32u << 20), 0);
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time, so that what other programs run meanwhile is not counted.
+    const double start = testsupport::thread_cpu_seconds();
     EXPECT_TRUE(is_zero(read(file)));
     // With the format chunk elsewhere the first walk meets the zeros.
     Bytes moved = WavBuilder().chunk("LIST", 4, 4).b;
     moved.resize(moved.size() + (32u << 20), 0);
     EXPECT_TRUE(is_zero(read(moved)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(testsupport::thread_cpu_seconds() - start, 5.0);
 }

@@ -55,12 +55,21 @@ AudioPort::~AudioPort()
 
 bool AudioPort::cut_stream()
 {
-    if (!serving_.load())
+    // A sender that has connected is sending a stream, even while its connection
+    // still waits to be taken: the cut waits for the port's thread to take it.
+    // The backlog is looked at first; the taking covers the accept onwards.
+    pollfd backlog{listen_fd_, POLLIN, 0};
+    if (::poll(&backlog, 1, 0) <= 0 && !taking_.load())
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!serving_.load()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const int before = cuts_.load();
     const char c = 1;
     (void)!::write(cut_[1], &c, 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (cuts_.load() == before) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -84,6 +93,7 @@ void AudioPort::run()
         if (fds[0].revents)
             return;
         if (fds[1].revents & POLLIN) {
+            taking_ = true;
             const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd >= 0) {
                 serve(fd);
@@ -93,6 +103,7 @@ void AudioPort::run()
                     ++cuts_;
                 }
             }
+            taking_ = false;
         }
     }
 }

@@ -19,9 +19,9 @@ public:
 
     uint16_t port() const { return port_; }
     int connections() const { return connections_.load(); }
-    // Fault: resets the connection of the stream being taken now (the sender
+    // Fault: resets the connection of the stream being sent now (the sender
     // sees the reset at once) and returns once it is gone; false when no
-    // stream was being taken.
+    // stream was being sent.
     bool cut_stream();
     // Fault: the stream `skip` connections from now is read only to its first
     // `bytes`, then the port closes the connection, as a board that gave up on
@@ -40,6 +40,7 @@ private:
     int wake_[2] = {-1, -1};
     int cut_[2] = {-1, -1};
     std::atomic<int> cuts_{0};
+    std::atomic<bool> taking_{false}; // from the accept until the stream's end
     std::atomic<bool> serving_{false};
     bool cut_now_ = false; // the port's own thread only
     uint16_t port_ = 0;
