@@ -21,6 +21,7 @@
 #include <thread>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -318,15 +319,24 @@ long thread_wakeups()
     return u.ru_nvcsw;
 }
 
-// The times every thread of this process but the calling one went to sleep.
-long other_threads_wakeups()
+// The threads of this process now.
+std::set<std::string> threads_now()
+{
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// The times the threads started since `earlier` went to sleep: the port's own,
+// not a sanitizer's or the runtime's helpers, which wake on their own schedule.
+long wakeups_of_threads_since(const std::set<std::string>& earlier)
 {
     long sum = 0;
-    const std::string self = std::to_string(::gettid());
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self)
+    for (const std::string& id : threads_now()) {
+        if (earlier.count(id))
             continue;
-        std::ifstream in(task.path() / "status");
+        std::ifstream in("/proc/self/task/" + id + "/status");
         for (std::string line; std::getline(in, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 sum += std::stol(line.substr(line.find(':') + 1));
@@ -365,14 +375,18 @@ TEST_F(DirectInputTest, BytesComingAtTheLinesPaceWakeTheWaitingThreadForPiecesNo
 // it now and then woke each time).
 TEST_F(DirectInputTest, ASilentLineWakesNoThreadOfThePort)
 {
+    // ThreadSanitizer starts its own helper with the first new thread: let that
+    // be one of the test's, so the helper counts as there before the port.
+    std::thread([] {}).join();
+    const std::set<std::string> before_open = threads_now();
     port.SetOpen(true);
     PkPort::DirectInputScope direct(port);
     ASSERT_TRUE(deliver("A", 1));
     constexpr uint32_t kLookMs = LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs;
     platform::pause_with_events(kLookMs + 500); // the reader's one look after the reply has passed
-    const long before = other_threads_wakeups();
+    const long before = wakeups_of_threads_since(before_open);
     platform::pause_with_events(kLookMs * 3 / 2);
-    EXPECT_EQ(other_threads_wakeups() - before, 0);
+    EXPECT_EQ(wakeups_of_threads_since(before_open) - before, 0);
 }
 
 double process_cpu_ms()
