@@ -41,8 +41,6 @@ inline constexpr const char* kUploadStartFailed = "An error occurred while tryin
 inline constexpr const char* kUploadAborted = "Upload audio file has been aborted by an operator";
 inline constexpr const char* kUploadDataFailed = "An error occurred while uploading audio data";
 
-inline constexpr const char* kCapOnlyEthernet =
-    "CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again";
 inline constexpr const char* kConvertingAudio = "... Wait a Moment ...\nConverting Audio File";
 inline constexpr const char* kInvalidAudioFile = "Invalid Audio File";
 inline constexpr const char* kConnecting = "... Wait a Moment ...\nConnecting";

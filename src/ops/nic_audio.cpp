@@ -3,6 +3,7 @@
 #include "ops/audio.h"
 
 #include "link/device_operation.h"
+#include "ops/alert_texts.h"
 #include "ops/audio_texts.h"
 #include "ops/op_support.h"
 #include "platform/prompts.h"
@@ -54,7 +55,7 @@ bool send_nic_blocks(DeviceLink& link, DeviceOperation& op, RawAudioFile& file)
 void nic_audio_record(DeviceLink& link, OperationView& view, int section_item)
 {
     if (!link.state.tcp_link) {
-        platform::inform("", audio_text::kCapOnlyEthernet);
+        platform::inform("", alert_text::kCapOnlyEthernet);
         return;
     }
     OperationPlan plan;

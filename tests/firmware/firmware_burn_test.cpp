@@ -80,12 +80,7 @@ TEST_F(BootTest, AbortAgainstADeviceSilentBeforeItsBootLoaderEndsTheImageAtOnce)
     prompts.expect_message(platform::PromptAnswer::ok);
     FirmwareLabel label;
     EXPECT_FALSE(qdeck::click_burn_firmware(link, window, {0, true, image, {}}, home.file("tmpdat"), label));
-    ASSERT_TRUE(abort_press.pressed);
-    EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
-    EXPECT_TRUE(abort_press.offered);
-    EXPECT_FALSE(window.panel);
-    EXPECT_TRUE(window.pages);
-    EXPECT_EQ(window.abort, 0);
+    expect_ended_by_abort();
 }
 
 TEST_F(BootTest, DspSrecordFileOverSerialUsesProgdspAndStaysInItsArea)

@@ -212,12 +212,7 @@ TEST_F(ProgramFlash, AbortAgainstADeviceSilentAfterTheConnectEndsAtOnce)
     press_abort_at_request(3);
     expect_boxes({qdeck::flash_text::kAbortedTitle});
     EXPECT_FALSE(qdeck::program_flash(link, window, programmer, host));
-    ASSERT_TRUE(abort_press.pressed);
-    EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
-    EXPECT_TRUE(abort_press.offered);
-    EXPECT_FALSE(window.panel);
-    EXPECT_TRUE(window.pages);
-    EXPECT_EQ(window.abort, 0);
+    expect_ended_by_abort();
 }
 
 TEST_F(ProgramFlash, RefusedWithoutACheckedFileOrOverTcp)

@@ -264,16 +264,11 @@ TEST_P(AbortAtEveryStep, EndsTheOperationWithinASecondAndAHalf)
                 op.fail();
         }
     }
-    ASSERT_TRUE(abort_press.pressed);
-    EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
-    EXPECT_TRUE(abort_press.offered) << "the dialog offered ABORT";
+    expect_ended_by_abort();
     EXPECT_EQ(body_ran, c.session);
     EXPECT_TRUE(prompts.calls().empty()) << "ABORT is the operator's stop, no failure to report";
     EXPECT_EQ(requests_of(coms::CMD_LOGOFF), c.session ? 1u : 0u) << "one log-off, no resend";
-    EXPECT_TRUE(window.pages);
     EXPECT_FALSE(window.dialog);
-    EXPECT_FALSE(window.panel);
-    EXPECT_EQ(window.abort, 0);
     EXPECT_FALSE(link.operation_running());
 }
 

@@ -156,6 +156,17 @@ public:
                 Qt::QueuedConnection);
         });
     }
+    // The operation ended by ABORT, pressed while the dialog offered it, within
+    // a second and a half of the press, and gave the window back.
+    void expect_ended_by_abort()
+    {
+        ASSERT_TRUE(abort_press.pressed);
+        EXPECT_LT(abort_press.since(), std::chrono::milliseconds(1500));
+        EXPECT_TRUE(abort_press.offered) << "the dialog offered ABORT";
+        EXPECT_FALSE(window.panel);
+        EXPECT_TRUE(window.pages);
+        EXPECT_EQ(window.abort, 0);
+    }
     // ABORT as the device receives its request number `n` from now on (from 1).
     void press_abort_at_request(size_t n)
     {

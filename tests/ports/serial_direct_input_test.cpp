@@ -71,6 +71,18 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
+    // After "busy", left to the reader: the next reply is taken at once, not at
+    // the reader's next look.
+    void expect_next_reply_taken_at_once()
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        pty.write("more");
+        ASSERT_TRUE(receive(8));
+        EXPECT_LT(std::chrono::steady_clock::now() - sent,
+                  std::chrono::milliseconds(LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs / 2));
+        EXPECT_EQ(received, "busymore");
+    }
+
     bool on_gui_thread = true;
     int steps_here = 0, steps_elsewhere = 0, depth = 0, max_depth = 0;
     bool nested_look = false, close_inside = false;
@@ -199,13 +211,7 @@ TEST_F(DirectInputTest, AWaiterRefusedTheLineWhileTheReaderReadsWatchesItAgain)
     leave_to_reader("busy");
     ASSERT_TRUE(receive(4));
 
-    // The next reply is taken at once, not at the reader's next look.
-    const auto sent = std::chrono::steady_clock::now();
-    pty.write("more");
-    ASSERT_TRUE(receive(8));
-    EXPECT_LT(std::chrono::steady_clock::now() - sent,
-              std::chrono::milliseconds(LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs / 2));
-    EXPECT_EQ(received, "busymore");
+    expect_next_reply_taken_at_once();
 }
 
 // A reader and a waiting thread parked at the points where the reader lets go
@@ -262,12 +268,7 @@ TEST_F(DirectInputTest, AWaiterRefusedJustAsTheReaderLetsGoStillWatchesTheLine)
     ASSERT_TRUE(receive(4));
     ASSERT_TRUE(points->let_go);
 
-    const auto sent = std::chrono::steady_clock::now();
-    pty.write("more");
-    ASSERT_TRUE(receive(8));
-    EXPECT_LT(std::chrono::steady_clock::now() - sent,
-              std::chrono::milliseconds(LnsPosix::TPkPosixDispatcher::kLookBehindWaiterMs / 2));
-    EXPECT_EQ(received, "busymore");
+    expect_next_reply_taken_at_once();
 }
 
 // Calls posted to a thread's call sinks, as they arrive there.
