@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <optional>
 
 namespace event_log {
@@ -28,7 +29,8 @@ public:
     explicit LogFile(const std::string& name)
         : handle_(QuorUtils::open_for_append(name, QuorUtils::Named::by_program, refusal_))
     {
-        if (!handle_ && !std::filesystem::is_symlink(name))
+        std::error_code ec; // a name that cannot even be looked at is no link
+        if (!handle_ && !std::filesystem::is_symlink(name, ec))
             refusal_.clear();
     }
     ~LogFile() { QuorUtils::file_close(handle_); }
