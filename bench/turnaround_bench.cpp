@@ -16,6 +16,9 @@
 //
 // "plain": the file of "window" written by a plain one-thread reader, the floor.
 //
+// "side by side": "window" and "plain" in turns, "-n" pairs, and how far the
+// window is beyond the plain writer: each pair's gap and their median.
+//
 // "terminal off": the same with "Display Transmit" and "Display Receive"
 // unticked, which shows what the terminal takes.
 //
@@ -24,8 +27,8 @@
 // late wake-ups are not counted as the program's; "-s" lets it sleep as it
 // does in tests.
 //
-// A timed runner: arguments pick cases ("window", "terminal off", "replies", "plain"); "-n N" sets the
-// window runs (3), "-l N" the lines per file (2000), "-r N" the replies of each
+// A timed runner: arguments pick cases ("window", "terminal off", "replies", "plain", "side by side");
+// "-n N" sets the window runs and the pairs (3), "-l N" the lines per file (2000), "-r N" the replies of each
 // kind (1000).
 #include "config/working_config.h"
 #include "firmware/srecord.h"
@@ -416,8 +419,8 @@ void replies_case(int count)
 // ---- plain ----
 
 // The floor of the "window" figure: the same file written by a plain one-thread
-// reader (write, poll, read) straight after each ACK.
-void plain_case(size_t lines)
+// reader (write, poll, read) straight after each ACK. The ratio, or 0 when the run did not go through.
+double plain_run(size_t lines)
 {
     simdevice::SimDevice device;
     pace(device);
@@ -428,17 +431,44 @@ void plain_case(size_t lines)
     steady::time_point whole;
     if (!reader.exchange(std::vector<uint8_t>(start.begin(), start.end()), 1, whole)) {
         std::printf("plain       the boot loader did not start programming\n");
-        return;
+        return 0;
     }
     for (const std::string& line : srecord_lines(lines - 2, 32)) {
         if (line.size() < 2 || line[1] < '1' || line[1] > '3')
             continue;
         if (!reader.exchange(std::vector<uint8_t>(line.begin(), line.end()), 1, whole)) {
             std::printf("plain       a line went unanswered\n");
-            return;
+            return 0;
         }
     }
-    watch.summary().print("plain", true);
+    const LineWatch::Summary sum = watch.summary();
+    sum.print("plain", true);
+    return sum.ratio();
+}
+
+// ---- side by side ----
+
+// "window" and "plain" one after the other, `runs` times, so that both meet the
+// same state of the machine: each pair's gap, and their median.
+void side_by_side_case(int runs, size_t lines)
+{
+    std::vector<double> windows, plains, gaps;
+    for (int i = 0; i < runs; ++i) {
+        const double w = window_run(lines, false), p = plain_run(lines);
+        if (w <= 0 || p <= 0)
+            continue;
+        windows.push_back(w);
+        plains.push_back(p);
+        gaps.push_back(100.0 * (w / p - 1.0));
+        std::printf("side        pair %d  window %.4f  plain %.4f  window beyond plain %.2f %%\n", i + 1, w, p,
+                    gaps.back());
+    }
+    if (gaps.empty())
+        return;
+    std::printf("side        %zu pairs  ratio to the wire median: window %.4f  plain %.4f  "
+                "window beyond plain: median %.2f %%  min %.2f %%  max %.2f %%\n",
+                gaps.size(), at_share(windows, 0.5), at_share(plains, 0.5), at_share(gaps, 0.5), at_share(gaps, 0.0),
+                at_share(gaps, 1.0));
 }
 
 } // namespace
@@ -468,6 +498,8 @@ int main(int argc, char** argv)
     if (runner.chosen("replies"))
         replies_case(replies);
     if (runner.chosen("plain"))
-        plain_case(lines);
+        plain_run(lines);
+    if (runner.chosen("side by side"))
+        side_by_side_case(runs, lines);
     return 0;
 }
