@@ -159,10 +159,7 @@ TEST_P(WaysOut, RestorePagesAndDialogAndLogOffExactlyWhenASessionWasOpened)
 
 INSTANTIATE_TEST_SUITE_P(Operation, WaysOut, ::testing::Combine(::testing::ValuesIn(kWays),
                                                                 ::testing::Values(Via::tcp, Via::serial)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    to_string(std::get<1>(info.param));
-                         });
+                         row_and_medium);
 
 // The report is the link's text when it has one, else the operation's own;
 // shown at once while the dialog shows, or once the road is closed.
@@ -275,10 +272,7 @@ TEST_P(AbortAtEveryStep, EndsTheOperationWithinASecondAndAHalf)
 INSTANTIATE_TEST_SUITE_P(Operation, AbortAtEveryStep,
                          ::testing::Combine(::testing::ValuesIn(kSilentSteps),
                                             ::testing::Values(Via::tcp, Via::serial)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    to_string(std::get<1>(info.param));
-                         });
+                         row_and_medium);
 
 // After ABORT met a silent step, a device that still answers its log-off has
 // its session closed; ABORT between answered steps changes nothing of the log-off.

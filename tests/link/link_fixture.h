@@ -20,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace linktest {
@@ -114,6 +115,10 @@ public:
 
 enum class Via { tcp, serial };
 inline const char* to_string(Via v) { return v == Via::tcp ? "tcp" : "serial"; }
+// Names a case of a table run over both media: the row's name and the medium.
+inline constexpr auto row_and_medium = [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + to_string(std::get<1>(info.param));
+};
 
 inline constexpr uint16_t kCom = 5;
 

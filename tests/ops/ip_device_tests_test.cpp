@@ -122,10 +122,7 @@ TEST_P(DeviceTest, SendsTheEntrysRequestInASessionAndLetsGo)
 
 INSTANTIATE_TEST_SUITE_P(EveryList, DeviceTest,
                          ::testing::Combine(::testing::ValuesIn(list_cases()), ::testing::Values(Via::tcp, Via::serial)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    to_string(std::get<1>(info.param));
-                         });
+                         row_and_medium);
 
 using DeviceTestRoad = DeviceTest;
 
